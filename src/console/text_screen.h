@@ -1,0 +1,126 @@
+// The 80 x 25 colour text screen on which the whole run takes place.
+//
+// Rows and columns count from 1. Rows 1 to 24 are the scrolling region; row
+// 25 lies below it and never scrolls. The cursor column runs to 81, the line
+// full state after column 80 was written. The screen is a plain model: the
+// terminal front end shows it, nothing reads the real terminal back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace karvelo {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScrollRegionBottom = 24;
+inline constexpr int kLineFullColumn = 81;
+inline constexpr std::uint8_t kStartAttribute = 7;
+
+// One character cell: a code page 437 character code and an attribute byte
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct ScreenCell {
+    std::uint8_t character = 32;
+    std::uint8_t attribute = kStartAttribute;
+    friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+enum class CursorShape : std::uint8_t { Hidden, Normal, Insert };
+
+// The cursor of the physical display, which the console driver and the
+// commands move. The screen's own cursor is made equal to it around commands.
+struct DisplayCursor {
+    int row = 1;
+    int column = 1;  // 1 to 80
+    CursorShape shape = CursorShape::Hidden;
+};
+
+class TextScreen {
+public:
+    TextScreen();
+
+    // Cells. `row` 1-25, `column` 1-80; the caller keeps within bounds.
+    const ScreenCell& cell(int row, int column) const { return cells_[index(row, column)]; }
+    void setCell(int row, int column, ScreenCell value);
+
+    // Stores the characters with one attribute into consecutive cells of the
+    // row from `column` on. The run must fit on the row. The cursor is not
+    // changed.
+    void writeCells(int row, int column, std::span<const std::uint8_t> characters,
+                    std::uint8_t attribute);
+    void writeCells(int row, int column, std::string_view characters, std::uint8_t attribute);
+
+    // Blanks columns `from` to `to` of a row with the given attribute.
+    void fillRow(int row, int from, int to, std::uint8_t attribute);
+    // Moves rows top+1..bottom up one row and blanks `bottom` in `attribute`.
+    void scrollUp(int top, int bottom, std::uint8_t attribute);
+
+    // The screen's cursor: row 1-25, column 1-81.
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }
+    void setCursor(int row, int column);
+
+    // Attribute of printed characters and of the blanks that clearing and
+    // scrolling make.
+    std::uint8_t attribute() const { return attribute_; }
+    void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+
+    // Rows 2-24 move up one row; row 24 becomes blanks in the current
+    // attribute. Row 25 and the cursor stay.
+    void scrollTextRegion();
+    // Column 1 of the next row, scrolling the region at its bottom; a new
+    // line started on row 25 continues on row 24.
+    void newLine();
+    // All 2,000 cells blank in the current attribute (row 25 shows the
+    // function-key labels while that line is on); cursor to row 1, column 1.
+    void clearScreen();
+
+    bool functionKeyLine() const { return functionKeyLine_; }
+    // On: row 25 shows the ten labels. Off: row 25 becomes 80 blanks.
+    void setFunctionKeyLine(bool on);
+
+    // The character code (part 0) or the attribute (any other part) of a
+    // cell; a stored character 0 reads back as 32. Rows 1-25 and columns
+    // 1-80 only, anything else raises error code 5.
+    int readCell(int row, int column, int part) const;
+
+    // Hand-over around a command: the display cursor is placed at the cursor
+    // and shown; afterwards the cursor takes the display cursor's position,
+    // the display cursor is hidden, and a cursor left on row 25 starts a new
+    // line (scrolling rows 1-24 once).
+    void releaseScreen();
+    void reclaimScreen();
+
+    DisplayCursor& displayCursor() { return displayCursor_; }
+    const DisplayCursor& displayCursor() const { return displayCursor_; }
+
+    // Change tracking for the front end: bit r-1 is set when row r changed.
+    std::uint32_t dirtyRows() const { return dirtyRows_; }
+    void clearDirtyRows() { dirtyRows_ = 0; }
+    void markAllDirty() { dirtyRows_ = (1u << kScreenRows) - 1; }
+
+    // Bells asked for so far; the front end sounds each new one.
+    unsigned bellCount() const { return bellCount_; }
+    void ringBell() { ++bellCount_; }
+
+private:
+    static constexpr int index(int row, int column) {
+        return (row - 1) * kScreenColumns + (column - 1);
+    }
+    void markDirty(int row) { dirtyRows_ |= 1u << (row - 1); }
+    void drawFunctionKeyLabels();
+    void checkInvariants() const;
+
+    std::array<ScreenCell, kScreenRows * kScreenColumns> cells_{};
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    std::uint8_t attribute_ = kStartAttribute;
+    bool functionKeyLine_ = false;
+    DisplayCursor displayCursor_{};
+    std::uint32_t dirtyRows_ = 0;
+    unsigned bellCount_ = 0;
+};
+
+}  // namespace karvelo

@@ -1,0 +1,58 @@
+// Running one command through the command interpreter, as a child process
+// whose console output is streamed into the console while it runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace karvelo {
+
+// Longest command text that fits in a command tail.
+inline constexpr std::size_t kMaxCommandText = 124;
+// Longest text.
+inline constexpr std::size_t kMaxTextLength = 32767;
+
+// The screen's side of running a command: handed over just before the
+// interpreter starts, fed with the child's output as it arrives, taken back
+// as soon as the child has ended.
+class CommandConsole {
+public:
+    virtual ~CommandConsole() = default;
+    virtual void releaseScreen() = 0;
+    virtual void commandOutput(std::span<const std::uint8_t> bytes) = 0;
+    virtual void reclaimScreen() = 0;
+};
+
+// The first text followed by the second; error code 5 when the result would
+// be longer than 32,767 bytes.
+std::string joinTexts(std::string_view first, std::string_view second);
+
+// A file name as one argument of a command text: in double quotes, with a
+// double quote inside the name written twice.
+std::string quoteArgument(std::string_view name);
+
+// The command tail in its DOS form: count, "/C ", the text, carriage return
+// (count 0 and the carriage return alone for an empty text).
+std::string commandTail(std::string_view commandText);
+
+// The interpreter to start: the value of the first COMSPEC= entry of the
+// environment (compared byte for byte, upper case), else `defaultInterpreter`.
+std::string interpreterPath(const char* const* environment, const std::string& defaultInterpreter);
+
+// Our own interpreter, karvelo-command, beside the running executable.
+std::string defaultInterpreter();
+
+// Runs `commandText` with the interpreter as `interpreter /C commandText`
+// (the text as one argument; no shell sees it), its standard output and
+// standard error streamed to `console`, standard input and the environment
+// inherited. Returns when the child has ended, whatever it did. Raises error
+// code 5 when the text is longer than 124 characters (nothing runs) or the
+// interpreter cannot be started, 7 when the host lacks the memory to start it.
+// While the child runs, Ctrl-C and Ctrl-\ reach the child alone.
+void runCommand(std::string_view commandText, CommandConsole& console,
+                const std::string& interpreter);
+
+}  // namespace karvelo

@@ -1,0 +1,75 @@
+// Run-time errors: the numbered failures of the program.
+//
+// Every failure is raised as a RunError, a C++ exception that abandons the
+// statement in progress together with everything it called. It is caught only
+// where the error trap and the default error report take over (Runtime).
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace karvelo {
+
+// Where the failing statement stands: an id of the source file and its line,
+// reported as four and four upper-case hexadecimal digits.
+struct ErrorLocation {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+};
+
+ErrorLocation locationOf(const std::source_location& where);
+
+// Codes 1 to 255 are ordinary errors, the only ones an error trap receives.
+// Codes from 256 on are fatal errors, reported by their text alone.
+namespace code {
+inline constexpr std::uint16_t kIllegalFunctionCall = 5;
+inline constexpr std::uint16_t kOutOfMemory = 7;
+inline constexpr std::uint16_t kOutOfStringSpace = 14;
+inline constexpr std::uint16_t kStringFormulaTooComplex = 16;
+inline constexpr std::uint16_t kDeviceTimeout = 24;
+inline constexpr std::uint16_t kDeviceFault = 25;
+inline constexpr std::uint16_t kOutOfPaper = 27;
+inline constexpr std::uint16_t kBadFileNameOrNumber = 52;
+inline constexpr std::uint16_t kFileNotFound = 53;
+inline constexpr std::uint16_t kFileAlreadyOpen = 55;
+inline constexpr std::uint16_t kDeviceIoError = 57;
+inline constexpr std::uint16_t kDiskFull = 61;
+inline constexpr std::uint16_t kInputPastEndOfFile = 62;
+inline constexpr std::uint16_t kBadRecordNumber = 63;
+inline constexpr std::uint16_t kBadFileName = 64;
+inline constexpr std::uint16_t kTooManyFiles = 67;
+inline constexpr std::uint16_t kDeviceUnavailable = 68;
+inline constexpr std::uint16_t kPermissionDenied = 70;
+inline constexpr std::uint16_t kDiskNotReady = 71;
+inline constexpr std::uint16_t kDiskMediaError = 72;
+inline constexpr std::uint16_t kPathFileAccessError = 75;
+inline constexpr std::uint16_t kPathNotFound = 76;
+
+// Fatal errors. Located ones are reported with their location and followed
+// by the exit prompt; text-only ones by their text alone.
+inline constexpr std::uint16_t kStringSpaceCorrupt = 256;
+inline constexpr std::uint16_t kOutOfStackSpace = 257;
+inline constexpr std::uint16_t kDosMemoryArenaError = 258;
+inline constexpr std::uint16_t kFarHeapCorrupt = 259;
+inline constexpr std::uint16_t kRequiresDos210 = 260;
+// The break end: not 0 and not 1 to 255, shown nowhere.
+inline constexpr std::uint16_t kBreak = 0xFFFF;
+}  // namespace code
+
+// The text of an error code: the error table's text for 1 to 255 ("Unprintable
+// error" for a code the table does not list), a fatal error's own text.
+std::string_view errorText(std::uint16_t errorCode);
+bool isFatal(std::uint16_t errorCode);
+bool isTextOnlyFatal(std::uint16_t errorCode);
+
+struct RunError {
+    std::uint16_t code;
+    ErrorLocation location;
+};
+
+// Abandons the statement in progress. Never returns.
+[[noreturn]] void raiseError(std::uint16_t errorCode,
+                             std::source_location where = std::source_location::current());
+
+}  // namespace karvelo
