@@ -3,9 +3,22 @@
 // did. It draws at the screen's display cursor, which it moves, scrolls the
 // whole 25-row screen, and keeps its own attribute, wrap switch, saved
 // position and parser state for the whole run.
+//
+// Printable bytes are drawn in the current attribute with an immediate wrap
+// after column 80 (while wrap is on; off, the cursor stays on column 80 and
+// further bytes overwrite it). An LF on row 25, or a wrap off it, scrolls
+// all 25 rows up and blanks row 25 in the current attribute. CR, LF (down
+// only, the column kept), BS (non-destructive, never to the previous row)
+// and BEL (rings the screen's bell) act; every other byte, NUL and TAB
+// included, is drawn as its code page 437 glyph. console_driver_sequences.md
+// lists what each escape sequence does. Nothing written ever becomes
+// keyboard input: the status report and key reassignment are consumed and
+// ignored. Every input is bounded: no byte stream makes the driver grow,
+// fail or move the cursor off the screen; it raises no errors.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -21,21 +34,26 @@ public:
     ConsoleDriver& operator=(const ConsoleDriver&) = delete;
 
     // What a command writes to the console: the kernel's cooked write (the
-    // rest of this write dropped at the first Ctrl-Z, TAB expanded with the
-    // kernel's carriage-position counter), then the driver.
+    // rest of this write dropped at the first Ctrl-Z, TAB expanded into
+    // 8 - (counter mod 8) spaces with the kernel's one-byte carriage-position
+    // counter, which every byte from 20h up but 7Fh advances, escape
+    // sequences included, CR zeroes and BS steps back; it starts at 0 and
+    // lasts for the run), then the driver.
     void writeCooked(std::span<const std::uint8_t> bytes);
     void writeCooked(std::string_view bytes);
 
-    // Direct console output: straight to the driver (the default error
-    // report, the exit prompt, "*Break*").
+    // Direct console output (DOS function 06h): straight to the driver, so
+    // Ctrl-Z and TAB are drawn as glyphs (the default error report, the exit
+    // prompt, "*Break*").
     void writeDirect(std::span<const std::uint8_t> bytes);
     void writeDirect(std::string_view bytes);
 
+    // The driver's current attribute (07h at the start).
     std::uint8_t attribute() const;
 
 private:
     struct State;
-    State* state_;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace karvelo

@@ -1,5 +1,12 @@
 // Line input: a prompt, a line typed and edited on the text screen, and the
 // answer taken from it.
+//
+// The line occupies consecutive cells from the cell where it starts, wrapping
+// from column 80 to column 1 of the next row and scrolling rows 1-24 when it
+// passes the end of row 24. Control characters in the line are shown as
+// their glyphs, never carried out. Keys come from the terminal (typed
+// characters put in up to 16 at a time while further keys are waiting) or,
+// when standard input is redirected, one byte at a time.
 #pragma once
 
 #include <functional>
@@ -8,6 +15,7 @@
 #include <string_view>
 
 #include "console/console_output.h"
+#include "console/line_editor.h"
 #include "console/terminal.h"
 
 namespace karvelo {
@@ -23,12 +31,15 @@ std::optional<std::string> takeAnswer(std::string_view line);
 
 struct LineInputPorts {
     // Keys when standard input is a terminal, and the screen's updates when
-    // it is shown. Null when both standard streams are redirected.
+    // it is shown. Null when both standard streams are redirected. A
+    // terminal that has no more keys to give (readKey(true) gives nothing)
+    // ends the input like redirected input does.
     Terminal* terminal = nullptr;
     // Redirected standard input: the next byte, or -1 at its end. Empty when
     // standard input is the terminal.
     std::function<int()> readByte;
-    // The break end (Ctrl-C, Ctrl-Break); never returns.
+    // The break end (Ctrl-C, Ctrl-Break); never returns. Should it return,
+    // the line is abandoned with code::kBreak.
     std::function<void()> onBreak;
 };
 
@@ -36,15 +47,31 @@ class LineInput {
 public:
     LineInput(ConsoleOutput& output, LineInputPorts ports);
 
-    // Shows the prompt at the cursor, reads and edits one line until Enter,
-    // and stores the answer in `variable`. A line holding more than the
-    // answer gets "Redo from start" and the prompt again. Redirected input
-    // that ends before the line is finished raises error code 62.
+    // Shows the prompt at the cursor (without the fit rule), reads and edits
+    // one line until Enter, starts a new line from the row of the editing
+    // position, and stores the answer in `variable`. A line holding more
+    // than the answer gets "Redo from start" and the prompt again; the
+    // variable keeps its value until an answer is stored.
+    //
+    // The display cursor is shown at the editing position (insert shape in
+    // insert mode) only while waiting for a key, with the terminal brought
+    // up to date first; it is hidden otherwise and when the call returns.
+    //
+    // Redirected standard input: each byte acts as the key of its code (see
+    // keyForInputByte); an LF directly behind a CR is skipped, so lines may
+    // end in CR, LF or CR LF. Input that ends before the line is finished
+    // moves to the end of the line and raises error code 62. With standard
+    // output redirected nothing is echoed while editing; the finished line
+    // is printed once, followed by a new line.
     void readLine(std::string_view prompt, std::string& variable);
 
 private:
+    std::string editLine();
+
     ConsoleOutput& output_;
     LineInputPorts ports_;
+    // The last byte of redirected input was a CR: an LF next is skipped.
+    bool skipLineFeed_ = false;
 };
 
 }  // namespace karvelo

@@ -1,0 +1,110 @@
+#include "convert/byte_files.h"
+
+#include <new>
+#include <string>
+
+#include "host/dos_names.h"
+#include "host/host_errors.h"
+#include "host/run_error.h"
+
+namespace karvelo {
+
+namespace {
+
+[[noreturn]] void raiseHostError(FileCall call, int errnum) {
+    raiseError(mapHostError(call, errnum).code);
+}
+
+}  // namespace
+
+bool ByteFiles::isOpen(int number) const {
+    return number >= 1 && number <= kMaxFileNumber && files_[number].has_value();
+}
+
+ByteFiles::OpenFile& ByteFiles::entry(int number) {
+    if (!isOpen(number)) raiseError(code::kBadFileNameOrNumber);
+    return *files_[number];
+}
+
+int ByteFiles::openHandle(const std::string& path) {
+    HostResult opened = host_.open(path, FileAccess::ReadWrite);
+    if (opened.ok()) return opened.value;
+
+    MappedError mapped = mapHostError(FileCall::Open, opened.error);
+    if (mapped.failure == HostFailure::NotFound) {
+        const HostResult created = host_.create(path);
+        if (!created.ok()) raiseHostError(FileCall::Create, created.error);
+        if (const int closeError = host_.close(created.value); closeError != 0) {
+            raiseHostError(FileCall::Close, closeError);
+        }
+        opened = host_.open(path, FileAccess::ReadWrite);
+        if (opened.ok()) return opened.value;
+        mapped = mapHostError(FileCall::Open, opened.error);
+        if (mapped.failure == HostFailure::NotFound) raiseError(code::kFileNotFound);
+    }
+    for (const FileAccess fallback : {FileAccess::WriteOnly, FileAccess::ReadOnly}) {
+        if (mapped.failure != HostFailure::AccessDenied) break;
+        opened = host_.open(path, fallback);
+        if (opened.ok()) return opened.value;
+        mapped = mapHostError(FileCall::Open, opened.error);
+    }
+    raiseError(mapped.code);
+}
+
+void ByteFiles::open(int number, std::string_view name) {
+    if (name.empty()) raiseError(code::kBadFileNameOrNumber);
+    const ResolvedName resolved = resolveFileName(name, host_.currentDirectory());
+    if (resolved.error != 0) raiseError(resolved.error);
+    if (number < 1 || number > kMaxFileNumber) raiseError(code::kBadFileNameOrNumber);
+    if (files_[number]) raiseError(code::kFileAlreadyOpen);
+
+    const int handle = openHandle(resolved.path);
+    try {
+        files_[number] = OpenFile{handle, 1, false};
+    } catch (const std::bad_alloc&) {
+        host_.close(handle);
+        raiseError(code::kOutOfMemory);
+    }
+    const HostResult device = host_.isCharacterDevice(handle);
+    files_[number]->characterDevice = device.ok() && device.value == 1;
+}
+
+void ByteFiles::setPosition(int number, std::int32_t position) {
+    OpenFile& file = entry(number);
+    if (position < 1) raiseError(code::kBadRecordNumber);
+    file.position = static_cast<std::uint32_t>(position);
+    if (host_.seek(file.handle, position - 1) != 0) raiseError(code::kBadRecordNumber);
+}
+
+void ByteFiles::putByte(int number, std::uint8_t byte) {
+    OpenFile& file = entry(number);
+    if (host_.seek(file.handle, static_cast<std::int64_t>(file.position) - 1) != 0) {
+        raiseError(code::kBadRecordNumber);
+    }
+    const HostResult written = host_.write(file.handle, byte);
+    bool shortWrite = written.ok() && written.value < 1;
+    if (!written.ok()) {
+        const MappedError mapped = mapHostError(FileCall::Write, written.error);
+        if (mapped.failure != HostFailure::ShortWrite) raiseError(mapped.code);
+        shortWrite = true;
+    }
+    if (shortWrite) {
+        host_.close(file.handle);
+        files_[number].reset();
+        raiseError(code::kDiskFull);
+    }
+    file.position += static_cast<std::uint32_t>(written.value);
+}
+
+void ByteFiles::closeAll() {
+    for (int number = 1; number <= kMaxFileNumber; ++number) {
+        if (!files_[number]) continue;
+        const int handle = files_[number]->handle;
+        files_[number].reset();
+        if (const int error = host_.close(handle); error != 0) {
+            raiseHostError(FileCall::Close, error);
+        }
+    }
+}
+
+}  // namespace karvelo

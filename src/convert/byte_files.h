@@ -1,0 +1,57 @@
+// The program's byte-mode file operations and its table of open files.
+//
+// Every byte is handed to the host when it is put, with no buffer of the
+// program's own, so an early end keeps every byte written before it. Every
+// failure raises its error code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "host/file_services.h"
+
+namespace karvelo {
+
+inline constexpr int kMaxFileNumber = 255;
+
+class ByteFiles {
+public:
+    explicit ByteFiles(FileServices& host) : host_(host) {}
+
+    // Opens `name` as file `number` in byte mode: for reading and writing,
+    // creating it when it does not exist, falling back to write-only and then
+    // read-only access when access is denied. Nothing is truncated. Raises 52
+    // (empty name, bad number), 55 (number in use), 64 (refused name), 68, 76,
+    // 53, 67, 70, 75, 7 and the critical-error codes.
+    void open(int number, std::string_view name);
+
+    // Position p puts the next byte at offset p - 1; below 1, or refused by
+    // the host, raises 63.
+    void setPosition(int number, std::int32_t position);
+
+    // Writes one byte at the file position, which advances. A write of
+    // nothing (a full disk) closes the file at once and raises 61.
+    void putByte(int number, std::uint8_t byte);
+
+    // Closes every open file in turn. A refused close releases the file all
+    // the same and then raises.
+    void closeAll();
+
+    bool isOpen(int number) const;
+
+private:
+    struct OpenFile {
+        int handle = -1;
+        std::uint32_t position = 1;
+        bool characterDevice = false;
+    };
+    OpenFile& entry(int number);
+    int openHandle(const std::string& path);
+
+    FileServices& host_;
+    std::array<std::optional<OpenFile>, kMaxFileNumber + 1> files_{};
+};
+
+}  // namespace karvelo

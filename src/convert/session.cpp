@@ -1,0 +1,105 @@
+#include "convert/session.h"
+
+#include <algorithm>
+
+#include "console/console_driver.h"
+#include "console/console_output.h"
+#include "console/line_input.h"
+#include "console/text_screen.h"
+#include "convert/byte_files.h"
+#include "convert/conversion.h"
+#include "host/command_execution.h"
+
+namespace karvelo {
+
+namespace {
+
+// The screen's side of a command: the display cursor goes to the screen's
+// cursor and the terminal is handed over; the command's output is drawn
+// through the console driver as it arrives; then the screen takes the cursor
+// back.
+class CommandScreen final : public CommandConsole {
+public:
+    CommandScreen(TextScreen& screen, ConsoleDriver& driver, Terminal* terminal)
+        : screen_(screen), driver_(driver), terminal_(terminal) {}
+
+    void releaseScreen() override {
+        screen_.releaseScreen();
+        if (terminal_ != nullptr) {
+            terminal_->present(screen_);
+            terminal_->handOver();
+        }
+    }
+    void commandOutput(std::span<const std::uint8_t> bytes) override {
+        driver_.writeCooked(bytes);
+        if (terminal_ != nullptr) terminal_->present(screen_, false);
+    }
+    void reclaimScreen() override {
+        if (terminal_ != nullptr) terminal_->takeBack();
+        screen_.reclaimScreen();
+        if (terminal_ != nullptr) terminal_->present(screen_);
+    }
+
+private:
+    TextScreen& screen_;
+    ConsoleDriver& driver_;
+    Terminal* terminal_;
+};
+
+}  // namespace
+
+void runSession(SessionPorts& ports) {
+    TextScreen screen;
+    ConsoleDriver driver(screen);
+    ConsoleOutput output(screen, ports.redirection.standardOutput
+                                     ? ConsoleOutput::Sink(ports.writeStandardOutput)
+                                     : ConsoleOutput::Sink());
+    ByteFiles files(ports.fileServices);
+    CommandScreen commands(screen, driver, ports.terminal);
+    Terminal* terminal = ports.terminal;
+
+    EndHooks hooks;
+    hooks.closeAllFiles = [&files] { files.closeAll(); };
+    hooks.writeConsole = [&](std::string_view bytes) {
+        if (ports.redirection.standardOutput) {
+            ports.writeStandardOutput(bytes);
+            return;
+        }
+        // Direct console output starts at the screen's cursor, and the screen
+        // keeps the cursor where the console driver left it.
+        DisplayCursor& cursor = screen.displayCursor();
+        cursor.row = screen.cursorRow();
+        cursor.column = std::min(screen.cursorColumn(), kScreenColumns);
+        driver.writeDirect(bytes);
+        screen.setCursor(cursor.row, cursor.column);
+        if (terminal != nullptr) terminal->present(screen);
+    };
+    hooks.flushKeys = [terminal] {
+        if (terminal != nullptr) terminal->flushKeys();
+    };
+    hooks.waitForKey = [terminal] {
+        if (terminal != nullptr) terminal->readKey(true);
+    };
+    hooks.giveBackDisplay = [&screen, terminal] {
+        if (screen.functionKeyLine()) screen.setFunctionKeyLine(false);
+        DisplayCursor& cursor = screen.displayCursor();
+        cursor.row = screen.cursorRow();
+        cursor.column = std::min(screen.cursorColumn(), kScreenColumns);
+        cursor.shape = CursorShape::Normal;
+        if (terminal != nullptr) terminal->restore(screen);
+    };
+    hooks.terminate = ports.terminate;
+    Runtime runtime(std::move(hooks), ports.redirection);
+
+    LineInputPorts inputPorts;
+    inputPorts.terminal = terminal;
+    if (ports.redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
+    inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
+    LineInput input(output, std::move(inputPorts));
+
+    Conversion conversion{output, input, files, runtime, commands,
+                          interpreterPath(ports.environment, ports.defaultInterpreter)};
+    runConversion(conversion);
+}
+
+}  // namespace karvelo

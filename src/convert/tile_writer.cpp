@@ -1,0 +1,29 @@
+#include "convert/tile_writer.h"
+
+#include "convert/cell_classifier.h"
+#include "host/run_error.h"
+
+namespace karvelo {
+
+void putTileByte(ByteFiles& files, std::int16_t value) {
+    if (value < 0 || value > 255) raiseError(code::kIllegalFunctionCall);
+    files.putByte(kBoardFileNumber, static_cast<std::uint8_t>(value));
+}
+
+void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName) {
+    files.open(kBoardFileNumber, boardFileName);
+    files.setPosition(kBoardFileNumber, kTileDataPosition);
+    for (int row = 1; row <= kBoardRows; ++row) {
+        for (int column = 1; column <= kBoardColumns; ++column) {
+            if (row == kBoardRows && column == kLastRowColumns + 1) return;
+            const auto character = static_cast<std::int16_t>(screen.readCell(row, column, 0));
+            const auto attribute = static_cast<std::int16_t>(screen.readCell(row, column, 1));
+            putTileByte(files, 1);
+            const Tile tile = classifyCell(character, attribute);
+            putTileByte(files, tile.element);
+            putTileByte(files, tile.colour);
+        }
+    }
+}
+
+}  // namespace karvelo

@@ -1,0 +1,33 @@
+// The board tile writer: turns the board area of the screen into the tile
+// data of the board file.
+//
+// The board area is rows 1-25, columns 1-60, row by row, except that row 25
+// stops after column 58: 1,498 cells. Each becomes one three-byte run
+// (count 1, element code, colour) from byte offset 53 of the board file;
+// every other byte of the file stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/text_screen.h"
+#include "convert/byte_files.h"
+
+namespace karvelo {
+
+inline constexpr int kBoardFileNumber = 1;
+inline constexpr std::int32_t kTileDataPosition = 54;  // byte offset 53
+inline constexpr int kBoardRows = 25;
+inline constexpr int kBoardColumns = 60;
+inline constexpr int kLastRowColumns = 58;
+inline constexpr int kBoardCells = (kBoardRows - 1) * kBoardColumns + kLastRowColumns;
+
+// Opens the board file as file number 1, sets its position to 54 and writes
+// the 1,498 runs. The file stays open. Raises the codes of the file
+// operations.
+void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName);
+
+// One byte of tile data to file number 1; a value outside 0-255 raises 5.
+void putTileByte(ByteFiles& files, std::int16_t value);
+
+}  // namespace karvelo

@@ -1,0 +1,41 @@
+// A scratch folder for a test, removed with everything in it afterwards.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karvelo::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void writeText(const std::string& path, std::string_view text);
+
+// Makes the calling thread's process change folder for the lifetime of the
+// object.
+class ChangeDirectory {
+public:
+    explicit ChangeDirectory(const std::filesystem::path& to);
+    ~ChangeDirectory();
+
+private:
+    std::filesystem::path previous_;
+};
+
+}  // namespace karvelo::testing

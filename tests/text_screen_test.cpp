@@ -1,0 +1,166 @@
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "host/run_error.h"
+#include "support/screen_text.h"
+
+namespace karvelo {
+namespace {
+
+using testing::rowAttributes;
+using testing::rowText;
+using testing::rowTrimmed;
+
+int readCellError(const TextScreen& screen, int row, int column, int part) {
+    try {
+        screen.readCell(row, column, part);
+    } catch (const RunError& error) {
+        return error.code;
+    }
+    return 0;
+}
+
+TEST(TextScreen, ClearScreenBlanksAllCellsInTheCurrentAttribute) {
+    TextScreen screen;
+    screen.writeCells(3, 10, "hello", 0x1F);
+    screen.writeCells(25, 77, "( )", 15);
+    screen.setCursor(12, 40);
+    screen.setAttribute(0x4E);
+    screen.clearScreen();
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            ASSERT_EQ(screen.readCell(row, column, 0), 32) << row << "," << column;
+            ASSERT_EQ(screen.readCell(row, column, 1), 0x4E) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(screen.cursorRow(), 1);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.attribute(), 0x4E);
+}
+
+TEST(TextScreen, FunctionKeyLineShowsTenLabelsAndSurvivesClearing) {
+    TextScreen screen;
+    screen.setCursor(5, 6);
+    screen.setFunctionKeyLine(true);
+    EXPECT_EQ(screen.cursorRow(), 5);
+    EXPECT_EQ(screen.cursorColumn(), 6);
+    screen.clearScreen();
+    const std::string labels = rowText(screen, 25);
+    EXPECT_EQ(labels,
+              "1       2       3       4       5       6       7       8       9       10      ");
+    EXPECT_EQ(screen.readCell(25, 1, 0), 49);
+    EXPECT_EQ(screen.readCell(25, 9, 0), 50);
+    EXPECT_EQ(screen.readCell(25, 73, 0), 49);
+    EXPECT_EQ(screen.readCell(25, 74, 0), 48);
+
+    screen.setAttribute(0x17);
+    screen.setFunctionKeyLine(false);
+    EXPECT_EQ(rowTrimmed(screen, 25), "");
+    EXPECT_EQ(rowAttributes(screen, 25, 1, 2), "1717");
+}
+
+TEST(TextScreen, ReadCellBounds) {
+    struct Case {
+        int row, column, part, error;
+    };
+    const Case cases[] = {
+        {25, 80, 0, 0}, {1, 1, 1, 0},  {1, 1, 2, 0},   {26, 1, 0, 5},   {0, 1, 0, 5},
+        {1, 0, 0, 5},   {1, 81, 0, 5}, {-1, 1, 0, 5},  {1, 256, 0, 5},  {300, 1, 0, 5},
+    };
+    TextScreen screen;
+    for (const Case& c : cases) {
+        EXPECT_EQ(readCellError(screen, c.row, c.column, c.part), c.error)
+            << "readCell(" << c.row << ", " << c.column << ", " << c.part << ")";
+    }
+}
+
+TEST(TextScreen, ReadCellGivesCharacterZeroAsBlankAndAnyOtherPartAsAttribute) {
+    TextScreen screen;
+    screen.setCell(4, 4, {0, 0x8C});
+    EXPECT_EQ(screen.readCell(4, 4, 0), 32);
+    EXPECT_EQ(screen.readCell(4, 4, 1), 0x8C);
+    EXPECT_EQ(screen.readCell(4, 4, 2), 0x8C);
+    EXPECT_EQ(screen.readCell(4, 4, -7), 0x8C);
+}
+
+TEST(TextScreen, NewLineScrollsOnlyRowsOneToTwentyFour) {
+    TextScreen screen;
+    screen.writeCells(1, 1, "first", 7);
+    screen.writeCells(2, 1, "second", 7);
+    screen.writeCells(25, 77, "( )", 15);
+
+    screen.setCursor(10, 33);
+    screen.newLine();
+    EXPECT_EQ(screen.cursorRow(), 11);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(rowTrimmed(screen, 1), "first");
+
+    screen.setAttribute(15);
+    screen.setCursor(24, 5);
+    screen.newLine();
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(rowTrimmed(screen, 1), "second");
+    EXPECT_EQ(rowAttributes(screen, 24, 1, 1), "0F");  // the blank row takes the colour in force
+
+    screen.setCursor(25, 80);
+    screen.newLine();
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(rowTrimmed(screen, 1), "");
+    EXPECT_EQ(rowText(screen, 25).substr(76), "( ) ");
+}
+
+TEST(TextScreen, NewLineInLineFullStateLeavesNoEmptyRow) {
+    TextScreen screen;
+    screen.setCursor(3, kLineFullColumn);
+    screen.newLine();
+    EXPECT_EQ(screen.cursorRow(), 4);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(TextScreen, ReclaimAfterCommandLeftCursorAboveRowTwentyFiveOnlyMovesTheCursor) {
+    TextScreen screen;
+    screen.writeCells(1, 1, "top", 7);
+    screen.releaseScreen();
+    EXPECT_EQ(screen.displayCursor().shape, CursorShape::Normal);
+    screen.displayCursor().row = 24;
+    screen.displayCursor().column = 17;
+    screen.reclaimScreen();
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 17);
+    EXPECT_EQ(screen.displayCursor().shape, CursorShape::Hidden);
+    EXPECT_EQ(rowTrimmed(screen, 1), "top");
+}
+
+TEST(TextScreen, ReclaimAfterCommandLeftCursorOnRowTwentyFiveScrollsOnce) {
+    TextScreen screen;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        screen.writeCells(row, 1, "row " + std::to_string(row), 0x1E);
+    }
+    screen.releaseScreen();
+    screen.displayCursor().row = 25;
+    screen.displayCursor().column = 40;
+    screen.reclaimScreen();
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(rowTrimmed(screen, 1), "row 2");
+    EXPECT_EQ(rowTrimmed(screen, 23), "row 24");
+    EXPECT_EQ(rowTrimmed(screen, 24), "");
+    EXPECT_EQ(rowAttributes(screen, 24, 1, 1), "07");
+    EXPECT_EQ(rowTrimmed(screen, 25), "row 25");
+}
+
+TEST(TextScreen, TracksChangedRowsForTheFrontEnd) {
+    TextScreen screen;
+    screen.clearDirtyRows();
+    screen.writeCells(3, 1, "x", 7);
+    screen.setCell(25, 80, {'y', 7});
+    EXPECT_EQ(screen.dirtyRows(), (1u << 2) | (1u << 24));
+    screen.clearDirtyRows();
+    screen.scrollTextRegion();
+    EXPECT_EQ(screen.dirtyRows(), (1u << 24) - 1);
+}
+
+}  // namespace
+}  // namespace karvelo
