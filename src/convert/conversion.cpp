@@ -24,6 +24,8 @@ constexpr std::string_view kCredits[] = {
 };
 constexpr std::string_view kTemplateBoard = "out.brd";
 
+}  // namespace
+
 void showStartUpScreen(ConsoleOutput& output) {
     output.screen().clearScreen();
     output.locateCursor(25, 77);
@@ -47,8 +49,6 @@ void showClosingScreen(ConsoleOutput& output) {
     output.printText(std::string(43, '-'), true);
     output.printText("", true);
 }
-
-}  // namespace
 
 std::string displayCommand(std::string_view sourceFileName) {
     return joinTexts("TYPE ", quoteArgument(sourceFileName));

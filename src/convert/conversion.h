@@ -25,6 +25,11 @@ struct Conversion {
 // Runs the steps of a conversion and ends the program on every path.
 [[noreturn]] void runConversion(Conversion& run);
 
+// The start-up screen (corner mark, banner, notice, an empty line) and the
+// closing screen, on the screen as the run shows them.
+void showStartUpScreen(ConsoleOutput& output);
+void showClosingScreen(ConsoleOutput& output);
+
 // The two command texts of a conversion.
 std::string displayCommand(std::string_view sourceFileName);
 std::string copyCommand(std::string_view boardFileName);
