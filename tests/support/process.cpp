@@ -1,0 +1,87 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace karvelo::testing {
+
+ProgramResult runProgram(const ProgramRun& run) {
+    int input[2];
+    int output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        if (!run.folder.empty() && ::chdir(run.folder.c_str()) != 0) ::_exit(126);
+        for (const auto& [name, value] : run.setEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const std::string& name : run.unsetEnvironment) ::unsetenv(name.c_str());
+        if (run.asOtherUser && ::geteuid() == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+
+    // Feed the input and collect the output together, so that neither pipe
+    // can fill up and stall the child.
+    std::size_t written = 0;
+    int inputFd = input[1];
+    if (run.input.empty()) {
+        ::close(inputFd);
+        inputFd = -1;
+    }
+    ProgramResult result;
+    char buffer[65536];
+    for (;;) {
+        pollfd fds[2] = {{output[0], POLLIN, 0}, {inputFd, POLLOUT, 0}};
+        const int count = ::poll(fds, inputFd >= 0 ? 2 : 1, 30000);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        if (inputFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n = ::write(inputFd, run.input.data() + written, run.input.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if (n < 0 || written == run.input.size()) {
+                ::close(inputFd);
+                inputFd = -1;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+            if (n > 0) {
+                result.output.append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+    }
+    if (inputFd >= 0) ::close(inputFd);
+    ::close(output[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+}  // namespace karvelo::testing

@@ -1,0 +1,27 @@
+// Running a built program as a user meets it, for tests.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace karvelo::testing {
+
+struct ProgramRun {
+    std::vector<std::string> arguments;  // arguments[0] is the program
+    std::string input;                   // standard input, a pipe
+    std::string folder;                  // working folder; empty for the current one
+    std::vector<std::pair<std::string, std::string>> setEnvironment;
+    std::vector<std::string> unsetEnvironment;
+    bool asOtherUser = false;  // when root, run as "nobody"
+};
+
+struct ProgramResult {
+    int exitStatus = -1;  // -1 when it did not exit normally
+    int signal = 0;
+    std::string output;  // standard output and standard error together
+};
+
+ProgramResult runProgram(const ProgramRun& run);
+
+}  // namespace karvelo::testing

@@ -1,0 +1,36 @@
+// A real terminal for tests: a detached tmux session of a given size,
+// typed into with send-keys and read back with capture-pane.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace karvelo::testing {
+
+class TmuxSession {
+public:
+    // Nothing runs when tmux is missing; available() tells.
+    TmuxSession(const std::string& shellCommand, int columns, int rows);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    static bool installed();
+    bool available() const { return started_; }
+
+    // Keys in tmux's send-keys notation ("Enter", "C-c", "Left"), or literal text.
+    void sendKeys(const std::string& keys);
+    void typeText(const std::string& text);
+    // The screen's rows as text.
+    std::vector<std::string> capture() const;
+    std::string captureText() const;
+    // Waits until the screen shows `text`; false after the time limit.
+    bool waitFor(const std::string& text, int milliseconds = 10000) const;
+
+private:
+    std::string tmux(const std::string& arguments) const;
+    std::string socket_;
+    bool started_ = false;
+};
+
+}  // namespace karvelo::testing
