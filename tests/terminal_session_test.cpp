@@ -1,5 +1,6 @@
 // The built karvelo in a real terminal (tmux), typed into as a user would.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -44,7 +45,7 @@ protected:
     // down before and after, and the exit status once it has ended.
     std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25) {
         const std::string command = "cd '" + dir_.path().string() +
-                                    "' && stty -g > modes.before; unset COMSPEC; '" KARVELO_BINARY
+                                    "' && stty -g > modes.before; unset COMSPEC; sh -c 'echo $$ > pid; exec \"$0\"' '" KARVELO_BINARY
                                     "'; echo $? > status; stty -g > modes.after; sleep 120";
         auto session = std::make_unique<TmuxSession>(command, columns, rows);
         if (!session->available()) return nullptr;
@@ -147,7 +148,8 @@ TEST_F(TerminalSession, TerminationSignalRestoresTheTerminal) {
     const auto session = start();
     ASSERT_TRUE(session);
     ASSERT_TRUE(session->waitFor("File to load"));
-    ASSERT_EQ(std::system("pkill -TERM -f '^" KARVELO_BINARY "$'"), 0);
+    ASSERT_TRUE(waitForFile(dir_.file("pid")));
+    ASSERT_EQ(::kill(std::stoi(fileText(dir_.file("pid"))), SIGTERM), 0);
     waitForFile(dir_.file("modes.after"));
     EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
 }
