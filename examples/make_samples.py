@@ -32,7 +32,7 @@ def ansi():
     body.append(colour(14) + "  \xc0" + "\xc4" * 20 + "\xd9" + colour(7) + " " * 34)
     # Letters, punctuation and other characters (element 53 keeps the code).
     body.append(colour(15) + "  The quick brown fox jumps over 13 lazy dogs! (a+b)*c=d? ")
-    body.append(colour(13) + "  \x03 \x04 \x05 \x06 \x0e \x0f \x18 \x19 \x1a \x1b \x1e \x1f \x9f \xdc \xdf \xfe \xe0 \xe1 \xe3 \xf1 " + " " * 16)
+    body.append(colour(13) + "  \x03 \x04 \x05 \x06 \x0e \x0f \x10 \x11 \x18 \x19 \x1e \x1f \x9f \xdc \xdf \xfe \xe0 \xe1 \xe3 \xf1 " + " " * 16)
     # Blanks in colour: empty tiles that keep their background.
     body.append(colour(7, 4) + " " * 20 + colour(7, 2) + " " * 20 + colour(7, 1) + " " * 18)
     # A blinking row (bit 7 of the attribute).

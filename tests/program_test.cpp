@@ -80,7 +80,7 @@ protected:
         run.arguments = {KARVELO_BINARY};
         run.input = answers;
         run.folder = dir_.path().string();
-        run.unsetEnvironment.push_back("COMSPEC");
+        if (run.setEnvironment.empty()) run.unsetEnvironment.push_back("COMSPEC");
         return runProgram(run);
     }
 
@@ -110,7 +110,7 @@ TEST_F(ProgramTest, ConvertsEachPictureIntoAWellFormedBoard) {
     for (const Picture& picture : kPictures) {
         SCOPED_TRACE(picture.name);
         writeText(dir_.file(picture.name), picture.bytes);
-        const std::string board = std::string(picture.name) + ".brd";
+        const std::string board = std::filesystem::path(picture.name).stem().string() + ".brd";
         const ProgramResult result = convert(std::string(picture.name) + "\n" + board + "\n");
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_NE(result.output.find("Conversion successful."), std::string::npos) << result.output;

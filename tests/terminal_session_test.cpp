@@ -19,8 +19,8 @@ using testing::TempDir;
 using testing::TmuxSession;
 
 std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes = testing::readBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 bool waitForFile(const std::string& path, int milliseconds = 10000) {

@@ -1,6 +1,21 @@
 // The ncurses front end: shows the text screen on the user's terminal and
 // decodes the terminal's keys. It is the only code that talks to the
 // terminal; nothing else includes curses.
+//
+// What it shows: each cell's code page 437 glyph as its Unicode character,
+// the 16 PC colours as the terminal's (bright colours as bold on a terminal
+// with 8 colours), bit 7 as blinking, the display cursor only while its
+// shape is not Hidden (the insert shape as the terminal's "very visible"
+// cursor). A terminal smaller than 80 x 25 shows the top left part that fits.
+// The alternate screen is never used, so the last screen stays on the
+// terminal after the run, with the shell's prompt at the display cursor.
+//
+// Keys: the terminal is in raw mode while the program runs, so Ctrl-C is the
+// Break key (code 3) and never a signal. Esc alone is Esc; Esc followed at
+// once by a key is Alt with that key. See key_decoding.h for the mapping.
+//
+// One front end is open at a time (the terminal is one per run); open()
+// refuses a second.
 #pragma once
 
 #include <memory>
@@ -15,14 +30,56 @@ public:
     // `inputFd` and `outputFd` are the terminal's; a test passes the two
     // sides of a pseudo-terminal. With `showScreen` false (standard output
     // redirected) nothing is drawn and only keys are read from `inputFd`.
-    // Returns nothing when the terminal cannot be set up.
+    // Returns nothing when the terminal cannot be set up, or when a front end
+    // is already open. The descriptors stay the caller's and must outlive the
+    // front end. The terminal type comes from TERM ("xterm-256color" when
+    // TERM is unset or unknown). When the program has not chosen a locale,
+    // the environment's character type locale is taken (C.UTF-8 without
+    // one), since the glyphs and typed characters travel as UTF-8.
     static std::unique_ptr<TerminalFrontEnd> open(int inputFd, int outputFd, bool showScreen);
 
     // Restores the terminal's own modes from a signal handler: only
-    // async-signal-safe calls. Does nothing when no front end is open.
+    // async-signal-safe calls (write and tcsetattr). Shows the cursor,
+    // resets the colours and places the cursor at the display cursor of the
+    // last presented screen. Does nothing when no front end is open. The
+    // front end is unusable afterwards except for its destruction.
     static void restoreFromSignal() noexcept;
 
+    // Gives the terminal back as restore() does, when restore() was not
+    // called (the last screen drawn stays).
     ~TerminalFrontEnd() override;
+
+    TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+    TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+    // Draws the rows flagged dirty and clears their flags; rows below the
+    // terminal's last line are dropped. Sounds each bell rung since the last
+    // call (at most 16 a call). With `urgent` false, a call within 16 ms of
+    // the last drawing draws nothing and keeps the dirty flags, so the next
+    // call draws those rows. A resized terminal is redrawn whole.
+    void present(TextScreen& screen, bool urgent = true) override;
+
+    // With `wait` true, blocks until a key arrives; when the terminal has
+    // hung up, returns the Break key, since no key can ever come.
+    std::optional<Key> readKey(bool wait) override;
+    void flushKeys() override;
+
+    // handOver: the start-up modes without echo (Ctrl-C becomes SIGINT for
+    // the command). The screen stays ours: present() keeps drawing.
+    // takeBack: raw mode again, and the whole screen is drawn anew.
+    void handOver() override;
+    void takeBack() override;
+
+    // Draws the final screen, leaves the real cursor at the display cursor in
+    // the normal shape, and gives the terminal its start-up modes. After it,
+    // every other call does nothing.
+    void restore(TextScreen& screen) override;
+
+private:
+    struct State;
+    explicit TerminalFrontEnd(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace karvelo

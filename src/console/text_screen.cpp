@@ -48,8 +48,7 @@ void TextScreen::fillRow(int row, int from, int to, std::uint8_t attribute) {
 
 void TextScreen::scrollUp(int top, int bottom, std::uint8_t attribute) {
     assert(top >= 1 && top <= bottom && bottom <= kScreenRows);
-    std::copy(&cells_[index(top + 1, 1)], &cells_[index(bottom, 1)] + kScreenColumns,
-              &cells_[index(top, 1)]);
+    std::rotate(&rowStart_[top - 1], &rowStart_[top], &rowStart_[bottom - 1] + 1);
     fillRow(bottom, 1, kScreenColumns, attribute);
     for (int row = top; row <= bottom; ++row) markDirty(row);
 }

@@ -106,14 +106,20 @@ public:
     void ringBell() { ++bellCount_; }
 
 private:
-    static constexpr int index(int row, int column) {
-        return (row - 1) * kScreenColumns + (column - 1);
+    // Each row's 80 cells lie together; rowStart_ says where, so that a
+    // scroll moves row numbers rather than cells.
+    int index(int row, int column) const { return rowStart_[row - 1] + (column - 1); }
+    static constexpr std::array<int, kScreenRows> rowStartsInOrder() {
+        std::array<int, kScreenRows> starts{};
+        for (int row = 0; row < kScreenRows; ++row) starts[row] = row * kScreenColumns;
+        return starts;
     }
     void markDirty(int row) { dirtyRows_ |= 1u << (row - 1); }
     void drawFunctionKeyLabels();
     void checkInvariants() const;
 
     std::array<ScreenCell, kScreenRows * kScreenColumns> cells_{};
+    std::array<int, kScreenRows> rowStart_ = rowStartsInOrder();
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     std::uint8_t attribute_ = kStartAttribute;

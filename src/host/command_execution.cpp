@@ -1,1 +1,296 @@
-// placeholder
+#include "host/command_execution.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "host/run_error.h"
+
+extern char** environ;
+
+namespace karvelo {
+
+namespace {
+
+// The child's output is read and handed on in pieces of at most this size.
+constexpr std::size_t kOutputChunk = 64 * 1024;
+
+constexpr std::string_view kComspec = "COMSPEC=";
+
+// Closes a file descriptor once, whatever path leaves the scope.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd = -1) : fd_(fd) {}
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd() { reset(); }
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);  // Linux frees the descriptor even on EINTR.
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Ignores SIGINT and SIGQUIT while a command runs, so that Ctrl-C and Ctrl-Backslash
+// end the command and not the program; puts the previous dispositions back.
+class InterruptsIgnored {
+public:
+    InterruptsIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, &previousInt_);
+        ::sigaction(SIGQUIT, &ignore, &previousQuit_);
+    }
+    InterruptsIgnored(const InterruptsIgnored&) = delete;
+    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+    ~InterruptsIgnored() {
+        ::sigaction(SIGINT, &previousInt_, nullptr);
+        ::sigaction(SIGQUIT, &previousQuit_, nullptr);
+    }
+
+private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousQuit_ {};
+};
+
+class SpawnActions {
+public:
+    SpawnActions() : error_(posix_spawn_file_actions_init(&actions_)) {}
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    ~SpawnActions() {
+        if (error_ == 0) posix_spawn_file_actions_destroy(&actions_);
+    }
+    int error() const { return error_; }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    int error_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() : error_(posix_spawnattr_init(&attributes_)) {}
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    ~SpawnAttributes() {
+        if (error_ == 0) posix_spawnattr_destroy(&attributes_);
+    }
+    int error() const { return error_; }
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_{};
+    int error_;
+};
+
+// DOS's load-and-execute failures: error 8 (not enough memory) is error code
+// 7, every other reason error code 5.
+[[noreturn]] void raiseStartFailure(int errnum) {
+    if (errnum == ENOMEM || errnum == EAGAIN) raiseError(code::kOutOfMemory);
+    raiseError(code::kIllegalFunctionCall);
+}
+
+// A descriptor of at least 3 with close-on-exec set, so that making it the
+// child's standard output and error never collides with itself.
+int aboveStandardStreams(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return moved;
+}
+
+// Starts the interpreter with its standard output and error on `outputEnd`
+// and the default actions for the interrupt signals; returns 0 and the
+// child's id, or the host error that kept the child from starting.
+int startChild(const std::string& interpreter, const std::vector<char*>& argv, int outputEnd,
+               pid_t& child) {
+    SpawnActions actions;
+    if (actions.error() != 0) return actions.error();
+    if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDOUT_FILENO); e != 0) {
+        return e;
+    }
+    if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDERR_FILENO); e != 0) {
+        return e;
+    }
+
+    SpawnAttributes attributes;
+    if (attributes.error() != 0) return attributes.error();
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    const auto flags = static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (int e = posix_spawnattr_setflags(attributes.get(), flags); e != 0) return e;
+    if (int e = posix_spawnattr_setsigdefault(attributes.get(), &defaults); e != 0) return e;
+    if (int e = posix_spawnattr_setsigmask(attributes.get(), &noneBlocked); e != 0) return e;
+
+    return ::posix_spawn(&child, interpreter.c_str(), actions.get(), attributes.get(), argv.data(),
+                         environ);
+}
+
+// Hands everything the child writes to the console, piece by piece, until
+// the last writer has closed the pipe.
+void streamOutput(int inputEnd, CommandConsole& console) {
+    std::vector<std::uint8_t> buffer(kOutputChunk);
+    for (;;) {
+        const ssize_t got = ::read(inputEnd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        console.commandOutput(
+            std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
+    }
+}
+
+void reap(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Starts the child with its standard output and error on a pipe, streams
+// the pipe to the console until the end of the output and reaps the child.
+// Returns 0, or the host error that kept the child from starting.
+int runChild(const std::string& interpreter, const std::vector<char*>& argv,
+             CommandConsole& console) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+    OwnedFd inputEnd(aboveStandardStreams(ends[0]));
+    const int inputError = errno;
+    OwnedFd outputEnd(aboveStandardStreams(ends[1]));
+    if (inputEnd.get() < 0) return inputError;
+    if (outputEnd.get() < 0) return errno;
+
+    pid_t child = -1;
+    const int startError = startChild(interpreter, argv, outputEnd.get(), child);
+    outputEnd.reset();
+    if (startError != 0) return startError;
+    try {
+        streamOutput(inputEnd.get(), console);
+    } catch (...) {
+        // With the pipe closed, the child's next write fails and it ends.
+        inputEnd.reset();
+        reap(child);
+        throw;
+    }
+    inputEnd.reset();
+    reap(child);
+    return 0;
+}
+
+}  // namespace
+
+std::string joinTexts(std::string_view first, std::string_view second) {
+    if (first.size() + second.size() > kMaxTextLength) raiseError(code::kIllegalFunctionCall);
+    std::string joined;
+    joined.reserve(first.size() + second.size());
+    joined.append(first);
+    joined.append(second);
+    return joined;
+}
+
+std::string quoteArgument(std::string_view name) {
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '"';
+    for (const char c : name) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string commandTail(std::string_view commandText) {
+    if (commandText.size() > kMaxCommandText) raiseError(code::kIllegalFunctionCall);
+    std::string tail;
+    if (commandText.empty()) {
+        tail += '\0';
+    } else {
+        tail += static_cast<char>(3 + commandText.size());
+        tail += "/C ";
+        tail.append(commandText);
+    }
+    tail += '\r';
+    return tail;
+}
+
+std::string interpreterPath(const char* const* environment, const std::string& defaultInterpreter) {
+    if (environment != nullptr) {
+        for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+            const std::string_view text(*entry);
+            if (text.starts_with(kComspec)) return std::string(text.substr(kComspec.size()));
+        }
+    }
+    return defaultInterpreter;
+}
+
+std::string defaultInterpreter() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    // Without our own path there is nothing to start: the empty path makes the
+    // start fail like a missing interpreter.
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() - 1) return {};
+    std::string path(buffer.data(), static_cast<std::size_t>(length));
+    path.resize(path.rfind('/') + 1);
+    return path + "karvelo-command";
+}
+
+void runCommand(std::string_view commandText, CommandConsole& console,
+                const std::string& interpreter) {
+    // A NUL byte cannot travel in an argument; like an over-long text, such a
+    // command cannot be handed over.
+    if (commandText.size() > kMaxCommandText || commandText.find('\0') != std::string_view::npos) {
+        raiseError(code::kIllegalFunctionCall);
+    }
+
+    // The interpreter receives what the command tail carries: "/C" and the
+    // text, or nothing at all for an empty text.
+    const std::string tail = commandTail(commandText);
+    std::string program = interpreter;
+    std::string slashC = "/C";
+    std::string text = tail.size() > 2 ? tail.substr(4, tail.size() - 5) : std::string();
+    std::vector<char*> argv{program.data()};
+    if (!commandText.empty()) {
+        argv.push_back(slashC.data());
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    int startError = 0;
+    {
+        InterruptsIgnored interrupts;
+        console.releaseScreen();
+        try {
+            startError = runChild(interpreter, argv, console);
+        } catch (...) {
+            // The console gave up on the output; the child has been reaped.
+            // The screen is taken back before the console's failure goes on.
+            try {
+                console.reclaimScreen();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    console.reclaimScreen();
+    if (startError != 0) raiseStartFailure(startError);
+}
+
+}  // namespace karvelo

@@ -71,8 +71,8 @@ constexpr std::string_view kUnprintable = "Unprintable error";
 
 }  // namespace
 
-ErrorLocation locationOf(const std::source_location& where) {
-    return {fileId(where.file_name()), static_cast<std::uint16_t>(where.line())};
+ErrorLocation locationOf(const char* file, unsigned line) {
+    return {fileId(file), static_cast<std::uint16_t>(line)};
 }
 
 std::string_view errorText(std::uint16_t errorCode) {
@@ -97,8 +97,8 @@ bool isTextOnlyFatal(std::uint16_t errorCode) {
            errorCode == code::kRequiresDos210;
 }
 
-void raiseError(std::uint16_t errorCode, std::source_location where) {
-    throw RunError{errorCode, locationOf(where)};
+void raiseError(std::uint16_t errorCode, const char* file, unsigned line) {
+    throw RunError{errorCode, locationOf(file, line)};
 }
 
 }  // namespace karvelo

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace karvelo {
@@ -18,7 +17,7 @@ struct ErrorLocation {
     std::uint16_t offset = 0;
 };
 
-ErrorLocation locationOf(const std::source_location& where);
+ErrorLocation locationOf(const char* file, unsigned line);
 
 // Codes 1 to 255 are ordinary errors, the only ones an error trap receives.
 // Codes from 256 on are fatal errors, reported by their text alone.
@@ -69,7 +68,8 @@ struct RunError {
 };
 
 // Abandons the statement in progress. Never returns.
-[[noreturn]] void raiseError(std::uint16_t errorCode,
-                             std::source_location where = std::source_location::current());
+// The location recorded is the place of the call.
+[[noreturn]] void raiseError(std::uint16_t errorCode, const char* file = __builtin_FILE(),
+                             unsigned line = __builtin_LINE());
 
 }  // namespace karvelo

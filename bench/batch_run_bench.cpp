@@ -1,0 +1,139 @@
+// The whole batch run of the built karvelo against the least any converter
+// must do: start the interpreter twice and make the 4,494 seek-and-write pairs
+// of the unbuffered board file. Also the peak memory of a run, on a small
+// picture and on the largest picture of the shared corpus.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "karvelo-bench-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        fs::copy_file(KARVELO_TEMPLATE, dir / "out.brd");
+    }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+// Runs a program with `input` on standard input and standard output thrown
+// away; gives its peak resident memory in KiB.
+long runWithInput(const std::vector<std::string>& arguments, const std::string& input,
+                  const fs::path& folder) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[0], STDIN_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::close(pipeFds[1]);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[0]);
+    if (::write(pipeFds[1], input.data(), input.size()) < 0) {
+    }
+    ::close(pipeFds[1]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss;
+}
+
+void spawnAndWait(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status;
+        ::waitpid(child, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+void BM_KarveloBatchRun(benchmark::State& state) {
+    Scratch scratch;
+    fs::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans", scratch.dir / "sample.ans");
+    ::unsetenv("COMSPEC");
+    for (auto _ : state) {
+        runWithInput({KARVELO_BINARY}, "sample.ans\nsample.brd\n", scratch.dir);
+    }
+}
+BENCHMARK(BM_KarveloBatchRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MinimalConversion(benchmark::State& state) {
+    Scratch scratch;
+    fs::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans", scratch.dir / "sample.ans");
+    const std::string picture = (scratch.dir / "sample.ans").string();
+    const std::string board = (scratch.dir / "sample.brd").string();
+    const std::string copy = "COPY \"" + (scratch.dir / "out.brd").string() + "\" \"" + board + "\" >NUL";
+    for (auto _ : state) {
+        spawnAndWait({KARVELO_COMMAND_BINARY, "/C", "TYPE \"" + picture + "\""});
+        spawnAndWait({KARVELO_COMMAND_BINARY, "/C", copy});
+        const int fd = ::open(board.c_str(), O_RDWR);
+        for (int i = 0; i < 4494; ++i) {
+            ::lseek(fd, 53 + i, SEEK_SET);
+            const unsigned char byte = 1;
+            if (::write(fd, &byte, 1) != 1) break;
+        }
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_MinimalConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peak memory of a whole run, as counters: a small picture against the
+// largest picture of the corpus.
+void BM_PeakMemory(benchmark::State& state) {
+    Scratch scratch;
+    fs::path largest;
+    std::uintmax_t largestSize = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(KARVELO_CORPUS_DIR, error)) {
+        if (entry.is_regular_file() && entry.file_size() > largestSize) {
+            largestSize = entry.file_size();
+            largest = entry.path();
+        }
+    }
+    if (largest.empty()) {
+        state.SkipWithError("the shared picture corpus is absent");
+        return;
+    }
+    fs::copy_file(largest, scratch.dir / "large.ans");
+    std::ofstream(scratch.dir / "small.txt") << "small";
+    long small = 0, large = 0;
+    for (auto _ : state) {
+        small = runWithInput({KARVELO_BINARY}, "small.txt\nsmall.brd\n", scratch.dir);
+        large = runWithInput({KARVELO_BINARY}, "large.ans\nlarge.brd\n", scratch.dir);
+    }
+    state.counters["small_peak_KiB"] = static_cast<double>(small);
+    state.counters["large_peak_KiB"] = static_cast<double>(large);
+    state.counters["large_picture_bytes"] = static_cast<double>(largestSize);
+}
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The escape-sequence parser of the console driver: turns the bytes written
+// to the console into events (a run of bytes to draw, a control code to act
+// on, a complete escape sequence with its parameters). It knows nothing of
+// the screen; the console driver applies the events.
+//
+// The grammar is that of MS-DOS ANSI.SYS, not of the ANSI standard:
+// - ESC followed by any byte but '[' drops the ESC, and the byte is taken as
+//   ordinary text; a second ESC restarts the escape.
+// - Inside ESC[, digits build the current parameter one byte wide (each step
+//   value * 10 + digit, mod 256); ';' moves to the next of 256 slots (the
+//   index wraps to the first) and zeroes it and the slot after it, so a
+//   missing parameter reads as 0; '=' and '?' are skipped anywhere; '"' or
+//   '\'' opens a quoted string (key reassignment) that swallows every byte
+//   up to the matching quote. The string's bytes do not enter the slots.
+// - Any other byte ends the sequence. If it is one of the final bytes the
+//   driver knows (see kCommandFinals) the event is a Sequence; otherwise the
+//   parameters are dropped and the byte itself is given back as a byte to
+//   draw or, for CR, LF, BS and BEL, as a control code. An ESC that ends a
+//   sequence this way is a glyph (1Bh) to draw, not a new escape.
+// A sequence split across calls parses the same; a stream that ends inside a
+// sequence leaves the parser inside it. Storage is fixed: no input makes it
+// grow. The parser is a template over its handler so that the driver's
+// per-event work inlines into the scanning loop.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace karvelo {
+
+// The final bytes of the commands the console driver carries out or
+// deliberately ignores (case-sensitive).
+inline constexpr std::string_view kCommandFinals = "HfABCDsuJKmhlnRpq";
+
+// Bytes that are control codes for the driver outside a sequence; every
+// other byte (NUL, TAB and the other controls included) is drawn as a glyph.
+inline constexpr std::uint8_t kBell = 0x07;
+inline constexpr std::uint8_t kBackspace = 0x08;
+inline constexpr std::uint8_t kLineFeed = 0x0A;
+inline constexpr std::uint8_t kCarriageReturn = 0x0D;
+inline constexpr std::uint8_t kEscape = 0x1B;
+
+namespace ansi_detail {
+
+// What a byte is outside a sequence.
+enum ByteClass : std::uint8_t { kGlyph = 0, kControl = 1, kStartEscape = 2 };
+
+constexpr std::array<std::uint8_t, 256> makeByteClasses() {
+    std::array<std::uint8_t, 256> classes{};
+    classes[kBell] = kControl;
+    classes[kBackspace] = kControl;
+    classes[kLineFeed] = kControl;
+    classes[kCarriageReturn] = kControl;
+    classes[kEscape] = kStartEscape;
+    return classes;
+}
+
+constexpr std::array<bool, 256> makeCommandFinals() {
+    std::array<bool, 256> finals{};
+    for (const char c : kCommandFinals) finals[static_cast<unsigned char>(c)] = true;
+    return finals;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kByteClasses = makeByteClasses();
+inline constexpr std::array<bool, 256> kIsCommandFinal = makeCommandFinals();
+
+}  // namespace ansi_detail
+
+class AnsiParser;
+
+// The parser hands its events to a handler with these members:
+//   void text(std::span<const std::uint8_t> run);  bytes to draw as glyphs,
+//       a view into the input; never empty, never spanning a control code
+//       or an ESC
+//   void control(std::uint8_t code);  CR, LF, BS or BEL
+//   void sequence(std::uint8_t final, const AnsiParser& parser);  a complete
+//       sequence; its parameters are read from `parser` during the call
+template <typename Handler>
+concept AnsiHandler = requires(Handler& handler, std::span<const std::uint8_t> run,
+                               std::uint8_t code, const AnsiParser& parser) {
+    handler.text(run);
+    handler.control(code);
+    handler.sequence(code, parser);
+};
+
+class AnsiParser {
+public:
+    static constexpr int kParameterSlots = 256;
+
+    // Parses `input`, handing every event in it to `handler` in order. The
+    // parser's state carries over to the next call.
+    template <AnsiHandler Handler>
+    void parse(std::span<const std::uint8_t> input, Handler& handler);
+
+    // The parameters of the sequence being handed over: `count` is 1 to 256,
+    // slot `i` is read modulo 256.
+    int parameterCount() const { return index_ + 1; }
+    std::uint8_t parameter(int i) const { return slots_[static_cast<std::uint8_t>(i)]; }
+
+    // True when no escape sequence is in progress.
+    bool idle() const { return state_ == State::Text; }
+
+private:
+    enum class State : std::uint8_t { Text, Escape, Parameters, Quoted };
+
+    template <AnsiHandler Handler>
+    void endSequence(const std::uint8_t* final, Handler& handler);
+
+    std::array<std::uint8_t, kParameterSlots> slots_{};
+    std::uint8_t index_ = 0;
+    std::uint8_t quote_ = 0;
+    State state_ = State::Text;
+};
+
+template <AnsiHandler Handler>
+void AnsiParser::endSequence(const std::uint8_t* final, Handler& handler) {
+    using namespace ansi_detail;
+    if (kIsCommandFinal[*final]) {
+        handler.sequence(*final, *this);
+    } else if (kByteClasses[*final] == kControl) {
+        handler.control(*final);
+    } else {
+        // Unknown final byte: the parameters are dropped and the byte is
+        // drawn (DOS behaviour; an ANSI terminal would swallow it). An ESC
+        // is drawn as its glyph here, it does not start a new sequence.
+        handler.text(std::span(final, 1));
+    }
+}
+
+template <AnsiHandler Handler>
+void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
+    using namespace ansi_detail;
+    const std::uint8_t* p = input.data();
+    const std::uint8_t* const end = p + input.size();
+    State state = state_;
+    while (p != end) {
+        switch (state) {
+            case State::Text: {
+                const std::uint8_t* run = p;
+                while (p != end && kByteClasses[*p] == kGlyph) ++p;
+                if (p != run) {
+                    handler.text(std::span(run, p));
+                    if (p == end) break;
+                }
+                if (*p++ != kEscape) {
+                    handler.control(p[-1]);
+                    break;
+                }
+                state = State::Escape;
+                if (p == end) break;
+            }
+                // The common ESC [ goes straight on.
+                [[fallthrough]];
+            case State::Escape:
+                if (*p == kEscape) {
+                    ++p;
+                    break;
+                }
+                if (*p != '[') {
+                    // ESC dropped; the byte is ordinary text.
+                    state = State::Text;
+                    break;
+                }
+                ++p;
+                index_ = 0;
+                slots_[0] = 0;
+                slots_[1] = 0;
+                state = State::Parameters;
+                [[fallthrough]];
+            case State::Parameters: {
+                // The current parameter is kept in a register while the loop
+                // runs and stored back when it ends.
+                std::uint8_t index = index_;
+                unsigned value = slots_[index];
+                for (;;) {
+                    if (p == end) {
+                        slots_[index] = static_cast<std::uint8_t>(value);
+                        index_ = index;
+                        break;
+                    }
+                    const std::uint8_t b = *p++;
+                    const unsigned digit = b - unsigned{'0'};
+                    if (digit < 10) {
+                        value = (value * 10 + digit) & 0xFFu;
+                    } else if (b == ';') {
+                        slots_[index] = static_cast<std::uint8_t>(value);
+                        ++index;
+                        slots_[static_cast<std::uint8_t>(index + 1)] = 0;
+                        value = 0;
+                    } else if (b == '=' || b == '?') {
+                        // skipped wherever they stand
+                    } else {
+                        slots_[index] = static_cast<std::uint8_t>(value);
+                        index_ = index;
+                        if (b == '"' || b == '\'') {
+                            quote_ = b;
+                            state = State::Quoted;
+                        } else {
+                            endSequence(p - 1, handler);
+                            state = State::Text;
+                        }
+                        break;
+                    }
+                }
+                break;
+            }
+            case State::Quoted: {
+                const void* close = std::memchr(p, quote_, static_cast<std::size_t>(end - p));
+                if (close == nullptr) {
+                    p = end;
+                } else {
+                    p = static_cast<const std::uint8_t*>(close) + 1;
+                    state = State::Parameters;
+                }
+                break;
+            }
+        }
+    }
+    state_ = state;
+}
+
+}  // namespace karvelo

@@ -1,0 +1,376 @@
+// runCommand and its helpers, with the real karvelo-command as the
+// interpreter and a console that records what it was given.
+#include "host/command_execution.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/run_error.h"
+
+namespace karvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint16_t raisedCode(const auto& action) {
+    try {
+        action();
+    } catch (const RunError& error) {
+        return error.code;
+    }
+    return 0;
+}
+
+// What the console was given, in order: "release", "reclaim" and one "output"
+// per piece of output, whose bytes are gathered in `output`.
+class RecordingConsole : public CommandConsole {
+public:
+    void releaseScreen() override { events.push_back("release"); }
+    void commandOutput(std::span<const std::uint8_t> bytes) override {
+        if (events.empty() || events.back() != "output") events.push_back("output");
+        largestPiece = std::max(largestPiece, bytes.size());
+        output.append(bytes.begin(), bytes.end());
+    }
+    void reclaimScreen() override { events.push_back("reclaim"); }
+
+    std::vector<std::string> events;
+    std::string output;
+    std::size_t largestPiece = 0;
+};
+
+const std::vector<std::string> kQuiet{"release", "reclaim"};
+const std::vector<std::string> kWithOutput{"release", "output", "reclaim"};
+
+// ---------------------------------------------------------------------------
+// Texts, tails and the interpreter path
+
+TEST(JoinTexts, JoinsUpToTheLongestText) {
+    EXPECT_EQ(joinTexts("TYPE ", "\"a\""), "TYPE \"a\"");
+    EXPECT_EQ(joinTexts("", ""), "");
+    const std::string half(kMaxTextLength / 2, 'a');
+    EXPECT_EQ(joinTexts(half, std::string(kMaxTextLength - half.size(), 'b')).size(),
+              kMaxTextLength);
+    EXPECT_EQ(
+        raisedCode([&] { joinTexts(half, std::string(kMaxTextLength - half.size() + 1, 'b')); }),
+        5);
+}
+
+TEST(QuoteArgument, QuotesAndDoublesInnerQuotes) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"pic.ans", "\"pic.ans\""},       {"", "\"\""},
+        {"my pic.ans", "\"my pic.ans\""}, {"a\"b", "\"a\"\"b\""},
+        {"\"\"", "\"\"\"\"\"\""},
+    };
+    for (const auto& [name, quoted] : rows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(quoteArgument(name), quoted);
+    }
+}
+
+TEST(CommandTail, HasTheDosForm) {
+    EXPECT_EQ(commandTail(""), std::string("\x00\r", 2));
+    EXPECT_EQ(commandTail("TYPE x"), "\x09/C TYPE x\r");
+    const std::string longest(kMaxCommandText, 'x');
+    const std::string tail = commandTail(longest);
+    EXPECT_EQ(static_cast<unsigned char>(tail[0]), 127);
+    EXPECT_EQ(tail.size(), 1 + 3 + kMaxCommandText + 1);
+    EXPECT_EQ(tail.back(), '\r');
+}
+
+TEST(InterpreterPath, TakesTheFirstExactComspecEntry) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> environment;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"no entries", {}, "default"},
+        {"no COMSPEC", {"PATH=/bin", "HOME=/root"}, "default"},
+        {"COMSPEC", {"PATH=/bin", "COMSPEC=/opt/cmd"}, "/opt/cmd"},
+        {"first of two", {"COMSPEC=/one", "COMSPEC=/two"}, "/one"},
+        {"lower case is another name", {"comspec=/lower", "Comspec=/mixed"}, "default"},
+        {"longer name", {"COMSPECX=/x", "XCOMSPEC=/y"}, "default"},
+        {"without '='", {"COMSPEC"}, "default"},
+        {"empty value", {"COMSPEC="}, ""},
+        {"value kept as it is", {"COMSPEC=C:\\COMMAND.COM =x"}, "C:\\COMMAND.COM =x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<const char*> environment = row.environment;
+        environment.push_back(nullptr);
+        EXPECT_EQ(interpreterPath(environment.data(), "default"), row.expected);
+    }
+}
+
+TEST(DefaultInterpreter, IsKarveloCommandBesideTheRunningProgram) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(fs::path(defaultInterpreter()), self.parent_path() / "karvelo-command");
+}
+
+// ---------------------------------------------------------------------------
+// Running commands
+
+class RunCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "karvelo-run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    void write(const fs::path& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const fs::path& name) {
+        std::error_code error;
+        std::string bytes(fs::file_size(folder_ / name, error), '\0');
+        if (error) return "(missing)";
+        std::ifstream(folder_ / name, std::ios::binary)
+            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    }
+    std::set<std::string> files() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    // A shell script that stands in for the interpreter, to see what the
+    // child is given.
+    std::string script(const std::string& name, const std::string& body) {
+        write(name, "#!/bin/sh\n" + body);
+        fs::permissions(folder_ / name, fs::perms::owner_all);
+        return (folder_ / name).string();
+    }
+
+    RecordingConsole console_;
+    const std::string interpreter_ = KARVELO_COMMAND_BINARY;
+    fs::path folder_;
+    fs::path previous_;
+};
+
+TEST_F(RunCommand, TextOf124CharactersRunsAnd125IsRefusedBeforeAnything) {
+    const std::string prefix = "TYPE \"";
+    const std::string name(kMaxCommandText - prefix.size() - 1, 'n');
+    write(name, "fits");
+    const std::string text = prefix + name + "\"";
+    ASSERT_EQ(text.size(), kMaxCommandText);
+    runCommand(text, console_, interpreter_);
+    EXPECT_EQ(console_.events, kWithOutput);
+    EXPECT_EQ(console_.output, "fits");
+
+    RecordingConsole untouched;
+    EXPECT_EQ(raisedCode([&] { runCommand(text + " ", untouched, interpreter_); }), 5);
+    EXPECT_TRUE(untouched.events.empty());
+}
+
+TEST_F(RunCommand, DefaultInterpreterWhenTheEnvironmentHasNoComspec) {
+    write("pic.ans", "picture");
+    const char* const environment[] = {"PATH=/usr/bin:/bin", "TERM=dumb", nullptr};
+    const std::string path = interpreterPath(environment, interpreter_);
+    ASSERT_EQ(path, interpreter_);
+    runCommand("TYPE pic.ans", console_, path);
+    EXPECT_EQ(console_.output, "picture");
+}
+
+TEST_F(RunCommand, ComspecNamingOurInterpreterCopiedElsewhere) {
+    fs::create_directory(folder_ / "bin dir");
+    const fs::path copied = folder_ / "bin dir" / "my command";
+    fs::copy_file(interpreter_, copied);
+    write("pic.ans", "copied interpreter");
+    const std::string entry = "COMSPEC=" + copied.string();
+    const char* const environment[] = {"PATH=/bin", entry.c_str(), nullptr};
+    runCommand("TYPE pic.ans", console_, interpreterPath(environment, "unused"));
+    EXPECT_EQ(console_.output, "copied interpreter");
+}
+
+TEST_F(RunCommand, InterpreterThatCannotStartRaises5AfterTakingTheScreenBack) {
+    write("plain.txt", "not a program");
+    write("garbage",
+          "\x7f"
+          "ELF garbage");
+    fs::permissions(folder_ / "garbage", fs::perms::owner_all);
+    fs::create_directory(folder_ / "folder");
+    const std::string rows[] = {
+        (folder_ / "missing").string(),   (folder_ / "nofolder" / "karvelo-command").string(),
+        (folder_ / "plain.txt").string(),  // not executable
+        (folder_ / "garbage").string(),    // not a program the host can load
+        (folder_ / "folder").string(),    "",
+    };
+    for (const std::string& path : rows) {
+        SCOPED_TRACE(path);
+        RecordingConsole console;
+        EXPECT_EQ(raisedCode([&] { runCommand("TYPE plain.txt", console, path); }), 5);
+        EXPECT_EQ(console.events, kQuiet);
+    }
+}
+
+TEST_F(RunCommand, NoDescriptorForThePipeRaises5AfterTakingTheScreenBack) {
+    // A real shortage: the soft limit is lowered to the lowest free
+    // descriptor, so that the pipe cannot be made.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    struct rlimit original {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    struct rlimit lowered = original;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const std::uint16_t raised = raisedCode([&] { runCommand("TYPE x", console_, interpreter_); });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    EXPECT_EQ(raised, 5);
+    EXPECT_EQ(console_.events, kQuiet);
+}
+
+TEST_F(RunCommand, OutputArrivesCompleteAndInOrder) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 5 * 65536 + 123; ++i) {
+        const auto value = static_cast<unsigned char>((i * 7 + i / 251) % 256);
+        bytes += static_cast<char>(value == 0x1a ? 0x1b : value);
+    }
+    write("big.ans", bytes);
+    runCommand("TYPE big.ans", console_, interpreter_);
+    EXPECT_EQ(console_.events, kWithOutput);
+    EXPECT_EQ(console_.output.size(), bytes.size());
+    EXPECT_TRUE(console_.output == bytes);
+    EXPECT_LE(console_.largestPiece, 64u * 1024u);
+}
+
+TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {
+    runCommand("TYPE \"no such.ans\"", console_, interpreter_);
+    EXPECT_EQ(console_.output, "File not found - no such.ans\r\n");
+}
+
+TEST_F(RunCommand, CopyWithNulProducesNoOutputAtAll) {
+    write("out.brd", std::string("\x00\x1a\xff template", 12));
+    runCommand("COPY \"out.brd\" \"board.brd\" >NUL", console_, interpreter_);
+    EXPECT_EQ(console_.events, kQuiet);
+    EXPECT_EQ(read("board.brd"), read("out.brd"));
+
+    RecordingConsole missing;
+    runCommand("COPY \"none.brd\" \"board2.brd\" >NUL", missing, interpreter_);
+    EXPECT_EQ(missing.events, kQuiet);
+    EXPECT_EQ(files(), (std::set<std::string>{"out.brd", "board.brd"}));
+}
+
+TEST_F(RunCommand, NamesWithCommandSyntaxActOnExactlyThatFile) {
+    const std::string typeNames[] = {"with blank.ans", "quo\"te.ans",    "a>b.ans",
+                                     "> NUL",          "p|q.ans",        "semi;colon.ans",
+                                     "amp&er.ans",     "$(touch x).ans", "`touch y`.ans",
+                                     "it's.ans",       "star*.ans"};
+    for (const std::string& name : typeNames) {
+        SCOPED_TRACE(name);
+        write(name, "shows " + name);
+        const std::set<std::string> before = files();
+        RecordingConsole console;
+        runCommand(joinTexts("TYPE ", quoteArgument(name)), console, interpreter_);
+        EXPECT_EQ(console.output, "shows " + name);
+        EXPECT_EQ(files(), before);
+    }
+
+    write("out.brd", "template");
+    const std::string copyTargets[] = {"my board.brd", "amp&er.brd", "$(touch z).brd",
+                                       "`touch w`.brd", "semi colon & more.brd"};
+    for (const std::string& target : copyTargets) {
+        SCOPED_TRACE(target);
+        std::set<std::string> expected = files();
+        expected.insert(target);
+        RecordingConsole console;
+        runCommand(joinTexts("COPY \"out.brd\" ", joinTexts(quoteArgument(target), " >NUL")),
+                   console, interpreter_);
+        EXPECT_EQ(console.events, kQuiet);
+        EXPECT_EQ(read(target), "template");
+        EXPECT_EQ(files(), expected);
+    }
+}
+
+TEST_F(RunCommand, ChildGetsSlashCAndTheTextAsOneArgumentWithBothStreamsPiped) {
+    const std::string echo = script(
+        "echo.sh", "printf '%s|' \"$#\" \"$@\"; echo err >&2; printf %s \"$KARVELO_PROBE\"\n");
+    ASSERT_EQ(::setenv("KARVELO_PROBE", "inherited", 1), 0);
+    runCommand(" TYPE \"a b\"  >NUL ", console_, echo);
+    ::unsetenv("KARVELO_PROBE");
+    EXPECT_EQ(console_.output, "2|/C| TYPE \"a b\"  >NUL |err\ninherited");
+
+    RecordingConsole empty;
+    runCommand("", empty, echo);
+    EXPECT_EQ(empty.output, "0|err\n");
+}
+
+TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
+    // The child sends SIGINT to the program and to itself: the program
+    // ignores it while the command runs, the child has the default action.
+    const std::string interrupting =
+        script("interrupt.sh", "kill -INT $PPID; echo before; kill -INT $$; echo after\n");
+    static volatile sig_atomic_t caught = 0;
+    struct sigaction counting {};
+    counting.sa_handler = [](int) { caught = caught + 1; };
+    sigemptyset(&counting.sa_mask);
+    struct sigaction original {};
+    ASSERT_EQ(::sigaction(SIGINT, &counting, &original), 0);
+
+    runCommand("x", console_, interrupting);
+
+    struct sigaction after {};
+    ::sigaction(SIGINT, &original, &after);
+    EXPECT_EQ(console_.output, "before\n");
+    EXPECT_EQ(caught, 0);
+    EXPECT_EQ(after.sa_handler, counting.sa_handler);
+}
+
+TEST_F(RunCommand, LeavesNoDescriptorOrChildBehind) {
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    write("pic.ans", "x");
+    runCommand("TYPE pic.ans", console_, interpreter_);
+    const auto before = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        RecordingConsole console;
+        runCommand("TYPE pic.ans", console, interpreter_);
+        EXPECT_EQ(raisedCode([&] { runCommand("TYPE pic.ans", console, "/nonexistent"); }), 5);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(RunCommand, AConsoleThatFailsStillGetsTheScreenBackAndTheChildIsReaped) {
+    class FailingConsole : public RecordingConsole {
+    public:
+        void commandOutput(std::span<const std::uint8_t>) override { raiseError(57); }
+    };
+    std::string bytes(1 << 20, 'z');
+    write("big.ans", bytes);
+    FailingConsole console;
+    EXPECT_EQ(raisedCode([&] { runCommand("TYPE big.ans", console, interpreter_); }), 57);
+    EXPECT_EQ(console.events, kQuiet);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+}  // namespace
+}  // namespace karvelo

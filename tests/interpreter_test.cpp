@@ -1,0 +1,432 @@
+// karvelo-command: the parsing of its command text, and TYPE and COPY as the
+// real program does them in a temporary folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "interpreter/command_text.h"
+
+namespace karvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    ParseError error;
+    Builtin builtin = Builtin::None;
+    std::vector<std::string> names = {};
+    OutputTarget output = OutputTarget::Console;
+    std::string outputName = {};
+};
+
+const ParseCase kParseCases[] = {
+    {"empty", "", ParseError::None},
+    {"blanks only", " \t ", ParseError::None},
+    {"type bare", "TYPE pic.ans", ParseError::None, Builtin::Type, {"pic.ans"}},
+    {"type lower case", "type pic.ans", ParseError::None, Builtin::Type, {"pic.ans"}},
+    {"type mixed case", "tYpE pic.ans", ParseError::None, Builtin::Type, {"pic.ans"}},
+    {"leading and trailing blanks",
+     "  \tTYPE\t pic.ans  ",
+     ParseError::None,
+     Builtin::Type,
+     {"pic.ans"}},
+    {"type quoted", "TYPE \"my pic.ans\"", ParseError::None, Builtin::Type, {"my pic.ans"}},
+    {"quote right after keyword", "TYPE\"a b\"", ParseError::None, Builtin::Type, {"a b"}},
+    {"doubled quote inside",
+     "TYPE \"say \"\"hi\"\".ans\"",
+     ParseError::None,
+     Builtin::Type,
+     {"say \"hi\".ans"}},
+    {"only a doubled quote", "TYPE \"\"\"\"", ParseError::None, Builtin::Type, {"\""}},
+    {"empty quoted name", "TYPE \"\"", ParseError::None, Builtin::Type, {""}},
+    {"syntax characters inside quotes",
+     "TYPE \"a>b|c<d;e&f $(g) `h`\"",
+     ParseError::None,
+     Builtin::Type,
+     {"a>b|c<d;e&f $(g) `h`"}},
+    {"copy bare",
+     "COPY out.brd board.brd",
+     ParseError::None,
+     Builtin::Copy,
+     {"out.brd", "board.brd"}},
+    {"copy quoted",
+     "copy \"out.brd\" \"my board.brd\"",
+     ParseError::None,
+     Builtin::Copy,
+     {"out.brd", "my board.brd"}},
+    {">NUL", "COPY a b >NUL", ParseError::None, Builtin::Copy, {"a", "b"}, OutputTarget::Null},
+    {"> NUL", "COPY a b > NUL", ParseError::None, Builtin::Copy, {"a", "b"}, OutputTarget::Null},
+    {">nul lower case",
+     "COPY a b >nul",
+     ParseError::None,
+     Builtin::Copy,
+     {"a", "b"},
+     OutputTarget::Null},
+    {"NUL glued to a name",
+     "COPY a b>NUL",
+     ParseError::None,
+     Builtin::Copy,
+     {"a", "b"},
+     OutputTarget::Null},
+    {"NUL quoted",
+     "COPY a b >\"Nul\"",
+     ParseError::None,
+     Builtin::Copy,
+     {"a", "b"},
+     OutputTarget::Null},
+    {"redirection before the names", ">NUL COPY a b", ParseError::SyntaxError},
+    {"redirection between the names",
+     "COPY a >NUL b",
+     ParseError::None,
+     Builtin::Copy,
+     {"a", "b"},
+     OutputTarget::Null},
+    {">file",
+     "TYPE a >out.txt",
+     ParseError::None,
+     Builtin::Type,
+     {"a"},
+     OutputTarget::File,
+     "out.txt"},
+    {"> quoted file",
+     "TYPE a > \"o t.txt\"",
+     ParseError::None,
+     Builtin::Type,
+     {"a"},
+     OutputTarget::File,
+     "o t.txt"},
+    {"NULL is a file",
+     "TYPE a >NULL",
+     ParseError::None,
+     Builtin::Type,
+     {"a"},
+     OutputTarget::File,
+     "NULL"},
+    {"unknown command", "DIR", ParseError::BadCommand},
+    {"keyword glued to a name", "TYPEpic.ans", ParseError::BadCommand},
+    {"keyword in quotes", "\"TYPE\" a", ParseError::SyntaxError},
+    {"type without a name", "TYPE", ParseError::MissingParameter},
+    {"type with blanks only", "TYPE   ", ParseError::MissingParameter},
+    {"copy with one name", "COPY a", ParseError::MissingParameter},
+    {"type with two names", "TYPE a b", ParseError::TooManyParameters},
+    {"copy with three names", "COPY a b c", ParseError::TooManyParameters},
+    {"many names", "COPY a b c d e f g h i j", ParseError::TooManyParameters},
+    {"unclosed quote", "TYPE \"abc", ParseError::SyntaxError},
+    {"text after a closing quote", "TYPE \"a\"b", ParseError::SyntaxError},
+    {"quote inside a bare name", "TYPE a\"b\"", ParseError::SyntaxError},
+    {"pipe", "TYPE a | more", ParseError::SyntaxError},
+    {"pipe glued", "TYPE a|b", ParseError::SyntaxError},
+    {"input redirection", "TYPE <a", ParseError::SyntaxError},
+    {"append", "TYPE a >>b", ParseError::SyntaxError},
+    {"two redirections", "TYPE a >b >c", ParseError::SyntaxError},
+    {"redirection without a target", "TYPE a >", ParseError::SyntaxError},
+    {"redirection with blanks only", "TYPE a >  ", ParseError::SyntaxError},
+    {"redirection with an unclosed quote", "TYPE a >\"b", ParseError::SyntaxError},
+};
+
+TEST(CommandText, ParsesEachFormAsTheTableSays) {
+    for (const ParseCase& row : kParseCases) {
+        SCOPED_TRACE(row.name);
+        const ParsedCommand parsed = parseCommandText(row.text);
+        ASSERT_EQ(parsed.error, row.error);
+        if (row.error != ParseError::None) continue;
+        EXPECT_EQ(parsed.command.builtin, row.builtin);
+        EXPECT_EQ(parsed.command.names, row.names);
+        EXPECT_EQ(parsed.command.output, row.output);
+        EXPECT_EQ(parsed.command.outputName, row.outputName);
+    }
+}
+
+TEST(CommandText, QuotingRoundTripsAnyName) {
+    // The converter puts each name in quotes with inner quotes doubled; every
+    // such name must come back unchanged as exactly one name.
+    const std::string names[] = {"a", "a b", "\"", "\"\"", "x\"y\"z", "> NUL", "|&;$(x)`y`", " "};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string quoted = "\"";
+        for (const char c : name) {
+            quoted += c;
+            if (c == '"') quoted += '"';
+        }
+        quoted += '"';
+        const ParsedCommand parsed = parseCommandText("COPY " + quoted + " " + quoted + " >NUL");
+        ASSERT_EQ(parsed.error, ParseError::None);
+        EXPECT_EQ(parsed.command.names, (std::vector<std::string>{name, name}));
+        EXPECT_EQ(parsed.command.output, OutputTarget::Null);
+    }
+}
+
+TEST(CommandText, EveryErrorHasAMessage) {
+    for (const ParseError error : {ParseError::BadCommand, ParseError::SyntaxError,
+                                   ParseError::MissingParameter, ParseError::TooManyParameters}) {
+        EXPECT_FALSE(parseErrorMessage(error).empty());
+    }
+    EXPECT_EQ(parseErrorMessage(ParseError::BadCommand), "Bad command or file name");
+}
+
+// ---------------------------------------------------------------------------
+// The real program
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Runs karvelo-command with `args` in `folder`; standard output and error go
+// to files so that neither can block the other.
+Outcome runInterpreter(const fs::path& folder, const std::vector<std::string>& args) {
+    const fs::path outFile = folder.parent_path() / (folder.filename().string() + ".out");
+    const fs::path errFile = folder.parent_path() / (folder.filename().string() + ".err");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<std::string> owned{KARVELO_COMMAND_BINARY};
+        owned.insert(owned.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : owned) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int out = ::open(outFile.c_str(), O_RDONLY);
+    const int err = ::open(errFile.c_str(), O_RDONLY);
+    outcome.out = readAll(out);
+    outcome.err = readAll(err);
+    ::close(out);
+    ::close(err);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return outcome;
+}
+
+class Interpreter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "karvelo-interpreter-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    Outcome run(const std::string& text) { return runInterpreter(folder_, {"/C", text}); }
+
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) {
+        std::error_code error;
+        std::string bytes(fs::file_size(folder_ / name, error), '\0');
+        if (error) return "(missing)";
+        std::ifstream(folder_ / name, std::ios::binary)
+            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    }
+    std::set<std::string> files() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+const std::string kCount1 = "        1 File(s) copied\r\n";
+const std::string kCount0 = "        0 File(s) copied\r\n";
+
+TEST_F(Interpreter, TypeStopsAtTheFirstCtrlZ) {
+    write("pic.ans",
+          "\x1b[1;31mRED\r\n\tTAB\x1a"
+          "SAUCE00\x1a more");
+    const Outcome outcome = run("TYPE pic.ans");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "\x1b[1;31mRED\r\n\tTAB");
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(Interpreter, TypeStreamsLargeFilesAndFindsCtrlZInALaterChunk) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 3 * 65536 + 17; ++i) {
+        bytes += static_cast<char>('A' + i % 26);
+    }
+    write("big.txt", bytes);
+    EXPECT_EQ(run("TYPE big.txt").out, bytes);
+
+    const std::size_t stop = 65536 + 100;
+    std::string stopped = bytes;
+    stopped[stop] = '\x1a';
+    write("stopped.txt", stopped);
+    EXPECT_EQ(run("TYPE stopped.txt").out, bytes.substr(0, stop));
+}
+
+TEST_F(Interpreter, TypeReportsAFileItCannotReadOnStandardError) {
+    fs::create_directory(folder_ / "folder");
+    write("secret.txt", "x");
+    fs::permissions(folder_ / "secret.txt", fs::perms::none);
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"missing file", "TYPE nothere.ans", "File not found - nothere.ans\r\n"},
+        {"missing file, quoted", "TYPE \"no such.ans\"", "File not found - no such.ans\r\n"},
+        {"missing folder", "TYPE nofolder/x.ans", "Path not found - nofolder/x.ans\r\n"},
+        {"a folder", "TYPE folder", "Access denied - folder\r\n"},
+        {"output discarded, error still shown", "TYPE nothere.ans >NUL",
+         "File not found - nothere.ans\r\n"},
+        {"unreadable file", "TYPE secret.txt", "Access denied - secret.txt\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "unreadable file" && ::geteuid() == 0) continue;
+        const Outcome outcome = run(row.text);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, row.err);
+    }
+}
+
+TEST_F(Interpreter, TypeRedirectedToAFile) {
+    write("pic.ans", "hello\x1aworld");
+    const Outcome outcome = run("TYPE pic.ans > \"shown here.txt\"");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(read("shown here.txt"), "hello");
+}
+
+TEST_F(Interpreter, CopyReplacesALongerTargetByteForByte) {
+    const std::string board("\x00\x01\x1a\xff\r\n\x1a", 7);
+    write("out.brd", board);
+    write("board.brd", std::string(10000, 'x'));
+    const Outcome outcome = run("COPY out.brd board.brd");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, kCount1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(read("board.brd"), board);
+    EXPECT_EQ(read("out.brd"), board);
+}
+
+TEST_F(Interpreter, CopyOfAMissingSourceTouchesNothing) {
+    write("board.brd", "kept");
+    const Outcome outcome = run("COPY out.brd board.brd");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "File not found - out.brd\r\n" + kCount0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(read("board.brd"), "kept");
+
+    EXPECT_EQ(run("COPY out.brd new.brd").out, "File not found - out.brd\r\n" + kCount0);
+    EXPECT_EQ(files(), (std::set<std::string>{"board.brd"}));
+}
+
+TEST_F(Interpreter, CopyOntoItselfLeavesTheFileAlone) {
+    write("board.brd", "content");
+    fs::create_directory(folder_ / "sub");
+    fs::create_hard_link(folder_ / "board.brd", folder_ / "sub" / "hard.brd");
+    fs::create_symlink(folder_ / "board.brd", folder_ / "sub" / "soft.brd");
+    for (const char* text : {"COPY board.brd board.brd", "COPY board.brd ./sub/../board.brd",
+                             "COPY board.brd sub\\hard.brd", "COPY sub/soft.brd board.brd"}) {
+        SCOPED_TRACE(text);
+        const Outcome outcome = run(text);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "File cannot be copied onto itself\r\n" + kCount0);
+        EXPECT_EQ(read("board.brd"), "content");
+    }
+}
+
+TEST_F(Interpreter, CopyRefusesTargetsTheStrictRulesRefuse) {
+    write("out.brd", "template");
+    for (const char* text :
+         {"COPY out.brd \"a|b.brd\"", "COPY out.brd \"a?.brd\"", "COPY out.brd \"a\"\"b.brd\"",
+          "COPY out.brd a.b.brd", "COPY out.brd \"\""}) {
+        SCOPED_TRACE(text);
+        const Outcome outcome = run(text);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "Invalid filename\r\n" + kCount0);
+        EXPECT_EQ(files(), (std::set<std::string>{"out.brd"}));
+    }
+}
+
+TEST_F(Interpreter, NulDiscardsEveryMessageOfCopy) {
+    write("out.brd", "template");
+    for (const char* text : {"COPY out.brd board.brd >NUL", "COPY out.brd board.brd > nul",
+                             "COPY missing.brd board2.brd >NUL", "COPY out.brd out.brd >NUL"}) {
+        SCOPED_TRACE(text);
+        const Outcome outcome = run(text);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "");
+    }
+    EXPECT_EQ(read("board.brd"), "template");
+    EXPECT_EQ(files(), (std::set<std::string>{"out.brd", "board.brd"}));
+}
+
+TEST_F(Interpreter, TextsItDoesNotUnderstand) {
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"/C", "DIR"}, 1, "Bad command or file name\r\n"},
+        {{"/C", "TYPE a | more"}, 1, "Syntax error\r\n"},
+        {{"/C", "TYPE"}, 1, "Required parameter missing\r\n"},
+        {{"/C", "COPY a b c"}, 1, "Too many parameters\r\n"},
+        {{"/X", "TYPE a"}, 1, "Usage: karvelo-command /C command\r\n"},
+        {{"/C", ""}, 0, ""},
+        {{}, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.empty() ? "(no arguments)" : row.args.back());
+        const Outcome outcome = runInterpreter(folder_, row.args);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, row.err);
+    }
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Interpreter, LowerCaseSlashCAndWordsJoinedWithBlanks) {
+    write("a b.txt", "ab");
+    EXPECT_EQ(runInterpreter(folder_, {"/c", "type", "\"a", "b.txt\""}).out, "ab");
+}
+
+}  // namespace
+}  // namespace karvelo
