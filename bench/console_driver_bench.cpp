@@ -23,8 +23,7 @@ constexpr std::size_t kPipeChunk = 64 * 1024;
 std::vector<std::uint8_t> corpusPictures() {
     std::vector<std::uint8_t> all;
     std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(KARVELO_CORPUS_DIR, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(KARVELO_CORPUS_DIR, error)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name == "README.md" || name == "MANIFEST.tsv") continue;
         std::ifstream in(entry.path(), std::ios::binary);

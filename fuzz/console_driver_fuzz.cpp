@@ -30,8 +30,8 @@ struct CheckingHandler {
         check(run.data() >= write.data() && run.data() + run.size() <= write.data() + write.size());
     }
     void control(std::uint8_t code) {
-        check(code == karvelo::kBell || code == karvelo::kBackspace ||
-              code == karvelo::kLineFeed || code == karvelo::kCarriageReturn);
+        check(code == karvelo::kBell || code == karvelo::kBackspace || code == karvelo::kLineFeed ||
+              code == karvelo::kCarriageReturn);
     }
     void sequence(std::uint8_t final, const karvelo::AnsiParser& parameters) {
         check(karvelo::kCommandFinals.find(static_cast<char>(final)) != std::string_view::npos);
@@ -61,8 +61,7 @@ bool sameScreen(const karvelo::TextScreen& a, const karvelo::TextScreen& b) {
         }
     }
     return a.displayCursor().row == b.displayCursor().row &&
-           a.displayCursor().column == b.displayCursor().column &&
-           a.bellCount() == b.bellCount();
+           a.displayCursor().column == b.displayCursor().column && a.bellCount() == b.bellCount();
 }
 
 }  // namespace

@@ -94,24 +94,27 @@ const std::vector<ParserCase>& parserCases() {
         {"= and ? are skipped anywhere", "\x1b[=7l\x1b[?7h\x1b[2?5=;=3H", "l(7) h(7) H(25,3) "},
         {"unknown final is drawn, parameters dropped", "\x1b[5X\x1b[1;2t", "<Xt> "},
         {"unknown final CR acts", "\x1b[5\r", "^0D "},
-        {"unknown final ESC is a glyph, not a new escape", "\x1b[1;\x1b[2J",
-         "<\\x1B[2J> "},
-        {"ESC then a non-[ byte drops the ESC", "\x1b" "D\x1b" "7\x1b(B", "<D7(B> "},
+        {"unknown final ESC is a glyph, not a new escape", "\x1b[1;\x1b[2J", "<\\x1B[2J> "},
+        {"ESC then a non-[ byte drops the ESC",
+         "\x1b"
+         "D\x1b"
+         "7\x1b(B",
+         "<D7(B> "},
         {"ESC then a control byte drops the ESC", "\x1b\r", "^0D "},
         {"a second ESC restarts the escape", "\x1b\x1b[2J", "J(2) "},
-        {"quoted strings are swallowed with what they hold",
-         "\x1b[0;59;\"dir\x1b[2J\r\";13p", "p(0,59,0,13) "},
+        {"quoted strings are swallowed with what they hold", "\x1b[0;59;\"dir\x1b[2J\r\";13p",
+         "p(0,59,0,13) "},
         {"single quotes close only on a single quote", "\x1b['a\"b';1p", "p(0,1) "},
         {"ANSI music draws its text", "\x1b[MFA", "<MFA> "},
-        {"all command finals are recognised", "\x1b[f\x1b[A\x1b[B\x1b[C\x1b[D\x1b[s\x1b[u\x1b[K"
-                                              "\x1b[h\x1b[l\x1b[6n\x1b[R\x1b[q",
+        {"all command finals are recognised",
+         "\x1b[f\x1b[A\x1b[B\x1b[C\x1b[D\x1b[s\x1b[u\x1b[K"
+         "\x1b[h\x1b[l\x1b[6n\x1b[R\x1b[q",
          "f(0) A(0) B(0) C(0) D(0) s(0) u(0) K(0) h(0) l(0) n(6) R(0) q(0) "},
         {"finals are case-sensitive", "\x1b[2j\x1b[1M", "<jM> "},
         {"stream ending mid-sequence stays in it", "AB\x1b[1;3", "<AB> ", false},
         {"stream ending in a quoted string stays in it", "\x1b[\"ab", "", false},
         {"stream ending after ESC stays in it", "\x1b", "", false},
-        {"index wraps after 256 slots",
-         "\x1b[" + std::string(256, ';') + "7m", "m(7) "},
+        {"index wraps after 256 slots", "\x1b[" + std::string(256, ';') + "7m", "m(7) "},
     };
     return cases;
 }

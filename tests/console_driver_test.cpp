@@ -20,9 +20,13 @@ using testing::rowTrimmed;
 constexpr const char* kDos = "MS-DOS ANSI.SYS with the DOS kernel's cooked write";
 constexpr const char* kDeparture = "our deliberate departure from MS-DOS";
 
-std::string csi(const std::string& body) { return "\x1b[" + body; }
+std::string csi(const std::string& body) {
+    return "\x1b[" + body;
+}
 
-std::string repeat(std::size_t count, char c) { return std::string(count, c); }
+std::string repeat(std::size_t count, char c) {
+    return std::string(count, c);
+}
 
 std::string hexRun(std::size_t count, const char* hex) {
     std::string run;
@@ -156,13 +160,15 @@ const std::vector<DriverCase>& driverCases() {
          .bells = 1},
         {.name = "Ctrl-Z ends the cooked write",
          .origin = kDos,
-         .input = "A\x1a" "B",
+         .input = "A\x1a"
+                  "B",
          .rows = {{1, "A"}},
          .cursorRow = 1,
          .cursorColumn = 2},
         {.name = "Ctrl-Z written directly is a glyph",
          .origin = kDos,
-         .input = "A\x1a" "B",
+         .input = "A\x1a"
+                  "B",
          .rows = {{1, "A?B"}},
          .cursorRow = 1,
          .cursorColumn = 4,
@@ -236,8 +242,7 @@ const std::vector<DriverCase>& driverCases() {
          .rows = {}},
         {.name = "ESC[1K clears from the cursor to the end of the line",
          .origin = kDos,
-         .input = csi("6;1H") + "0123456789ABCDEFGHIJ" + csi("1;37;44m") + csi("6;11H") +
-                  csi("1K"),
+         .input = csi("6;1H") + "0123456789ABCDEFGHIJ" + csi("1;37;44m") + csi("6;11H") + csi("1K"),
          .rows = {{6, "0123456789"}},
          .cursorRow = 6,
          .cursorColumn = 11,
@@ -250,7 +255,11 @@ const std::vector<DriverCase>& driverCases() {
          .cursorRow = 1,
          .cursorColumn = 80},
         // Select graphic rendition: the worked values.
-        {.name = "SGR 1;33;44", .origin = kDos, .input = csi("1;33;44m"), .rows = {}, .attribute = 0x1E},
+        {.name = "SGR 1;33;44",
+         .origin = kDos,
+         .input = csi("1;33;44m"),
+         .rows = {},
+         .attribute = 0x1E},
         {.name = "SGR 7 after 1;33;44 keeps bold",
          .origin = kDos,
          .input = csi("1;33;44m") + csi("7m"),
@@ -258,7 +267,11 @@ const std::vector<DriverCase>& driverCases() {
          .attribute = 0x78},
         {.name = "SGR 0;8", .origin = kDos, .input = csi("0;8m"), .rows = {}, .attribute = 0x00},
         {.name = "SGR 1;8", .origin = kDos, .input = csi("1;8m"), .rows = {}, .attribute = 0x08},
-        {.name = "SGR 4 is blue", .origin = kDos, .input = csi("4m"), .rows = {}, .attribute = 0x01},
+        {.name = "SGR 4 is blue",
+         .origin = kDos,
+         .input = csi("4m"),
+         .rows = {},
+         .attribute = 0x01},
         {.name = "SGR 5;40", .origin = kDos, .input = csi("5;40m"), .rows = {}, .attribute = 0x87},
         {.name = "SGR empty resets",
          .origin = kDos,
@@ -272,7 +285,11 @@ const std::vector<DriverCase>& driverCases() {
          .attribute = 0x07},
         {.name = "SGR 31;1", .origin = kDos, .input = csi("31;1m"), .rows = {}, .attribute = 0x0C},
         {.name = "SGR 1;31", .origin = kDos, .input = csi("1;31m"), .rows = {}, .attribute = 0x0C},
-        {.name = "SGR 90 ignored", .origin = kDos, .input = csi("1;90m"), .rows = {}, .attribute = 0x0F},
+        {.name = "SGR 90 ignored",
+         .origin = kDos,
+         .input = csi("1;90m"),
+         .rows = {},
+         .attribute = 0x0F},
         {.name = "SGR 31;7", .origin = kDos, .input = csi("31;7m"), .rows = {}, .attribute = 0x70},
         {.name = "SGR 7;31", .origin = kDos, .input = csi("7;31m"), .rows = {}, .attribute = 0x74},
         {.name = "SGR 38;5;31 is three codes",
@@ -303,30 +320,83 @@ const std::vector<DriverCase>& driverCases() {
          .cursorColumn = 2,
          .cells = {{1, 1, 'A', 0x1E}, {1, 2, ' ', 0x07}}},
         // Cursor position.
-        {.name = "ESC[10;20H", .origin = kDos, .input = csi("10;20H"), .rows = {}, .cursorRow = 10, .cursorColumn = 20},
-        {.name = "ESC[H homes",
+        {.name = "ESC[10;20H",
          .origin = kDos,
-         .input = csi("10;20H") + csi("H"),
-         .rows = {}},
-        {.name = "ESC[;5H", .origin = kDos, .input = csi(";5H"), .rows = {}, .cursorRow = 1, .cursorColumn = 5},
-        {.name = "ESC[5H", .origin = kDos, .input = csi("5H"), .rows = {}, .cursorRow = 5, .cursorColumn = 1},
+         .input = csi("10;20H"),
+         .rows = {},
+         .cursorRow = 10,
+         .cursorColumn = 20},
+        {.name = "ESC[H homes", .origin = kDos, .input = csi("10;20H") + csi("H"), .rows = {}},
+        {.name = "ESC[;5H",
+         .origin = kDos,
+         .input = csi(";5H"),
+         .rows = {},
+         .cursorRow = 1,
+         .cursorColumn = 5},
+        {.name = "ESC[5H",
+         .origin = kDos,
+         .input = csi("5H"),
+         .rows = {},
+         .cursorRow = 5,
+         .cursorColumn = 1},
         {.name = "ESC[0;0H homes", .origin = kDos, .input = csi("3;3H") + csi("0;0H"), .rows = {}},
-        {.name = "ESC[7;9f", .origin = kDos, .input = csi("7;9f"), .rows = {}, .cursorRow = 7, .cursorColumn = 9},
-        {.name = "column past 80 is 80", .origin = kDos, .input = csi("1;81H"), .rows = {}, .cursorRow = 1, .cursorColumn = 80},
+        {.name = "ESC[7;9f",
+         .origin = kDos,
+         .input = csi("7;9f"),
+         .rows = {},
+         .cursorRow = 7,
+         .cursorColumn = 9},
+        {.name = "column past 80 is 80",
+         .origin = kDos,
+         .input = csi("1;81H"),
+         .rows = {},
+         .cursorRow = 1,
+         .cursorColumn = 80},
         {.name = "row past 25 ignores the sequence",
          .origin = kDos,
          .input = csi("3;3H") + csi("26;1H"),
          .rows = {},
          .cursorRow = 3,
          .cursorColumn = 3},
-        {.name = "ESC[1;300H is column 44", .origin = kDos, .input = csi("1;300H"), .rows = {}, .cursorRow = 1, .cursorColumn = 44},
-        {.name = "ESC[281;1H is row 25", .origin = kDos, .input = csi("281;1H"), .rows = {}, .cursorRow = 25, .cursorColumn = 1},
-        {.name = "ESC[999999C is 63 columns", .origin = kDos, .input = csi("999999C"), .rows = {}, .cursorRow = 1, .cursorColumn = 64},
-        {.name = "ESC[256C is 1 column", .origin = kDos, .input = csi("256C"), .rows = {}, .cursorRow = 1, .cursorColumn = 2},
+        {.name = "ESC[1;300H is column 44",
+         .origin = kDos,
+         .input = csi("1;300H"),
+         .rows = {},
+         .cursorRow = 1,
+         .cursorColumn = 44},
+        {.name = "ESC[281;1H is row 25",
+         .origin = kDos,
+         .input = csi("281;1H"),
+         .rows = {},
+         .cursorRow = 25,
+         .cursorColumn = 1},
+        {.name = "ESC[999999C is 63 columns",
+         .origin = kDos,
+         .input = csi("999999C"),
+         .rows = {},
+         .cursorRow = 1,
+         .cursorColumn = 64},
+        {.name = "ESC[256C is 1 column",
+         .origin = kDos,
+         .input = csi("256C"),
+         .rows = {},
+         .cursorRow = 1,
+         .cursorColumn = 2},
         // Cursor movement.
-        {.name = "ESC[100C stops at column 80", .origin = kDos, .input = csi("100C"), .rows = {}, .cursorRow = 1, .cursorColumn = 80},
-        {.name = "ESC[10D stops at column 1", .origin = kDos, .input = csi("1;6H") + csi("10D"), .rows = {}},
-        {.name = "ESC[9A stops at row 1", .origin = kDos, .input = csi("4;1H") + csi("9A"), .rows = {}},
+        {.name = "ESC[100C stops at column 80",
+         .origin = kDos,
+         .input = csi("100C"),
+         .rows = {},
+         .cursorRow = 1,
+         .cursorColumn = 80},
+        {.name = "ESC[10D stops at column 1",
+         .origin = kDos,
+         .input = csi("1;6H") + csi("10D"),
+         .rows = {}},
+        {.name = "ESC[9A stops at row 1",
+         .origin = kDos,
+         .input = csi("4;1H") + csi("9A"),
+         .rows = {}},
         {.name = "moves add up",
          .origin = kDos,
          .input = csi("10;10H") + csi("3A") + csi("2B") + csi("4C") + csi("5D"),
@@ -358,7 +428,10 @@ const std::vector<DriverCase>& driverCases() {
          .rows = {{1, "Y"}, {5, "    X"}},
          .cursorRow = 1,
          .cursorColumn = 2},
-        {.name = "ESC[u with nothing saved goes home", .origin = kDos, .input = csi("3;3H") + csi("u"), .rows = {}},
+        {.name = "ESC[u with nothing saved goes home",
+         .origin = kDos,
+         .input = csi("3;3H") + csi("u"),
+         .rows = {}},
         {.name = "one save slot, the last save wins",
          .origin = kDos,
          .input = csi("2;2H") + csi("s") + csi("4;4H") + csi("s") + csi("H") + csi("u"),
@@ -371,12 +444,31 @@ const std::vector<DriverCase>& driverCases() {
          .rows = {},
          .attribute = 0x02},
         // Malformed sequences.
-        {.name = "unknown final is drawn", .origin = kDos, .input = csi("5X"), .rows = {{1, "X"}}, .cursorRow = 1, .cursorColumn = 2},
-        {.name = "ESC x draws x", .origin = kDos, .input = "\x1bx", .rows = {{1, "x"}}, .cursorRow = 1, .cursorColumn = 2},
-        {.name = "ESC (B draws (B", .origin = kDos, .input = "\x1b(B", .rows = {{1, "(B"}}, .cursorRow = 1, .cursorColumn = 3},
+        {.name = "unknown final is drawn",
+         .origin = kDos,
+         .input = csi("5X"),
+         .rows = {{1, "X"}},
+         .cursorRow = 1,
+         .cursorColumn = 2},
+        {.name = "ESC x draws x",
+         .origin = kDos,
+         .input = "\x1bx",
+         .rows = {{1, "x"}},
+         .cursorRow = 1,
+         .cursorColumn = 2},
+        {.name = "ESC (B draws (B",
+         .origin = kDos,
+         .input = "\x1b(B",
+         .rows = {{1, "(B"}},
+         .cursorRow = 1,
+         .cursorColumn = 3},
         {.name = "ESC D, ESC M, ESC 7, ESC 8 draw their letters",
          .origin = kDos,
-         .input = "\x1b" "D\x1b" "M\x1b" "7\x1b" "8",
+         .input = "\x1b"
+                  "D\x1b"
+                  "M\x1b"
+                  "7\x1b"
+                  "8",
          .rows = {{1, "DM78"}},
          .cursorRow = 1,
          .cursorColumn = 5},
@@ -542,16 +634,16 @@ TEST(ConsoleDriver, SplitWritesDrawTheSame) {
         TextScreen bytewiseScreen;
         ConsoleDriver bytewise(bytewiseScreen);
         for (const char c : row.input) write(bytewise, row, std::string_view(&c, 1));
-        EXPECT_TRUE(snapshot(bytewiseScreen, bytewise) == expected)
-            << "one byte at a time:\n" << dump(bytewiseScreen);
+        EXPECT_TRUE(snapshot(bytewiseScreen, bytewise) == expected) << "one byte at a time:\n"
+                                                                    << dump(bytewiseScreen);
 
         for (std::size_t cut = 0; cut <= row.input.size(); ++cut) {
             TextScreen splitScreen;
             ConsoleDriver split(splitScreen);
             write(split, row, std::string_view(row.input).substr(0, cut));
             write(split, row, std::string_view(row.input).substr(cut));
-            ASSERT_TRUE(snapshot(splitScreen, split) == expected)
-                << "cut at " << cut << ":\n" << dump(splitScreen);
+            ASSERT_TRUE(snapshot(splitScreen, split) == expected) << "cut at " << cut << ":\n"
+                                                                  << dump(splitScreen);
         }
     }
 }

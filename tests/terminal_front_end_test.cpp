@@ -266,10 +266,14 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
             << "nothing left behind " << ::testing::PrintToString(std::string(row.bytes));
     }
 
-    // Two keys in one go stay two keys; waiting returns the one waiting.
+    // Esc followed at once by a control key is two keys; waiting returns the
+    // one waiting.
     terminal.type("\x1b\x1b");
     EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::EraseLine, 0}));
     EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::EraseLine, 0}));
+    terminal.type("\x1b\r");
+    EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::EraseLine, 0}));
+    EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::Enter, 0}));
     terminal.type("q");
     EXPECT_EQ(frontEnd->readKey(true), std::optional<Key>(typed('q')));
 

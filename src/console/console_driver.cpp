@@ -45,7 +45,9 @@ constexpr std::array<Rendition, 256> makeRenditions() {
 
 constexpr std::array<Rendition, 256> kRenditions = makeRenditions();
 
-bool isVideoMode(int mode) { return (mode >= 0 && mode <= 6) || (mode >= 13 && mode <= 19); }
+bool isVideoMode(int mode) {
+    return (mode >= 0 && mode <= 6) || (mode >= 13 && mode <= 19);
+}
 
 // The kernel's carriage-position counter after `bytes`: CR zeroes it, BS
 // steps it back, every byte from 20h up except 7Fh advances it; it is one
@@ -90,15 +92,6 @@ struct ConsoleDriver::State {
     int column = 1;
 };
 
-void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
-    DisplayCursor& cursor = screen.displayCursor();
-    row = std::clamp(cursor.row, 1, kScreenRows);
-    column = std::clamp(cursor.column, 1, kScreenColumns);
-    parser.parse(bytes, *this);
-    cursor.row = row;
-    cursor.column = column;
-}
-
 void ConsoleDriver::State::lineFeed() {
     if (row == kScreenRows) {
         screen.scrollUp(1, kScreenRows, attribute);
@@ -107,6 +100,7 @@ void ConsoleDriver::State::lineFeed() {
     }
 }
 
+// Inlined into the parser's loop: text runs are the bulk of the work.
 inline void ConsoleDriver::State::text(std::span<const std::uint8_t> run) {
     if (!wrap) {
         // The cursor stops on column 80 and the bytes beyond overwrite it, so
@@ -216,6 +210,15 @@ void ConsoleDriver::State::sequence(std::uint8_t final, const AnsiParser& parame
     }
 }
 
+void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
+    DisplayCursor& cursor = screen.displayCursor();
+    row = std::clamp(cursor.row, 1, kScreenRows);
+    column = std::clamp(cursor.column, 1, kScreenColumns);
+    parser.parse(bytes, *this);
+    cursor.row = row;
+    cursor.column = column;
+}
+
 ConsoleDriver::ConsoleDriver(TextScreen& screen) : state_(std::make_unique<State>(screen)) {}
 
 ConsoleDriver::~ConsoleDriver() = default;
@@ -224,15 +227,15 @@ void ConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
     State& state = *state_;
     if (bytes.empty()) return;
     if (const void* stop = std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
-        bytes = bytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) -
-                                                     bytes.data()));
+        bytes = bytes.first(
+            static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - bytes.data()));
     }
     while (!bytes.empty()) {
         const void* tab = std::memchr(bytes.data(), kTab, bytes.size());
         const std::size_t length =
-            tab == nullptr ? bytes.size()
-                           : static_cast<std::size_t>(static_cast<const std::uint8_t*>(tab) -
-                                                      bytes.data());
+            tab == nullptr
+                ? bytes.size()
+                : static_cast<std::size_t>(static_cast<const std::uint8_t*>(tab) - bytes.data());
         const auto segment = bytes.first(length);
         state.carriage = advanceCarriage(state.carriage, segment);
         state.feed(segment);
@@ -248,12 +251,16 @@ void ConsoleDriver::writeCooked(std::string_view bytes) {
     writeCooked(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-void ConsoleDriver::writeDirect(std::span<const std::uint8_t> bytes) { state_->feed(bytes); }
+void ConsoleDriver::writeDirect(std::span<const std::uint8_t> bytes) {
+    state_->feed(bytes);
+}
 
 void ConsoleDriver::writeDirect(std::string_view bytes) {
     writeDirect(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::uint8_t ConsoleDriver::attribute() const { return state_->attribute; }
+std::uint8_t ConsoleDriver::attribute() const {
+    return state_->attribute;
+}
 
 }  // namespace karvelo

@@ -447,6 +447,7 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(bool wait) {
         if (result == OK) return Input{false, value};
         if (result == KEY_CODE_YES) return Input{true, value};
         if (!wait) return std::nullopt;
+        // A terminal that hung up sends no key ever again: the Break key.
         if (hungUp()) return Input{false, 3};
         if (errno != EINTR) {
             pollfd descriptor{inputFd, POLLIN, 0};
@@ -570,7 +571,9 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
         // Esc: Alt with the key behind it when one is already waiting.
         const std::optional<Input> next = s.nextInput(false);
         if (!next) return decodeCharacter(27);
-        if (!next->keyCode && next->value == 27) {
+        if (!next->keyCode && (next->value < 32 || next->value == 127)) {
+            // A control key right behind Esc (Esc then Enter typed fast) is a
+            // key of its own: Alt with it gave the PC nothing anyway.
             s.pending = next;
             return decodeCharacter(27);
         }
@@ -587,6 +590,8 @@ void TerminalFrontEnd::flushKeys() {
     State& s = *state_;
     if (s.finished) return;
     flushinp();
+    // Without a screen ncurses no longer reaches the terminal: discard there.
+    tcflush(s.inputFd, TCIFLUSH);
     s.pending.reset();
 }
 

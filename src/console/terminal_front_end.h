@@ -12,7 +12,9 @@
 //
 // Keys: the terminal is in raw mode while the program runs, so Ctrl-C is the
 // Break key (code 3) and never a signal. Esc alone is Esc; Esc followed at
-// once by a key is Alt with that key. See key_decoding.h for the mapping.
+// once (within 25 ms) by a printable character or a named key is Alt with
+// that key; Esc followed by a control code is two keys. See key_decoding.h
+// for the mapping.
 //
 // One front end is open at a time (the terminal is one per run); open()
 // refuses a second.
