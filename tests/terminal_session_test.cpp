@@ -90,6 +90,25 @@ TEST_F(TerminalSession, WholeDialogueAsTheUserSeesIt) {
     EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
 }
 
+// The error trap leaves the picture on the screen, all 25 rows of it, and
+// the error line where the picture left the cursor (the sample ends at home).
+TEST_F(TerminalSession, ErrorLineOverThePictureWhichStaysVisible) {
+    const auto session = start();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load"));
+    session->typeText("sample.ans");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor(".BRD file to write to?"));
+    session->typeText("a;b.brd");
+    session->sendKeys("Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::vector<std::string> rows = session->capture();
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0].rfind("Error, aborting. [ 64 ]\u2550", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[24].rfind("\u255a\u2550\u2550", 0), 0u) << session->captureText();
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
 TEST_F(TerminalSession, LineEditorKeysInATerminal) {
     const auto session = start();
     ASSERT_TRUE(session);

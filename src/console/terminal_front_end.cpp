@@ -498,7 +498,6 @@ TerminalFrontEnd::~TerminalFrontEnd() {
     State& s = *state_;
     if (!s.finished && s.restoredBySignal == 0) {
         if (s.showScreen) {
-            endwin();
             const int active = s.restoreBytes.active.load();
             if (s.restoreBytes.length[active] > 0) {
                 [[maybe_unused]] const ssize_t written = write(
@@ -620,10 +619,12 @@ void TerminalFrontEnd::restore(TextScreen& screen) {
     if (s.finished) return;
     present(screen, true);
     if (s.showScreen && s.restoredBySignal == 0) {
-        // endwin leaves the cursor on the bottom line; it goes back to the
-        // display cursor, where the shell's prompt is to appear.
-        endwin();
-        const std::string tail = s.sgr0 + s.cursorAddress(screen.displayCursor()) + s.cursorNormal;
+        // Not endwin: with the PC's colours in pair 0 it blanks the bottom
+        // line, and the last screen must stay as it is. The keypad and the
+        // attributes are reset by hand and the cursor goes to the display
+        // cursor, where the shell's prompt is to appear.
+        const std::string tail = s.sgr0 + s.keypadLocal +
+                                 s.cursorAddress(screen.displayCursor()) + s.cursorNormal;
         const char* bytes = tail.data();
         std::size_t left = tail.size();
         while (left > 0) {
