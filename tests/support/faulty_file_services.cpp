@@ -2,15 +2,22 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace karvelo::testing {
 
 FaultyFileServices::FaultyFileServices(std::optional<Fault> fault)
-    : real_(makePosixFileServices()), fault_(fault) {}
+    : FaultyFileServices(fault ? std::vector<Fault>{*fault} : std::vector<Fault>{}) {}
+
+FaultyFileServices::FaultyFileServices(std::vector<Fault> faults)
+    : real_(makePosixFileServices()), faults_(std::move(faults)) {}
 
 int FaultyFileServices::failing(Call call) {
     const int count = ++counts_[static_cast<int>(call)];
-    if (!fault_ || fault_->call != call) return 0;
-    if (count == fault_->nth || (fault_->sticky && count > fault_->nth)) return fault_->errnum;
+    for (const Fault& fault : faults_) {
+        if (fault.call != call) continue;
+        if (count == fault.nth || (fault.sticky && count > fault.nth)) return fault.errnum;
+    }
     return 0;
 }
 

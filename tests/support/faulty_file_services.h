@@ -1,12 +1,13 @@
 // File services for tests: the real POSIX ones, except that the Nth call of
-// one kind fails with a chosen host error (and, with `sticky`, every later
-// call of that kind too).
+// a kind fails with a chosen host error (and, with `sticky`, every later call
+// of that kind too). Several faults of different kinds may be set at once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/file_services.h"
 
@@ -24,7 +25,7 @@ struct Fault {
 class FaultyFileServices final : public FileServices {
 public:
     explicit FaultyFileServices(std::optional<Fault> fault = std::nullopt);
-    void setFault(std::optional<Fault> fault) { fault_ = fault; }
+    explicit FaultyFileServices(std::vector<Fault> faults);
     int calls(Call call) const { return counts_[static_cast<int>(call)]; }
 
     HostResult open(const std::string& path, FileAccess access) override;
@@ -40,7 +41,7 @@ private:
     int failing(Call call);
 
     std::unique_ptr<FileServices> real_;
-    std::optional<Fault> fault_;
+    std::vector<Fault> faults_;
     int counts_[6] = {};
 };
 

@@ -38,7 +38,8 @@ public:
     void flushKeys() override;
     void handOver() override {}
     void takeBack() override {}
-    void restore(TextScreen&) override {}
+    // The last screen, kept as the program leaves it.
+    void restore(TextScreen& screen) override { frames_.push_back(screen); }
 
 private:
     struct Scripted {

@@ -1,0 +1,193 @@
+// Whole runs of the program in this process: scripted keys, the real
+// command interpreter, and the host's file services with injected failures
+// where no real failure can be had.
+#include "convert/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "support/faulty_file_services.h"
+#include "support/screen_text.h"
+#include "support/scripted_terminal.h"
+#include "support/temp_dir.h"
+
+namespace karvelo {
+namespace {
+
+using testing::Call;
+using testing::Fault;
+using testing::FaultyFileServices;
+using testing::keys;
+using testing::rowText;
+using testing::rowTrimmed;
+using testing::ScriptedTerminal;
+using testing::TempDir;
+
+struct Ended {
+    int status;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd"));
+    }
+
+    // Runs the program to its end; the screen it leaves is the terminal's
+    // last frame.
+    int run(FaultyFileServices& files) {
+        testing::ChangeDirectory into(dir_.path());
+        const char* const environment[] = {"PATH=/usr/bin:/bin", nullptr};
+        SessionPorts ports{.fileServices = files,
+                           .terminal = &terminal_,
+                           .redirection = {},
+                           .writeStandardOutput = {},
+                           .readStandardInput = {},
+                           .terminate = [](int status) { throw Ended{status}; },
+                           .defaultInterpreter = KARVELO_COMMAND_BINARY,
+                           .environment = environment};
+        try {
+            runSession(ports);
+        } catch (const Ended& ended) {
+            return ended.status;
+        }
+        return -1;
+    }
+
+    const TextScreen& lastScreen() const { return terminal_.frames().back(); }
+
+    TempDir dir_;
+    ScriptedTerminal terminal_;
+};
+
+TEST_F(SessionTest, ConversionEndsOnTheClosingScreen) {
+    testing::writeText(dir_.file("pic.txt"), "\xdb\xdb hi");
+    terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    FaultyFileServices files;
+    EXPECT_EQ(run(files), 0);
+    EXPECT_EQ(rowTrimmed(lastScreen(), 1), "Conversion successful.");
+    EXPECT_EQ(lastScreen().displayCursor().row, 8);
+    EXPECT_EQ(lastScreen().displayCursor().shape, CursorShape::Normal);
+    const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("board.brd"));
+    ASSERT_EQ(board.size(), 4674u);
+    EXPECT_EQ(board[54], 21);
+    EXPECT_EQ(board[55], 7);
+}
+
+// The corner mark stays through both prompts, and the screen handed to the
+// display command is clear: it never reaches the board.
+TEST_F(SessionTest, CornerMarkStaysThroughThePromptsAndIsGoneBeforeThePicture) {
+    testing::writeText(dir_.file("empty.txt"), "");
+    terminal_.add({"empty.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    FaultyFileServices files;
+    EXPECT_EQ(run(files), 0);
+    bool sawSecondPrompt = false;
+    for (const TextScreen& frame : terminal_.frames()) {
+        if (rowTrimmed(frame, 24).rfind(".BRD file to write to?", 0) == 0) {
+            sawSecondPrompt = true;
+            EXPECT_EQ(rowText(frame, 25).substr(76, 3), "(?)");
+            EXPECT_EQ(frame.cell(25, 78).character, 159);
+        }
+    }
+    EXPECT_TRUE(sawSecondPrompt);
+    const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("board.brd"));
+    for (std::size_t at = 53; at < 4547; at += 3) ASSERT_EQ(board[at + 1], 0) << at;
+}
+
+// A drive that stops being ready while the tiles are written: the error line,
+// then, since closing the board file meets the same failure, the default
+// report and the exit prompt. The bytes written before the failure stay.
+TEST_F(SessionTest, DriveNotReadyWhileWritingAndAgainWhileClosing) {
+    testing::writeText(dir_.file("pic.txt"), "abc");
+    terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    // The board file's create is skipped (it exists after the copy), so the
+    // first close is the end's.
+    FaultyFileServices files({Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 1, ENODEV}});
+    EXPECT_EQ(run(files), 0);
+    const TextScreen& screen = lastScreen();
+    EXPECT_EQ(rowTrimmed(screen, 1), "abcError, aborting. [ 71 ]");
+    EXPECT_EQ(rowTrimmed(screen, 2), "");
+    EXPECT_EQ(rowTrimmed(screen, 3).rfind("Disk not ready in line No line number in module KARVELO "
+                                          " at address ",
+                                          0),
+              0u)
+        << testing::dump(screen);
+    EXPECT_EQ(rowTrimmed(screen, 4), "");
+    EXPECT_EQ(rowTrimmed(screen, 5), "Hit any key to return to system");
+    EXPECT_EQ(terminal_.flushes(), 1);
+
+    const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("board.brd"));
+    const std::vector<std::uint8_t> original = testing::readBytes(KARVELO_TEMPLATE);
+    ASSERT_EQ(board.size(), original.size());
+    EXPECT_EQ((std::vector<std::uint8_t>(board.begin() + 53, board.begin() + 62)),
+              (std::vector<std::uint8_t>{1, 53, 'a', 1, 53, 'b', 1, 53, 'c'}));
+    EXPECT_TRUE(std::equal(board.begin() + 62, board.end(), original.begin() + 62));
+}
+
+TEST_F(SessionTest, WriteProtectedDiskGivesPermissionDenied) {
+    testing::writeText(dir_.file("pic.txt"), "x");
+    terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    FaultyFileServices files(Fault{Call::Write, 1, EROFS});
+    EXPECT_EQ(run(files), 0);
+    EXPECT_EQ(rowTrimmed(lastScreen(), 1), "xError, aborting. [ 70 ]");
+}
+
+// The error line starts at the cursor the picture left, on the next row when
+// fewer than 18 columns are left.
+TEST_F(SessionTest, ErrorLineFollowsThePicturesCursor) {
+    testing::writeText(dir_.file("pic.txt"), std::string(69, 'x'));
+    terminal_.add({"pic.txt", KeyAction::Enter, "a|b.brd", KeyAction::Enter});
+    FaultyFileServices files;
+    EXPECT_EQ(run(files), 0);
+    EXPECT_EQ(rowTrimmed(lastScreen(), 1), std::string(69, 'x'));
+    EXPECT_EQ(rowTrimmed(lastScreen(), 2), "Error, aborting. [ 64 ]");
+}
+
+TEST_F(SessionTest, FunctionKeyLineReplacesTheCornerMarkAndIsSwitchedOffAtTheEnd) {
+    terminal_.add({KeyAction::FunctionKeyLine, "x", KeyAction::EraseLine, KeyAction::Enter});
+    FaultyFileServices files;
+    EXPECT_EQ(run(files), 0);
+    bool sawLabels = false;
+    for (const TextScreen& frame : terminal_.frames()) {
+        if (rowText(frame, 25).rfind("1       2", 0) == 0) sawLabels = true;
+    }
+    EXPECT_TRUE(sawLabels);
+    EXPECT_EQ(rowTrimmed(lastScreen(), 25), "");
+}
+
+TEST_F(SessionTest, BreakAtThePromptEndsWithTheExitPrompt) {
+    terminal_.add({"abc", KeyAction::Break});
+    FaultyFileServices files;
+    EXPECT_EQ(run(files), 0);
+    // The exit prompt's last line end, on row 25, scrolls the whole screen
+    // as the console driver does.
+    EXPECT_EQ(rowTrimmed(lastScreen(), 23),
+              "File to load (generally an .ANS or .TXT)? abc*Break*");
+    EXPECT_EQ(rowText(lastScreen(), 24).substr(0, 31), "Hit any key to return to system");
+    EXPECT_EQ(rowTrimmed(lastScreen(), 25), "");
+    EXPECT_EQ(files.calls(Call::Open), 0);
+}
+
+TEST_F(SessionTest, InterpreterThatCannotStartStopsBeforeTheCopy) {
+    testing::writeText(dir_.file("pic.txt"), "x");
+    terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    testing::ChangeDirectory into(dir_.path());
+    const char* const environment[] = {"COMSPEC=/nonexistent/interpreter", nullptr};
+    FaultyFileServices files;
+    SessionPorts ports{.fileServices = files,
+                       .terminal = &terminal_,
+                       .redirection = {},
+                       .writeStandardOutput = {},
+                       .readStandardInput = {},
+                       .terminate = [](int status) { throw Ended{status}; },
+                       .defaultInterpreter = KARVELO_COMMAND_BINARY,
+                       .environment = environment};
+    EXPECT_THROW(runSession(ports), Ended);
+    EXPECT_EQ(rowTrimmed(lastScreen(), 1), "Error, aborting. [ 5 ]");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("board.brd")));
+}
+
+}  // namespace
+}  // namespace karvelo
