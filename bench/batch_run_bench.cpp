@@ -78,7 +78,8 @@ void spawnAndWait(const std::vector<std::string>& arguments) {
 
 void BM_KarveloBatchRun(benchmark::State& state) {
     Scratch scratch;
-    fs::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans", scratch.dir / "sample.ans");
+    fs::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans",
+                  scratch.dir / "sample.ans");
     ::unsetenv("COMSPEC");
     for (auto _ : state) {
         runWithInput({KARVELO_BINARY}, "sample.ans\nsample.brd\n", scratch.dir);
@@ -88,10 +89,12 @@ BENCHMARK(BM_KarveloBatchRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MinimalConversion(benchmark::State& state) {
     Scratch scratch;
-    fs::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans", scratch.dir / "sample.ans");
+    fs::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans",
+                  scratch.dir / "sample.ans");
     const std::string picture = (scratch.dir / "sample.ans").string();
     const std::string board = (scratch.dir / "sample.brd").string();
-    const std::string copy = "COPY \"" + (scratch.dir / "out.brd").string() + "\" \"" + board + "\" >NUL";
+    const std::string copy =
+        "COPY \"" + (scratch.dir / "out.brd").string() + "\" \"" + board + "\" >NUL";
     for (auto _ : state) {
         spawnAndWait({KARVELO_COMMAND_BINARY, "/C", "TYPE \"" + picture + "\""});
         spawnAndWait({KARVELO_COMMAND_BINARY, "/C", copy});

@@ -39,11 +39,16 @@ TEST(ConsoleOutput, SetColorAttributesAndRefusals) {
         int attribute;  // after the call, from 7 on 0
     };
     const Case cases[] = {
-        {15, std::nullopt, 0, 15},  {12, 0, 0, 12},
-        {7, 0, 0, 7},               {20, 0, 0, 132},
-        {7, 9, 0, 23},              {std::nullopt, 1, 0, 0x17},
-        {32, std::nullopt, 5, 7},   {std::nullopt, 16, 5, 7},
-        {-1, 0, 5, 7},              {std::nullopt, std::nullopt, 5, 7},
+        {15, std::nullopt, 0, 15},
+        {12, 0, 0, 12},
+        {7, 0, 0, 7},
+        {20, 0, 0, 132},
+        {7, 9, 0, 23},
+        {std::nullopt, 1, 0, 0x17},
+        {32, std::nullopt, 5, 7},
+        {std::nullopt, 16, 5, 7},
+        {-1, 0, 5, 7},
+        {std::nullopt, std::nullopt, 5, 7},
     };
     for (const Case& c : cases) {
         TextScreen screen;
@@ -68,7 +73,7 @@ TEST(ConsoleOutput, LocateCursorBounds) {
         std::optional<int> row, column;
         int error;
     };
-    const Case cases[] = {{25, 1, 0}, {24, 80, 0}, {26, 1, 5}, {0, 1, 5},
+    const Case cases[] = {{25, 1, 0}, {24, 80, 0}, {26, 1, 5},  {0, 1, 5},
                           {1, 0, 5},  {1, 81, 5},  {256, 1, 5}, {std::nullopt, 7, 0}};
     for (const Case& c : cases) {
         TextScreen screen;
@@ -235,8 +240,8 @@ TEST(ConsoleOutput, RedirectedFitRuleCountsTabsToTheNextStop) {
     std::string bytes;
     ConsoleOutput output(screen, [&](std::string_view b) { bytes += b; });
     output.printText(std::string(70, 'a') + "\t", false);  // now at column 73
-    output.printText(std::string(8, 'b'), false);            // 8 fit in 8 columns
-    output.printText("c", false);                             // line full: new line
+    output.printText(std::string(8, 'b'), false);          // 8 fit in 8 columns
+    output.printText("c", false);                          // line full: new line
     EXPECT_EQ(bytes, std::string(70, 'a') + "\t" + std::string(8, 'b') + "\r\nc");
 }
 

@@ -41,7 +41,8 @@ TEST(ConversionScreens, RedirectedStartUpScreenBytes) {
     // Placing the cursor means nothing to a byte stream: the banner fits behind
     // the corner mark on the same line.
     EXPECT_EQ(bytes,
-              "( )\x9f" "KARVELO v1.0\r\n"
+              "( )\x9f"
+              "KARVELO v1.0\r\n"
               "You must have ANSI.SYS installed for this to run properly with .ANS files.\r\n"
               "\r\n");
 }
@@ -96,8 +97,9 @@ TEST(ErrorTrap, ErrorLineFollowsTheFitRule) {
         ConsoleOutput output(screen);
         screen.setCursor(5, c.column);
         printErrorLine(output, 61);
-        EXPECT_EQ(rowText(screen, c.startRow).substr(static_cast<std::size_t>(c.startColumn - 1), 18),
-                  "Error, aborting. [")
+        EXPECT_EQ(
+            rowText(screen, c.startRow).substr(static_cast<std::size_t>(c.startColumn - 1), 18),
+            "Error, aborting. [")
             << "from column " << c.column;
     }
 }

@@ -30,7 +30,9 @@ using testing::writeText;
 constexpr std::size_t kTileData = 53;
 constexpr std::size_t kTileDataEnd = 4547;
 
-std::string esc(const std::string& sequence) { return "\x1b[" + sequence; }
+std::string esc(const std::string& sequence) {
+    return "\x1b[" + sequence;
+}
 
 struct Picture {
     const char* name;
@@ -40,7 +42,8 @@ struct Picture {
 std::string tallPicture(int rows) {
     std::string text;
     for (int row = 1; row <= rows; ++row) {
-        text += "line " + std::to_string(row) + " " + std::string(static_cast<std::size_t>(row % 50), '#');
+        text += "line " + std::to_string(row) + " " +
+                std::string(static_cast<std::size_t>(row % 50), '#');
         if (row < rows) text += "\r\n";
     }
     return text;
@@ -61,8 +64,8 @@ const Picture kPictures[] = {
     {"box.ans", esc("2J") + esc("1;36m") + "\xda\xc4\xc4\xbf\r\n\xb3  \xb3\r\n\xc0\xc4\xc4\xd9" +
                     esc("10;20H") + "\xc9\xcd\xbb" + esc("0m")},
     {"letters.txt", "Hello, board!\r\n  0123456789\r\n\tTabbed\r\n\x03\x0e\x9f\xfe\r\n"},
-    {"colours.ans", esc("2J") + esc("41m") + "     " + esc("42m") + "     " + esc("44;1m") + "     " +
-                        esc("0m") + esc("3;1H") + esc("7m") + "reverse" + esc("0m")},
+    {"colours.ans", esc("2J") + esc("41m") + "     " + esc("42m") + "     " + esc("44;1m") +
+                        "     " + esc("0m") + esc("3;1H") + esc("7m") + "reverse" + esc("0m")},
     {"wide.ans", std::string(70, 'a') + std::string(70, 'b')},
     {"row25.txt", tallPicture(25)},
     {"tall.txt", tallPicture(40)},
@@ -142,7 +145,8 @@ TEST_F(ProgramTest, PlainTextBecomesTilesCellByCell) {
     ASSERT_EQ(convert("plain.txt\nplain.brd\n").exitStatus, 0);
     const std::vector<std::uint8_t> board = readBytes(dir_.file("plain.brd"));
     const auto tile = [&](int row, int column) {
-        const std::size_t at = kTileData + 3 * static_cast<std::size_t>((row - 1) * 60 + column - 1);
+        const std::size_t at =
+            kTileData + 3 * static_cast<std::size_t>((row - 1) * 60 + column - 1);
         return std::vector<int>{board[at], board[at + 1], board[at + 2]};
     };
     EXPECT_EQ(tile(1, 1), (std::vector<int>{1, 53, 'A'}));
@@ -156,14 +160,16 @@ TEST_F(ProgramTest, PlainTextBecomesTilesCellByCell) {
     EXPECT_EQ(tile(25, 58), (std::vector<int>{1, 0, 7}));
     const std::vector<std::uint8_t> original = readBytes(KARVELO_TEMPLATE);
     EXPECT_TRUE(std::equal(original.begin(), original.begin() + kTileData, board.begin()));
-    EXPECT_TRUE(std::equal(original.begin() + kTileDataEnd, original.end(), board.begin() + kTileDataEnd));
+    EXPECT_TRUE(
+        std::equal(original.begin() + kTileDataEnd, original.end(), board.begin() + kTileDataEnd));
 }
 
 TEST_F(ProgramTest, RedirectedOutputShowsTheDialogueAsBytes) {
     writeText(dir_.file("a.txt"), "a");
     const ProgramResult result = convert("a.txt\nb.brd\n");
     EXPECT_EQ(result.output,
-              "( )\x9f" "KARVELO v1.0\r\n"
+              "( )\x9f"
+              "KARVELO v1.0\r\n"
               "You must have ANSI.SYS installed for this to run properly with .ANS files.\r\n"
               "\r\n"
               "File to load (generally an .ANS or .TXT)? a.txt\r\n"
@@ -247,7 +253,10 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
         {"refused name", "a;b.brd", "Error, aborting. [ 64 ]"},
         {"name too long for the copy command", std::string(101, 'n') + ".brd",
          "Error, aborting. [ 5 ]"},
-        {"interpreter missing", "b.brd", "Error, aborting. [ 5 ]", false,
+        {"interpreter missing",
+         "b.brd",
+         "Error, aborting. [ 5 ]",
+         false,
          {{"COMSPEC", "/nonexistent/command"}}},
     };
     for (const Case& c : cases) {
@@ -256,7 +265,8 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
         run.setEnvironment = c.environment;
         const ProgramResult result = convert("pic.txt\n" + c.board + "\n", run);
         EXPECT_EQ(result.exitStatus, 0) << c.name;
-        EXPECT_NE(result.output.find(c.line + "\r\n"), std::string::npos) << c.name << ":\n" << result.output;
+        EXPECT_NE(result.output.find(c.line + "\r\n"), std::string::npos) << c.name << ":\n"
+                                                                          << result.output;
         EXPECT_EQ(result.output.find("Conversion successful."), std::string::npos) << c.name;
         EXPECT_EQ(result.output.find("Hit any key"), std::string::npos) << c.name;
     }

@@ -90,10 +90,10 @@ TEST(Runtime, UntrappedErrorGetsTheReportAndTheExitPrompt) {
                       }
                   }),
               0);
-    EXPECT_EQ(recorder.console, "\r\nOut of string space in line No line number in module KARVELO "
-                                " at address " +
-                                    locationText(where) +
-                                    "\r\n\r\nHit any key to return to system\r\n");
+    EXPECT_EQ(recorder.console,
+              "\r\nOut of string space in line No line number in module KARVELO "
+              " at address " +
+                  locationText(where) + "\r\n\r\nHit any key to return to system\r\n");
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"close", "flush", "key", "display"}));
 }
 

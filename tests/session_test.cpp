@@ -31,9 +31,7 @@ struct Ended {
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd"));
-    }
+    void SetUp() override { std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd")); }
 
     // Runs the program to its end; the screen it leaves is the terminal's
     // last frame.
@@ -163,8 +161,7 @@ TEST_F(SessionTest, BreakAtThePromptEndsWithTheExitPrompt) {
     EXPECT_EQ(run(files), 0);
     // The exit prompt's last line end, on row 25, scrolls the whole screen
     // as the console driver does.
-    EXPECT_EQ(rowTrimmed(lastScreen(), 23),
-              "File to load (generally an .ANS or .TXT)? abc*Break*");
+    EXPECT_EQ(rowTrimmed(lastScreen(), 23), "File to load (generally an .ANS or .TXT)? abc*Break*");
     EXPECT_EQ(rowText(lastScreen(), 24).substr(0, 31), "Hit any key to return to system");
     EXPECT_EQ(rowTrimmed(lastScreen(), 25), "");
     EXPECT_EQ(files.calls(Call::Open), 0);

@@ -24,7 +24,8 @@ std::string fileText(const std::string& path) {
 }
 
 bool waitForFile(const std::string& path, int milliseconds = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!fileText(path).empty()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -45,7 +46,8 @@ protected:
     // down before and after, and the exit status once it has ended.
     std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25) {
         const std::string command = "cd '" + dir_.path().string() +
-                                    "' && stty -g > modes.before; unset COMSPEC; sh -c 'echo $$ > pid; exec \"$0\"' '" KARVELO_BINARY
+                                    "' && stty -g > modes.before; unset COMSPEC; sh -c 'echo $$ > "
+                                    "pid; exec \"$0\"' '" KARVELO_BINARY
                                     "'; echo $? > status; stty -g > modes.after; sleep 120";
         auto session = std::make_unique<TmuxSession>(command, columns, rows);
         if (!session->available()) return nullptr;

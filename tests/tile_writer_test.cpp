@@ -1,11 +1,10 @@
 #include "convert/tile_writer.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -33,8 +32,9 @@ TextScreen patternedScreen() {
     TextScreen screen;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            screen.setCell(row, column, {static_cast<std::uint8_t>(64 + column % 32),
-                                         static_cast<std::uint8_t>(row)});
+            screen.setCell(
+                row, column,
+                {static_cast<std::uint8_t>(64 + column % 32), static_cast<std::uint8_t>(row)});
         }
     }
     return screen;
@@ -61,10 +61,10 @@ TEST(CellClassifier, Table) {
         Tile tile;
     };
     const Case cases[] = {
-        {219, 0x1E, {21, 0x1E}}, {178, 7, {22, 7}},   {177, 7, {23, 7}},   {176, 7, {19, 7}},
+        {219, 0x1E, {21, 0x1E}}, {178, 7, {22, 7}},    {177, 7, {23, 7}},   {176, 7, {19, 7}},
         {32, 0x4F, {0, 0x4F}},   {0, 0x4F, {0, 0x4F}}, {179, 9, {31, 9}},   {218, 9, {31, 9}},
-        {196, 143, {31, 143}},   {65, 30, {53, 65}},  {220, 7, {53, 220}}, {255, 7, {53, 255}},
-        {175, 7, {53, 175}},     {1, 0x70, {53, 1}},  {33, 7, {53, 33}},
+        {196, 143, {31, 143}},   {65, 30, {53, 65}},   {220, 7, {53, 220}}, {255, 7, {53, 255}},
+        {175, 7, {53, 175}},     {1, 0x70, {53, 1}},   {33, 7, {53, 33}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(classifyCell(c.character, c.attribute), c.tile)
@@ -91,8 +91,8 @@ TEST(TileWriter, WritesOneTripletPerBoardCellAndKeepsTheTemplateAroundThem) {
     const std::vector<std::uint8_t> bytes = readBytes(board);
     ASSERT_EQ(bytes.size(), original.size());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 53, original.begin()));
-    EXPECT_TRUE(std::equal(bytes.begin() + kTileDataEnd, bytes.end(),
-                           original.begin() + kTileDataEnd));
+    EXPECT_TRUE(
+        std::equal(bytes.begin() + kTileDataEnd, bytes.end(), original.begin() + kTileDataEnd));
     EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 53, bytes.begin() + 56)),
               (std::vector<std::uint8_t>{1, 21, 0x1E}));
     EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 233, bytes.begin() + 236)),
@@ -108,7 +108,8 @@ TEST(TileWriter, ExtendsAShortBoardFileAndCreatesAMissingOne) {
     TempDir dir;
     FaultyFileServices host;
     const TextScreen screen = patternedScreen();
-    for (const std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{52}, std::size_t{4547}}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{10}, std::size_t{52}, std::size_t{4547}}) {
         const std::string board = dir.file("short" + std::to_string(size) + ".brd");
         const std::vector<std::uint8_t> original = templateOf(size);
         writeBytes(board, original);
@@ -117,8 +118,9 @@ TEST(TileWriter, ExtendsAShortBoardFileAndCreatesAMissingOne) {
         files.closeAll();
         const std::vector<std::uint8_t> bytes = readBytes(board);
         EXPECT_EQ(bytes.size(), kTileDataEnd) << size;
-        EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<long>(std::min<std::size_t>(size, 53)),
-                               bytes.begin()))
+        EXPECT_TRUE(std::equal(
+            original.begin(), original.begin() + static_cast<long>(std::min<std::size_t>(size, 53)),
+            bytes.begin()))
             << size;
     }
     const std::string missing = dir.file("new.brd");

@@ -16,7 +16,9 @@ bool holdsControlCode(std::string_view text) {
     return false;
 }
 
-bool isTabStop(int column) { return column % 8 == 1; }
+bool isTabStop(int column) {
+    return column % 8 == 1;
+}
 
 }  // namespace
 
@@ -94,7 +96,9 @@ void ConsoleOutput::printUnfitted(std::string_view text) {
     for (const char c : text) putChar(static_cast<unsigned char>(c));
 }
 
-void ConsoleOutput::printInteger(std::int16_t value) { printText(integerText(value), false); }
+void ConsoleOutput::printInteger(std::int16_t value) {
+    printText(integerText(value), false);
+}
 
 void ConsoleOutput::storePrintable(std::uint8_t code) {
     if (screen_.cursorColumn() == kLineFullColumn) screen_.newLine();
@@ -116,21 +120,13 @@ void ConsoleOutput::putChar(std::uint8_t code) {
     const int row = screen_.cursorRow();
     const int column = screen_.cursorColumn();
     switch (code) {
-        case 7:
-            screen_.ringBell();
-            return;
-        case 9:
-            do {
-                storePrintable(' ');
+        case 7: screen_.ringBell(); return;
+        case 9: do { storePrintable(' ');
             } while (!isTabStop(screen_.cursorColumn()));
             return;
         case 10:
-        case 13:
-            screen_.newLine();
-            return;
-        case 11:
-            screen_.setCursor(1, 1);
-            return;
+        case 13: screen_.newLine(); return;
+        case 11: screen_.setCursor(1, 1); return;
         case 12:
             for (int r = 1; r <= kScrollRegionBottom; ++r) {
                 screen_.fillRow(r, 1, kScreenColumns, screen_.attribute());
@@ -157,9 +153,7 @@ void ConsoleOutput::putChar(std::uint8_t code) {
         case 31:
             if (row < kScrollRegionBottom) screen_.setCursor(row + 1, column);
             return;
-        default:
-            storePrintable(code);
-            return;
+        default: storePrintable(code); return;
     }
 }
 

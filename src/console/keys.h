@@ -35,6 +35,8 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-inline constexpr Key typed(std::uint8_t character) { return {KeyAction::Type, character}; }
+inline constexpr Key typed(std::uint8_t character) {
+    return {KeyAction::Type, character};
+}
 
 }  // namespace karvelo

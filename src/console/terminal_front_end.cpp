@@ -623,8 +623,8 @@ void TerminalFrontEnd::restore(TextScreen& screen) {
         // line, and the last screen must stay as it is. The keypad and the
         // attributes are reset by hand and the cursor goes to the display
         // cursor, where the shell's prompt is to appear.
-        const std::string tail = s.sgr0 + s.keypadLocal +
-                                 s.cursorAddress(screen.displayCursor()) + s.cursorNormal;
+        const std::string tail =
+            s.sgr0 + s.keypadLocal + s.cursorAddress(screen.displayCursor()) + s.cursorNormal;
         const char* bytes = tail.data();
         std::size_t left = tail.size();
         while (left > 0) {

@@ -7,7 +7,9 @@
 
 namespace karvelo {
 
-TextScreen::TextScreen() { markAllDirty(); }
+TextScreen::TextScreen() {
+    markAllDirty();
+}
 
 void TextScreen::checkInvariants() const {
     assert(cursorRow_ >= 1 && cursorRow_ <= kScreenRows);
@@ -33,10 +35,10 @@ void TextScreen::writeCells(int row, int column, std::span<const std::uint8_t> c
 
 void TextScreen::writeCells(int row, int column, std::string_view characters,
                             std::uint8_t attribute) {
-    writeCells(row, column,
-               std::span(reinterpret_cast<const std::uint8_t*>(characters.data()),
-                         characters.size()),
-               attribute);
+    writeCells(
+        row, column,
+        std::span(reinterpret_cast<const std::uint8_t*>(characters.data()), characters.size()),
+        attribute);
 }
 
 void TextScreen::fillRow(int row, int from, int to, std::uint8_t attribute) {
@@ -59,7 +61,9 @@ void TextScreen::setCursor(int row, int column) {
     checkInvariants();
 }
 
-void TextScreen::scrollTextRegion() { scrollUp(1, kScrollRegionBottom, attribute_); }
+void TextScreen::scrollTextRegion() {
+    scrollUp(1, kScrollRegionBottom, attribute_);
+}
 
 void TextScreen::newLine() {
     cursorColumn_ = 1;

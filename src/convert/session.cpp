@@ -97,8 +97,9 @@ void runSession(SessionPorts& ports) {
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
     LineInput input(output, std::move(inputPorts));
 
-    Conversion conversion{output, input, files, runtime, commands,
-                          interpreterPath(ports.environment, ports.defaultInterpreter)};
+    Conversion conversion{output,   input,
+                          files,    runtime,
+                          commands, interpreterPath(ports.environment, ports.defaultInterpreter)};
     runConversion(conversion);
 }
 

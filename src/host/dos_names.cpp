@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kReserved = "*?\"+,:;<=>[]|";
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 bool hasDriveLetter(std::string_view name) {
     return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
@@ -39,8 +41,7 @@ bool partAllowed(std::string_view part) {
 }  // namespace
 
 ResolvedName resolveFileName(std::string_view name,
-                             const std::optional<std::string>& currentDirectory,
-                             NameRules rules) {
+                             const std::optional<std::string>& currentDirectory, NameRules rules) {
     if (name.empty()) return {52, {}};
     const ResolvedName kRefused{64, {}};
     if (hasDriveLetter(name)) name.remove_prefix(2);

@@ -14,7 +14,9 @@ struct Row {
     MappedError mapped;
 };
 
-constexpr MappedError fail(std::uint16_t errorCode) { return {HostFailure::Code, errorCode}; }
+constexpr MappedError fail(std::uint16_t errorCode) {
+    return {HostFailure::Code, errorCode};
+}
 
 // Critical errors, whatever the call.
 constexpr Row kCritical[] = {
@@ -29,8 +31,8 @@ constexpr Row kCritical[] = {
     {ESTALE, fail(code::kDiskNotReady)},         // the file system went away
     {EMEDIUMTYPE, fail(code::kDiskMediaError)},  // media type not recognised
     {ETIMEDOUT, fail(code::kDeviceTimeout)},     // a character device not ready
-    {EIO, fail(code::kDeviceIoError)},
-    {EREMOTEIO, fail(code::kDeviceIoError)},
+    {EIO, fail(code::kDeviceIoError)},           // device I/O error
+    {EREMOTEIO, fail(code::kDeviceIoError)},     // device I/O error
 };
 
 constexpr Row kOpen[] = {
@@ -45,13 +47,10 @@ constexpr Row kOpen[] = {
 };
 
 constexpr Row kCreate[] = {
-    {ENOENT, fail(code::kPathNotFound)},
-    {ENOTDIR, fail(code::kPathNotFound)},
-    {ELOOP, fail(code::kPathNotFound)},
-    {ENAMETOOLONG, fail(code::kBadFileName)},
+    {ENOENT, fail(code::kPathNotFound)}, {ENOTDIR, fail(code::kPathNotFound)},
+    {ELOOP, fail(code::kPathNotFound)},  {ENAMETOOLONG, fail(code::kBadFileName)},
     {ENOSPC, fail(code::kTooManyFiles)},  // no room for another folder entry
-    {EDQUOT, fail(code::kTooManyFiles)},
-    {ENOMEM, fail(code::kOutOfMemory)},
+    {EDQUOT, fail(code::kTooManyFiles)}, {ENOMEM, fail(code::kOutOfMemory)},
 };
 
 constexpr Row kWrite[] = {

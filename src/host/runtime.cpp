@@ -50,7 +50,9 @@ std::string defaultErrorReport(std::uint16_t errorCode, ErrorLocation location) 
 Runtime::Runtime(EndHooks hooks, Redirection redirection)
     : hooks_(std::move(hooks)), redirection_(redirection) {}
 
-void Runtime::armErrorTrap(std::function<void()> trap) { state_.trap = std::move(trap); }
+void Runtime::armErrorTrap(std::function<void()> trap) {
+    state_.trap = std::move(trap);
+}
 
 void Runtime::record(const RunError& error) {
     state_.code = error.code;

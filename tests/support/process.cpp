@@ -25,13 +25,15 @@ ProgramResult runProgram(const ProgramRun& run) {
         ::dup2(output[1], STDOUT_FILENO);
         ::dup2(output[1], STDERR_FILENO);
         if (!run.folder.empty() && ::chdir(run.folder.c_str()) != 0) ::_exit(126);
-        for (const auto& [name, value] : run.setEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : run.setEnvironment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         for (const std::string& name : run.unsetEnvironment) ::unsetenv(name.c_str());
         if (run.asOtherUser && ::geteuid() == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
         }
         std::vector<char*> argv;
-        for (const std::string& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : run.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -58,7 +60,8 @@ ProgramResult runProgram(const ProgramRun& run) {
             break;
         }
         if (inputFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t n = ::write(inputFd, run.input.data() + written, run.input.size() - written);
+            const ssize_t n =
+                ::write(inputFd, run.input.data() + written, run.input.size() - written);
             if (n > 0) written += static_cast<std::size_t>(n);
             if (n < 0 || written == run.input.size()) {
                 ::close(inputFd);

@@ -32,22 +32,25 @@ std::string capturedOutput(const std::string& command) {
     if (pipe == nullptr) return output;
     std::array<char, 4096> buffer{};
     std::size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), got);
     ::pclose(pipe);
     return output;
 }
 
 }  // namespace
 
-bool TmuxSession::installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool TmuxSession::installed() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 TmuxSession::TmuxSession(const std::string& shellCommand, int columns, int rows)
     : socket_("karvelo-test-" + std::to_string(::getpid()) + "-" +
               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {
     if (!installed()) return;
-    const std::string command = "env -u TMUX tmux -L " + socket_ +
-                                " -f /dev/null new-session -d -s test -x " + std::to_string(columns) +
-                                " -y " + std::to_string(rows) + " " + quoted(shellCommand);
+    const std::string command =
+        "env -u TMUX tmux -L " + socket_ + " -f /dev/null new-session -d -s test -x " +
+        std::to_string(columns) + " -y " + std::to_string(rows) + " " + quoted(shellCommand);
     started_ = std::system(command.c_str()) == 0;
     if (started_) tmux("set-option -t test status off");
 }
@@ -60,9 +63,13 @@ std::string TmuxSession::tmux(const std::string& arguments) const {
     return capturedOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
 }
 
-void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys -t test " + keys); }
+void TmuxSession::sendKeys(const std::string& keys) {
+    tmux("send-keys -t test " + keys);
+}
 
-void TmuxSession::typeText(const std::string& text) { tmux("send-keys -t test -l " + quoted(text)); }
+void TmuxSession::typeText(const std::string& text) {
+    tmux("send-keys -t test -l " + quoted(text));
+}
 
 std::vector<std::string> TmuxSession::capture() const {
     std::vector<std::string> rows;
@@ -71,10 +78,13 @@ std::vector<std::string> TmuxSession::capture() const {
     return rows;
 }
 
-std::string TmuxSession::captureText() const { return tmux("capture-pane -p -t test"); }
+std::string TmuxSession::captureText() const {
+    return tmux("capture-pane -p -t test");
+}
 
 bool TmuxSession::waitFor(const std::string& text, int milliseconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < deadline) {
         if (captureText().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
