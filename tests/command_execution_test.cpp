@@ -227,6 +227,9 @@ TEST_F(RunCommand, InterpreterThatCannotStartRaises5AfterTakingTheScreenBack) {
 }
 
 TEST_F(RunCommand, NoDescriptorForThePipeRaises5AfterTakingTheScreenBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors when none are left";
+#endif
     // A real shortage: the soft limit is lowered to the lowest free
     // descriptor, so that the pipe cannot be made.
     const int lowestFree = ::dup(0);
