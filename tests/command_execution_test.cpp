@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/run_error.h"
+#include "support/temp_dir.h"
 
 namespace karvelo {
 namespace {
@@ -126,36 +128,16 @@ TEST(DefaultInterpreter, IsKarveloCommandBesideTheRunningProgram) {
 
 class RunCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "karvelo-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
+    void SetUp() override { into_.emplace(folder_); }
+    void TearDown() override { into_.reset(); }
 
     void write(const fs::path& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        karvelo::testing::writeText((folder_ / name).string(), bytes);
     }
     std::string read(const fs::path& name) {
-        std::error_code error;
-        std::string bytes(fs::file_size(folder_ / name, error), '\0');
-        if (error) return "(missing)";
-        std::ifstream(folder_ / name, std::ios::binary)
-            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
+        return karvelo::testing::readText((folder_ / name).string());
     }
-    std::set<std::string> files() {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::set<std::string> files() { return karvelo::testing::fileNames(folder_); }
     // A shell script that stands in for the interpreter, to see what the
     // child is given.
     std::string script(const std::string& name, const std::string& body) {
@@ -166,8 +148,9 @@ protected:
 
     RecordingConsole console_;
     const std::string interpreter_ = KARVELO_COMMAND_BINARY;
-    fs::path folder_;
-    fs::path previous_;
+    karvelo::testing::TempDir scratch_;
+    fs::path folder_ = scratch_.path();
+    std::optional<karvelo::testing::ChangeDirectory> into_;
 };
 
 TEST_F(RunCommand, TextOf124CharactersRunsAnd125IsRefusedBeforeAnything) {

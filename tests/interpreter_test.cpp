@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "interpreter/command_text.h"
+#include "support/temp_dir.h"
 
 namespace karvelo {
 namespace {
@@ -238,35 +239,18 @@ Outcome runInterpreter(const fs::path& folder, const std::vector<std::string>& a
 
 class Interpreter : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "karvelo-interpreter-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     Outcome run(const std::string& text) { return runInterpreter(folder_, {"/C", text}); }
 
     void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        karvelo::testing::writeText((folder_ / name).string(), bytes);
     }
     std::string read(const std::string& name) {
-        std::error_code error;
-        std::string bytes(fs::file_size(folder_ / name, error), '\0');
-        if (error) return "(missing)";
-        std::ifstream(folder_ / name, std::ios::binary)
-            .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes;
+        return karvelo::testing::readText((folder_ / name).string());
     }
-    std::set<std::string> files() {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::set<std::string> files() { return karvelo::testing::fileNames(folder_); }
 
-    fs::path folder_;
+    karvelo::testing::TempDir scratch_;
+    fs::path folder_ = scratch_.path();
 };
 
 const std::string kCount1 = "        1 File(s) copied\r\n";

@@ -35,9 +35,10 @@ protected:
 
     // Runs the program to its end; the screen it leaves is the terminal's
     // last frame.
-    int run(FaultyFileServices& files) {
+    int run(FaultyFileServices& files, const char* comspec = nullptr) {
         testing::ChangeDirectory into(dir_.path());
-        const char* const environment[] = {"PATH=/usr/bin:/bin", nullptr};
+        const char* const environment[] = {comspec != nullptr ? comspec : "PATH=/usr/bin:/bin",
+                                           nullptr};
         SessionPorts ports{.fileServices = files,
                            .terminal = &terminal_,
                            .redirection = {},
@@ -170,18 +171,8 @@ TEST_F(SessionTest, BreakAtThePromptEndsWithTheExitPrompt) {
 TEST_F(SessionTest, InterpreterThatCannotStartStopsBeforeTheCopy) {
     testing::writeText(dir_.file("pic.txt"), "x");
     terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
-    testing::ChangeDirectory into(dir_.path());
-    const char* const environment[] = {"COMSPEC=/nonexistent/interpreter", nullptr};
     FaultyFileServices files;
-    SessionPorts ports{.fileServices = files,
-                       .terminal = &terminal_,
-                       .redirection = {},
-                       .writeStandardOutput = {},
-                       .readStandardInput = {},
-                       .terminate = [](int status) { throw Ended{status}; },
-                       .defaultInterpreter = KARVELO_COMMAND_BINARY,
-                       .environment = environment};
-    EXPECT_THROW(runSession(ports), Ended);
+    EXPECT_EQ(run(files, "COMSPEC=/nonexistent/interpreter"), 0);
     EXPECT_EQ(rowTrimmed(lastScreen(), 1), "Error, aborting. [ 5 ]");
     EXPECT_FALSE(std::filesystem::exists(dir_.file("board.brd")));
 }

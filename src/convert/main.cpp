@@ -11,6 +11,7 @@
 #include "console/terminal_front_end.h"
 #include "convert/session.h"
 #include "host/command_execution.h"
+#include "host/descriptors.h"
 #include "host/file_services.h"
 #include "host/runtime.h"
 
@@ -31,15 +32,6 @@ constexpr std::string_view kUsage =
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // output failures are ignored
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 int readByte() {
     unsigned char byte = 0;
@@ -73,11 +65,11 @@ void installSignalHandlers() {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            writeAll(STDOUT_FILENO, kUsage);
+            karvelo::writeAll(STDOUT_FILENO, kUsage);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            writeAll(STDOUT_FILENO, "karvelo " KARVELO_VERSION "\n");
+            karvelo::writeAll(STDOUT_FILENO, "karvelo " KARVELO_VERSION "\n");
             return 0;
         }
     }
@@ -99,7 +91,7 @@ int main(int argc, char** argv) {
         .fileServices = *files,
         .terminal = frontEnd.get(),
         .redirection = redirection,
-        .writeStandardOutput = [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); },
+        .writeStandardOutput = [](std::string_view bytes) { karvelo::writeAll(STDOUT_FILENO, bytes); },
         .readStandardInput = readByte,
         .terminate = [](int status) { std::exit(status); },
         .defaultInterpreter = karvelo::defaultInterpreter(),

@@ -10,6 +10,7 @@
 #include <climits>
 #include <vector>
 
+#include "host/descriptors.h"
 #include "host/run_error.h"
 
 extern char** environ;
@@ -22,23 +23,6 @@ namespace {
 constexpr std::size_t kOutputChunk = 64 * 1024;
 
 constexpr std::string_view kComspec = "COMSPEC=";
-
-// Closes a file descriptor once, whatever path leaves the scope.
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd = -1) : fd_(fd) {}
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);  // Linux frees the descriptor even on EINTR.
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 // Ignores SIGINT and SIGQUIT while a command runs, so that Ctrl-C and Ctrl-Backslash
 // end the command and not the program; puts the previous dispositions back.
@@ -63,37 +47,29 @@ private:
     struct sigaction previousQuit_ {};
 };
 
-class SpawnActions {
+// A posix_spawn record, initialised on construction and destroyed with the
+// scope when its initialisation succeeded.
+template <typename Record, int (*initialise)(Record*), int (*destroy)(Record*)>
+class SpawnRecord {
 public:
-    SpawnActions() : error_(posix_spawn_file_actions_init(&actions_)) {}
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    ~SpawnActions() {
-        if (error_ == 0) posix_spawn_file_actions_destroy(&actions_);
+    SpawnRecord() : error_(initialise(&record_)) {}
+    SpawnRecord(const SpawnRecord&) = delete;
+    SpawnRecord& operator=(const SpawnRecord&) = delete;
+    ~SpawnRecord() {
+        if (error_ == 0) destroy(&record_);
     }
     int error() const { return error_; }
-    posix_spawn_file_actions_t* get() { return &actions_; }
+    Record* get() { return &record_; }
 
 private:
-    posix_spawn_file_actions_t actions_{};
+    Record record_{};
     int error_;
 };
 
-class SpawnAttributes {
-public:
-    SpawnAttributes() : error_(posix_spawnattr_init(&attributes_)) {}
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    ~SpawnAttributes() {
-        if (error_ == 0) posix_spawnattr_destroy(&attributes_);
-    }
-    int error() const { return error_; }
-    posix_spawnattr_t* get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_{};
-    int error_;
-};
+using SpawnActions = SpawnRecord<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                 posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnRecord<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // DOS's load-and-execute failures: error 8 (not enough memory) is error code
 // 7, every other reason error code 5.

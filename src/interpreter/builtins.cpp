@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/descriptors.h"
 #include "host/dos_names.h"
 
 namespace karvelo {
@@ -21,42 +22,11 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::string_view kInvalidFilename = "Invalid filename";
 constexpr std::string_view kOntoItself = "File cannot be copied onto itself";
 
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd = -1) : fd_(fd) {}
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether the host accepted the close.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // One message line, ended with CR LF for the DOS console.
 void writeLine(int fd, std::string_view text) {
     std::string line(text);
     line += "\r\n";
-    writeAll(fd, line.data(), line.size());
+    writeAll(fd, line);
 }
 
 std::string withName(std::string_view message, std::string_view name) {
@@ -171,7 +141,7 @@ int typeFile(std::string_view name, const CommandStreams& streams) {
             stop == nullptr
                 ? size
                 : static_cast<std::size_t>(static_cast<const char*>(stop) - buffer.data());
-        if (!writeAll(streams.output, buffer.data(), shown)) return kCommandFailed;
+        if (!writeAll(streams.output, std::string_view(buffer.data(), shown))) return kCommandFailed;
         if (stop != nullptr) return kCommandSucceeded;
     }
 }
@@ -214,7 +184,7 @@ int copyFile(std::string_view source, std::string_view destination, const Comman
         const ssize_t got = readSome(input.get(), buffer);
         if (got < 0) return fail(withName("Read fault", source));
         if (got == 0) break;
-        if (!writeAll(output.get(), buffer.data(), static_cast<std::size_t>(got))) {
+        if (!writeAll(output.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
             return fail(withName(writeFailureMessage(errno), destination));
         }
     }

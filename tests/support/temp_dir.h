@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ private:
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void writeText(const std::string& path, std::string_view text);
+// A whole file as text; "(missing)" when there is no such file.
+std::string readText(const std::string& path);
+// The names of the entries of a folder.
+std::set<std::string> fileNames(const std::filesystem::path& folder);
 
 // Makes the calling thread's process change folder for the lifetime of the
 // object.

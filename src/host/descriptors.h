@@ -1,0 +1,32 @@
+// Small helpers around the host's file descriptors.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace karvelo {
+
+// Closes a file descriptor once, whatever path leaves the scope.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd = -1) : fd_(fd) {}
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd() { reset(); }
+
+    int get() const { return fd_; }
+    // Closes the descriptor held (Linux frees it even when close reports an
+    // error, so a close is never retried) and holds `fd` instead.
+    void reset(int fd = -1);
+    // Closes now; false when the host reported a failure of the close.
+    bool close();
+
+private:
+    int fd_;
+};
+
+// Writes all of `bytes`, going on after interruptions and partial writes;
+// false when the host refused a write.
+bool writeAll(int fd, std::string_view bytes);
+
+}  // namespace karvelo
