@@ -24,15 +24,6 @@ void TextScreen::setCell(int row, int column, ScreenCell value) {
     markDirty(row);
 }
 
-void TextScreen::writeCells(int row, int column, std::span<const std::uint8_t> characters,
-                            std::uint8_t attribute) {
-    assert(row >= 1 && row <= kScreenRows && column >= 1);
-    assert(column - 1 + static_cast<int>(characters.size()) <= kScreenColumns);
-    ScreenCell* out = &cells_[index(row, column)];
-    for (const std::uint8_t c : characters) *out++ = ScreenCell{c, attribute};
-    markDirty(row);
-}
-
 void TextScreen::writeCells(int row, int column, std::string_view characters,
                             std::uint8_t attribute) {
     writeCells(

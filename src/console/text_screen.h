@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -48,8 +49,15 @@ public:
     // Stores the characters with one attribute into consecutive cells of the
     // row from `column` on. The run must fit on the row. The cursor is not
     // changed.
+    // Defined here: the console driver stores every run of a picture with it.
     void writeCells(int row, int column, std::span<const std::uint8_t> characters,
-                    std::uint8_t attribute);
+                    std::uint8_t attribute) {
+        assert(row >= 1 && row <= kScreenRows && column >= 1);
+        assert(column - 1 + static_cast<int>(characters.size()) <= kScreenColumns);
+        ScreenCell* out = &cells_[static_cast<std::size_t>(index(row, column))];
+        for (const std::uint8_t c : characters) *out++ = ScreenCell{c, attribute};
+        markDirty(row);
+    }
     void writeCells(int row, int column, std::string_view characters, std::uint8_t attribute);
 
     // Blanks columns `from` to `to` of a row with the given attribute.
