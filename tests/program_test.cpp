@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "support/board_file.h"
@@ -259,7 +260,18 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
          false,
          {{"COMSPEC", "/nonexistent/command"}}},
     };
+    // Another user can run the built programs only where every folder above
+    // them lets it.
+    ProgramRun probe;
+    probe.arguments = {KARVELO_BINARY, "--version"};
+    probe.asOtherUser = true;
+    const bool otherUserCanRun = runProgram(probe).exitStatus == 0;
     for (const Case& c : cases) {
+        if (c.asOtherUser && !otherUserCanRun) {
+            std::cout << "[ NOTE     ] " << c.name << ": left out, another user cannot reach "
+                      << KARVELO_BINARY << "\n";
+            continue;
+        }
         ProgramRun run;
         run.asOtherUser = c.asOtherUser;
         run.setEnvironment = c.environment;
