@@ -229,6 +229,27 @@ TEST_F(RunCommand, NoDescriptorForThePipeRaises5AfterTakingTheScreenBack) {
     EXPECT_EQ(console_.events, kQuiet);
 }
 
+// A host that cannot make another process is DOS's "not enough memory" to
+// load the interpreter: error code 7, after the screen is taken back. The
+// process limit binds a user that is not root, so the check runs as one.
+TEST_F(RunCommand, NoRoomForAnotherProcessRaises7AfterTakingTheScreenBack) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        const struct rlimit none {};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(98);
+        RecordingConsole console;
+        const std::uint16_t raised =
+            raisedCode([&] { runCommand("TYPE x", console, interpreter_); });
+        ::_exit(console.events == kQuiet ? raised : 97);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), code::kOutOfMemory);
+}
+
 TEST_F(RunCommand, OutputArrivesCompleteAndInOrder) {
     std::string bytes;
     for (std::size_t i = 0; i < 5 * 65536 + 123; ++i) {

@@ -199,13 +199,16 @@ TEST_F(LineInputTest, ABatchThatWouldOverflowIsRefusedWhole) {
     EXPECT_EQ(rowTrimmed(screen, 1), "? " + std::string(78, 'x'));
 }
 
+// The prompt starts at the cursor and wraps (no fit rule); ending in column
+// 80, it leaves the line to start in column 1 of the next row.
 TEST_F(LineInputTest, PromptEndingInColumn80StartsTheLineOnTheNextRow) {
-    output.locateCursor(3, 1);
+    output.locateCursor(3, 41);
     terminal.add({"ab", KeyAction::Enter});
-    EXPECT_EQ(read(std::string(80, 'P')), "ab");
-    EXPECT_EQ(rowTrimmed(screen, 3), std::string(80, 'P'));
-    EXPECT_EQ(rowTrimmed(screen, 4), "ab");
-    EXPECT_EQ(screen.cursorRow(), 5);
+    EXPECT_EQ(read(std::string(120, 'P')), "ab");
+    EXPECT_EQ(rowTrimmed(screen, 3), std::string(40, ' ') + std::string(40, 'P')) << dump(screen);
+    EXPECT_EQ(rowTrimmed(screen, 4), std::string(80, 'P'));
+    EXPECT_EQ(rowTrimmed(screen, 5), "ab");
+    EXPECT_EQ(screen.cursorRow(), 6);
 }
 
 TEST_F(LineInputTest, LineScrollsAtRow24AndLeftCrossesIntoTheRowAbove) {
@@ -364,6 +367,11 @@ TEST_F(RedirectedInputTest, BytesActAsTheirKeys) {
         {"word moves", "one two\x02\x02X\x06\x06Y\n", {"Xne twoY"}},
         {"typeable control characters", "\x01\x04\x16\n", {"\x01\x04\x16"}},
         {"redo from start", "a,b\nc\n", {"c"}},
+        {"overwrite again on the next line",
+         "\x12"
+         "a\nxy\x0bZ\n",
+         {"a", "Zy"}},
+        {"overwrite again after redo from start", "\x12,\nxy\x0bZ\n", {"Zy"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -441,20 +449,44 @@ TEST_F(RedirectedInputTest, Ctrl_C_Breaks) {
     EXPECT_EQ(variable, "unchanged");
 }
 
-TEST_F(RedirectedInputTest, RedirectedOutputLogsPromptAndAnswer) {
-    std::string log;
-    ConsoleOutput redirected(screen, [&log](std::string_view bytes) { log += bytes; });
-    LineInput input = makeInput(
-        "a,b\nan\x1d"
-        "swer\n",
-        redirected);
-    std::string variable;
-    input.readLine("Name? ", variable);
-    EXPECT_EQ(variable, "aswer");
-    EXPECT_EQ(log, "Name? a,b\r\n\r\nRedo from start\r\nName? aswer\r\n");
-    EXPECT_EQ(dump(screen), dump(TextScreen()));
-    EXPECT_EQ(screen.cursorRow(), 1);
-    EXPECT_EQ(screen.cursorColumn(), 1);
+TEST_F(RedirectedInputTest, RedirectedOutputGetsTheDialogueAsBytes) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string log;
+    };
+    const Row rows[] = {
+        {"redo from start, then the answer",
+         "a,b\nan\x1d"
+         "swer\n",
+         "Name? a,b\r\n\r\nRedo from start\r\nName? aswer\r\n"},
+        {"the bell is written where it rang",
+         "a\x07\x0c"
+         "b\n",
+         "Name? \x07\x07"
+         "ab\r\n"},
+        {"a refused batch rings there too", std::string(256, 'x') + "\n",
+         "Name? \x07" + std::string(255, 'x') + "\r\n"},
+        {"break: the typed line, no new line", "abc\x03", "Name? abc"},
+        {"end of input: the line as typed, no new line", "ab\x1d", "Name? ab"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string log;
+        ConsoleOutput redirected(screen, [&log](std::string_view bytes) { log += bytes; });
+        LineInput input = makeInput(row.bytes, redirected);
+        std::string variable;
+        try {
+            input.readLine("Name? ", variable);
+        } catch (const BreakEnded&) {
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.code, code::kInputPastEndOfFile);
+        }
+        EXPECT_EQ(log, row.log);
+        EXPECT_EQ(dump(screen), dump(TextScreen()));
+        EXPECT_EQ(screen.cursorRow(), 1);
+        EXPECT_EQ(screen.cursorColumn(), 1);
+    }
 }
 
 TEST(LineInputRedirectedOutput, KeysFromTheTerminalAreNotEchoed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,31 @@ TEST(Runtime, ExitPromptIsLeftOutWhenEitherStreamIsRedirected) {
         EXPECT_EQ(recorder.console.find("Hit any key"), std::string::npos);
         EXPECT_NE(recorder.console.find("Input past end of file"), std::string::npos);
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"close", "display"}));
+    }
+}
+
+// Storage that runs out is "Out of string space" (14): reported when no trap
+// is armed, trapped when one is; the run still ends with exit status 0.
+TEST(Runtime, StorageRunningOutIsOutOfStringSpace) {
+    for (const bool armed : {false, true}) {
+        SCOPED_TRACE(armed ? "trap armed" : "no trap");
+        EndRecorder recorder;
+        Runtime runtime(recorder.hooks(), {});
+        std::uint16_t trapped = 0;
+        EXPECT_EQ(run(runtime,
+                      [&] {
+                          if (armed) {
+                              runtime.armErrorTrap([&] {
+                                  trapped = runtime.currentErrorCode();
+                                  runtime.endProgram();
+                              });
+                          }
+                          throw std::bad_alloc();
+                      }),
+                  0);
+        EXPECT_EQ(trapped, armed ? code::kOutOfStringSpace : 0);
+        EXPECT_EQ(recorder.console.rfind("\r\nOut of string space in line", 0) == 0, !armed)
+            << recorder.console;
     }
 }
 

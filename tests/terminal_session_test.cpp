@@ -165,14 +165,20 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
     }
 }
 
-TEST_F(TerminalSession, TerminationSignalRestoresTheTerminal) {
-    const auto session = start();
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(session->waitFor("File to load"));
-    ASSERT_TRUE(waitForFile(dir_.file("pid")));
-    ASSERT_EQ(::kill(std::stoi(fileText(dir_.file("pid"))), SIGTERM), 0);
-    waitForFile(dir_.file("modes.after"));
-    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        SCOPED_TRACE(signal);
+        for (const char* name : {"pid", "status", "modes.before", "modes.after"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
+        const auto session = start();
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load"));
+        ASSERT_TRUE(waitForFile(dir_.file("pid")));
+        ASSERT_EQ(::kill(std::stoi(fileText(dir_.file("pid"))), signal), 0);
+        ASSERT_TRUE(waitForFile(dir_.file("modes.after")));
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
 }
 
 }  // namespace

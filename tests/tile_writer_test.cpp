@@ -236,6 +236,7 @@ TEST(TileWriter, InjectedHostFailures) {
         {"write-protected at byte 3", {Call::Write, 3, EROFS}, 70, 2, true},
         {"lock violation on a write", {Call::Write, 5, EAGAIN}, 70, 4, true},
         {"device gone on a write", {Call::Write, 2, ENXIO}, 71, 1, true},
+        {"no answer in time on a write", {Call::Write, 6, ETIMEDOUT}, 71, 5, true},
         {"media error on a write", {Call::Write, 9, EMEDIUMTYPE}, 72, 8, true},
         {"refused write", {Call::Write, 4, EBADF}, 75, 3, true},
         {"seek refused at the position", {Call::Seek, 1, EINVAL}, 63, 0, true},
@@ -272,6 +273,39 @@ TEST(TileWriter, InjectedHostFailures) {
         std::copy(complete.begin() + 53, complete.begin() + 53 + static_cast<long>(c.bytesWritten),
                   expected.begin() + 53);
         EXPECT_EQ(readBytes(dir.file("board.brd")), expected) << c.name;
+    }
+}
+
+// On a board file that is a character device, a device that is not ready is
+// a device timeout (24), not a disk that is not ready, and an unrecognised
+// medium is a device I/O error, as DOS counted character-device failures.
+TEST(TileWriter, DeviceFailuresOnACharacterDevice) {
+    if (!std::filesystem::exists("/dev/null")) GTEST_SKIP() << "no /dev/null on this machine";
+    struct Case {
+        const char* name;
+        Fault fault;
+        int error;
+    };
+    const Case cases[] = {
+        {"device gone on a write", {Call::Write, 5, ENXIO}, 24},
+        {"no medium on a write", {Call::Write, 1, ENOMEDIUM}, 24},
+        {"no answer in time on a write", {Call::Write, 4, ETIMEDOUT}, 24},
+        {"media type on a write", {Call::Write, 2, EMEDIUMTYPE}, 57},
+        {"write-protected on a write", {Call::Write, 3, EROFS}, 70},
+        {"device gone on the close", {Call::Close, 1, ENODEV}, 24},
+    };
+    for (const Case& c : cases) {
+        FaultyFileServices host(c.fault);
+        ByteFiles files(host);
+        int error = writeAndCatch(files, TextScreen(), "/dev/null");
+        if (error == 0) {
+            try {
+                files.closeAll();
+            } catch (const RunError& closeError) {
+                error = closeError.code;
+            }
+        }
+        EXPECT_EQ(error, c.error) << c.name;
     }
 }
 

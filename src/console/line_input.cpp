@@ -122,10 +122,12 @@ public:
     const LineState& state() const { return state_; }
 
     // Takes an edit: sounds the bell, switches the function-key line, and
-    // brings the screen up to date.
+    // brings the screen up to date. The bell is code 7 through console
+    // output, so with standard output redirected it is written there, as
+    // DOS's console output wrote it.
     void commit(const LineEdit& edit) {
         state_ = edit.state;
-        if (edit.change.bell) screen_.ringBell();
+        if (edit.change.bell) output_.putChar(7);
         if (edit.change.toggleFunctionKeyLine) {
             screen_.setFunctionKeyLine(!screen_.functionKeyLine());
         }
@@ -143,6 +145,7 @@ public:
         commit(edit);
         if (edit.change.breakRequested) {
             hideCursor();
+            printWhenRedirected();
             if (ports_.onBreak) ports_.onBreak();
             raiseError(code::kBreak);
         }
@@ -167,6 +170,7 @@ public:
     [[noreturn]] void endOfInput() {
         hideCursor();
         commit(applyKey(state_, {KeyAction::End}));
+        printWhenRedirected();
         raiseError(code::kInputPastEndOfFile);
     }
 
@@ -174,11 +178,18 @@ public:
     // redirected, the line as typed and then the new line.
     void finish() {
         hideCursor();
-        if (!view_) output_.printUnfitted(state_.line);
+        printWhenRedirected();
         output_.newLine();
     }
 
 private:
+    // With standard output redirected the line is not echoed while it is
+    // edited; it is printed as typed once it ends (Enter, break or the end of
+    // input), so that what follows it stands behind it as on the screen.
+    void printWhenRedirected() {
+        if (!view_) output_.printUnfitted(state_.line);
+    }
+
     ConsoleOutput& output_;
     TextScreen& screen_;
     const LineInputPorts& ports_;

@@ -61,8 +61,10 @@ public:
     // keyForInputByte); an LF directly behind a CR is skipped, so lines may
     // end in CR, LF or CR LF. Input that ends before the line is finished
     // moves to the end of the line and raises error code 62. With standard
-    // output redirected nothing is echoed while editing; the finished line
-    // is printed once, followed by a new line.
+    // output redirected nothing is echoed while editing; the line is printed
+    // once as typed when it ends: followed by a new line after Enter, alone
+    // before the break end or error 62. The bell is code 7 through console
+    // output, so with standard output redirected it is written there.
     void readLine(std::string_view prompt, std::string& variable);
 
 private:

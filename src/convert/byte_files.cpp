@@ -11,8 +11,12 @@ namespace karvelo {
 
 namespace {
 
-[[noreturn]] void raiseHostError(FileCall call, int errnum) {
-    raiseError(mapHostError(call, errnum).code);
+[[noreturn]] void raiseHostError(FileCall call, int errnum, DeviceKind device = DeviceKind::Disk) {
+    raiseError(mapHostError(call, errnum, device).code);
+}
+
+DeviceKind deviceKind(bool characterDevice) {
+    return characterDevice ? DeviceKind::Character : DeviceKind::Disk;
 }
 
 }  // namespace
@@ -84,7 +88,8 @@ void ByteFiles::putByte(int number, std::uint8_t byte) {
     const HostResult written = host_.write(file.handle, byte);
     bool shortWrite = written.ok() && written.value < 1;
     if (!written.ok()) {
-        const MappedError mapped = mapHostError(FileCall::Write, written.error);
+        const MappedError mapped =
+            mapHostError(FileCall::Write, written.error, deviceKind(file.characterDevice));
         if (mapped.failure != HostFailure::ShortWrite) raiseError(mapped.code);
         shortWrite = true;
     }
@@ -100,9 +105,10 @@ void ByteFiles::closeAll() {
     for (int number = 1; number <= kMaxFileNumber; ++number) {
         if (!files_[number]) continue;
         const int handle = files_[number]->handle;
+        const DeviceKind device = deviceKind(files_[number]->characterDevice);
         files_[number].reset();
         if (const int error = host_.close(handle); error != 0) {
-            raiseHostError(FileCall::Close, error);
+            raiseHostError(FileCall::Close, error, device);
         }
     }
 }

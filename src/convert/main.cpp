@@ -55,7 +55,10 @@ void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+    // SIGINT too: the keyboard's Ctrl-C is a key in raw mode, but a SIGINT
+    // sent from outside must still give the terminal back. While a command
+    // runs, runCommand holds SIGINT and SIGQUIT off for the program.
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaction(signal, &action, nullptr);
     // Write failures on redirected output are ignored, not fatal.
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -91,7 +94,8 @@ int main(int argc, char** argv) {
         .fileServices = *files,
         .terminal = frontEnd.get(),
         .redirection = redirection,
-        .writeStandardOutput = [](std::string_view bytes) { karvelo::writeAll(STDOUT_FILENO, bytes); },
+        .writeStandardOutput =
+            [](std::string_view bytes) { karvelo::writeAll(STDOUT_FILENO, bytes); },
         .readStandardInput = readByte,
         .terminate = [](int status) { std::exit(status); },
         .defaultInterpreter = karvelo::defaultInterpreter(),

@@ -18,7 +18,7 @@ constexpr MappedError fail(std::uint16_t errorCode) {
     return {HostFailure::Code, errorCode};
 }
 
-// Critical errors, whatever the call.
+// Critical errors, whatever the call, as they are for a disk.
 constexpr Row kCritical[] = {
     {EROFS, fail(code::kPermissionDenied)},      // write-protected disk
     {EAGAIN, fail(code::kPermissionDenied)},     // lock violation
@@ -30,7 +30,7 @@ constexpr Row kCritical[] = {
     {ENOMEDIUM, fail(code::kDiskNotReady)},      // no disk in the drive
     {ESTALE, fail(code::kDiskNotReady)},         // the file system went away
     {EMEDIUMTYPE, fail(code::kDiskMediaError)},  // media type not recognised
-    {ETIMEDOUT, fail(code::kDeviceTimeout)},     // a character device not ready
+    {ETIMEDOUT, fail(code::kDiskNotReady)},      // the device did not answer in time
     {EIO, fail(code::kDeviceIoError)},           // device I/O error
     {EREMOTEIO, fail(code::kDeviceIoError)},     // device I/O error
 };
@@ -77,10 +77,15 @@ std::span<const Row> rowsFor(FileCall call) {
 
 }  // namespace
 
-MappedError mapHostError(FileCall call, int errnum) {
+MappedError mapHostError(FileCall call, int errnum, DeviceKind device) {
     if (call == FileCall::Seek) return fail(code::kBadRecordNumber);
     for (const Row& row : kCritical) {
-        if (row.errnum == errnum) return row.mapped;
+        if (row.errnum != errnum) continue;
+        if (device == DeviceKind::Character) {
+            if (row.mapped.code == code::kDiskNotReady) return fail(code::kDeviceTimeout);
+            if (row.mapped.code == code::kDiskMediaError) return fail(code::kDeviceIoError);
+        }
+        return row.mapped;
     }
     for (const Row& row : rowsFor(call)) {
         if (row.errnum == errnum) return row.mapped;

@@ -21,10 +21,17 @@ struct MappedError {
     std::uint16_t code;
 };
 
+// What the failing call was working on. A device failure counts as a disk
+// failure unless it happened on a file that is a character device.
+enum class DeviceKind : std::uint8_t { Disk, Character };
+
 // The device failures that DOS reported through its critical-error handler
 // (write-protected disk, drive not ready, media error, sharing violation,
 // device I/O error) arrive here as host errors of any file call; they map the
-// same whatever the call. Everything else maps by the call.
-MappedError mapHostError(FileCall call, int errnum);
+// same whatever the call, except that, as on DOS, a device that is not ready
+// is 71 for a disk and 24 for a character device, and an unrecognised medium
+// is 72 for a disk and 57 for a character device. Everything else maps by the
+// call.
+MappedError mapHostError(FileCall call, int errnum, DeviceKind device = DeviceKind::Disk);
 
 }  // namespace karvelo

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -18,6 +19,12 @@ constexpr std::string_view kBreakText = "*Break*";
 // The short pause before the exit prompt waits, so that a key still held
 // down from the failing input does not answer it.
 constexpr auto kExitPromptPause = std::chrono::milliseconds(100);
+
+// Storage that runs out for a text (or anything else the run holds) is the
+// program's "Out of string space", raised where the run caught it.
+RunError outOfStringSpace(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {code::kOutOfStringSpace, locationOf(file, line)};
+}
 
 std::string hex4(std::uint16_t value) {
     char digits[5];
@@ -68,6 +75,8 @@ void Runtime::execute(const std::function<void()>& body) {
         body();
     } catch (const RunError& error) {
         handle(error);
+    } catch (const std::bad_alloc&) {
+        handle(outOfStringSpace());
     }
     endProgram();
 }
@@ -82,6 +91,8 @@ void Runtime::handle(const RunError& error) {
             endProgram();
         } catch (const RunError& inTrap) {
             record(inTrap);
+        } catch (const std::bad_alloc&) {
+            record(outOfStringSpace());
         }
     }
     reportDefault();

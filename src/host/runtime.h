@@ -64,7 +64,8 @@ public:
     Runtime(EndHooks hooks, Redirection redirection);
 
     // Runs the program's body at the top level; every error it raises ends
-    // up here. Never returns: the body ends the program, or an error does.
+    // up here, and storage that runs out (std::bad_alloc) is error 14.
+    // Never returns: the body ends the program, or an error does.
     [[noreturn]] void execute(const std::function<void()>& body);
 
     // Makes `trap` the error trap for codes 1-255.
