@@ -141,7 +141,8 @@ int typeFile(std::string_view name, const CommandStreams& streams) {
             stop == nullptr
                 ? size
                 : static_cast<std::size_t>(static_cast<const char*>(stop) - buffer.data());
-        if (!writeAll(streams.output, std::string_view(buffer.data(), shown))) return kCommandFailed;
+        if (!writeAll(streams.output, std::string_view(buffer.data(), shown)))
+            return kCommandFailed;
         if (stop != nullptr) return kCommandSucceeded;
     }
 }
@@ -184,7 +185,8 @@ int copyFile(std::string_view source, std::string_view destination, const Comman
         const ssize_t got = readSome(input.get(), buffer);
         if (got < 0) return fail(withName("Read fault", source));
         if (got == 0) break;
-        if (!writeAll(output.get(), std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+        if (!writeAll(output.get(),
+                      std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
             return fail(withName(writeFailureMessage(errno), destination));
         }
     }
