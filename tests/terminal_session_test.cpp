@@ -44,9 +44,12 @@ protected:
 
     // Runs karvelo in the scratch folder; the terminal's modes are written
     // down before and after, and the exit status once it has ended.
-    std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25) {
+    std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25,
+                                       const std::string& setting = "") {
         const std::string command = "cd '" + dir_.path().string() +
-                                    "' && stty -g > modes.before; unset COMSPEC; sh -c 'echo $$ > "
+                                    "' && stty -g > modes.before; unset COMSPEC; " +
+                                    (setting.empty() ? std::string() : setting + "; ") +
+                                    "sh -c 'echo $$ > "
                                     "pid; exec \"$0\"' '" KARVELO_BINARY
                                     "'; echo $? > status; stty -g > modes.after; sleep 120";
         auto session = std::make_unique<TmuxSession>(command, columns, rows);
@@ -163,6 +166,24 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
         EXPECT_EQ(statusAfterEnd(), "0\n");
         EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
     }
+}
+
+// A terminal that cannot place its cursor gets the dialogue as a byte
+// stream, and the terminal's own line editing reads the answers.
+TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {
+    const auto session = start(80, 25, "export TERM=dumb");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load (generally an .ANS or .TXT)?"))
+        << session->captureText();
+    session->typeText("sample.ans");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+    session->typeText("sample.brd");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
 }
 
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {

@@ -70,10 +70,27 @@ struct RestoreBytes {
     }
 };
 
+// A terminfo string without its padding marks ("$<5>"): these bytes are
+// written straight to the terminal, not through tputs, which would act on them.
+std::string withoutPadding(std::string_view text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '$' && at + 1 < text.size() && text[at + 1] == '<') {
+            const std::size_t close = text.find('>', at);
+            if (close != std::string_view::npos) {
+                at = close;
+                continue;
+            }
+        }
+        bytes += text[at];
+    }
+    return bytes;
+}
+
 std::string capability(const char* name) {
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
+    return withoutPadding(value);
 }
 
 // Empties a terminfo string of the loaded terminal in place, so that ncurses
@@ -241,6 +258,9 @@ bool TerminalFrontEnd::State::setUp(const char* terminalName) {
     }
     if (curses == nullptr) return false;
     set_term(curses);
+    // A terminal that cannot place its cursor cannot show the screen; the
+    // program then talks to it as to a byte stream.
+    if (showScreen && capability("cup").empty()) return false;
 
     blankCapability("smcup");
     blankCapability("rmcup");
@@ -418,7 +438,7 @@ std::string TerminalFrontEnd::State::cursorAddress(const DisplayCursor& cursor) 
     const std::string address = capability("cup");
     if (address.empty()) return {};
     const char* bytes = tiparm(address.c_str(), row, column);
-    return bytes != nullptr ? bytes : "";
+    return bytes != nullptr ? withoutPadding(bytes) : "";
 }
 
 void TerminalFrontEnd::State::prepareRestoreBytes(const DisplayCursor& cursor) {
