@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/run_error.h"
+#include "support/raised_code.h"
 #include "support/temp_dir.h"
 
 namespace karvelo {
@@ -28,14 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint16_t raisedCode(const auto& action) {
-    try {
-        action();
-    } catch (const RunError& error) {
-        return error.code;
-    }
-    return 0;
-}
+using testing::raisedCode;
 
 // What the console was given, in order: "release", "reclaim" and one "output"
 // per piece of output, whose bytes are gathered in `output`.
@@ -223,7 +217,7 @@ TEST_F(RunCommand, NoDescriptorForThePipeRaises5AfterTakingTheScreenBack) {
     struct rlimit lowered = original;
     lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    const std::uint16_t raised = raisedCode([&] { runCommand("TYPE x", console_, interpreter_); });
+    const int raised = raisedCode([&] { runCommand("TYPE x", console_, interpreter_); });
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
     EXPECT_EQ(raised, 5);
     EXPECT_EQ(console_.events, kQuiet);
@@ -240,8 +234,7 @@ TEST_F(RunCommand, NoRoomForAnotherProcessRaises7AfterTakingTheScreenBack) {
         const struct rlimit none {};
         if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(98);
         RecordingConsole console;
-        const std::uint16_t raised =
-            raisedCode([&] { runCommand("TYPE x", console, interpreter_); });
+        const int raised = raisedCode([&] { runCommand("TYPE x", console, interpreter_); });
         ::_exit(console.events == kQuiet ? raised : 97);
     }
     int status = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/run_error.h"
+#include "support/raised_code.h"
 #include "support/screen_text.h"
 
 namespace karvelo {
@@ -14,15 +15,7 @@ using testing::rowAttributes;
 using testing::rowText;
 using testing::rowTrimmed;
 
-template <typename Operation>
-int errorOf(Operation operation) {
-    try {
-        operation();
-    } catch (const RunError& error) {
-        return error.code;
-    }
-    return 0;
-}
+using testing::raisedCode;
 
 TEST(ConsoleOutput, IntegerText) {
     EXPECT_EQ(integerText(53), " 53 ");
@@ -53,7 +46,7 @@ TEST(ConsoleOutput, SetColorAttributesAndRefusals) {
     for (const Case& c : cases) {
         TextScreen screen;
         ConsoleOutput output(screen);
-        EXPECT_EQ(errorOf([&] { output.setColor(c.foreground, c.background); }), c.error)
+        EXPECT_EQ(raisedCode([&] { output.setColor(c.foreground, c.background); }), c.error)
             << c.foreground.value_or(-99) << "/" << c.background.value_or(-99);
         EXPECT_EQ(screen.attribute(), c.attribute)
             << c.foreground.value_or(-99) << "/" << c.background.value_or(-99);
@@ -79,7 +72,7 @@ TEST(ConsoleOutput, LocateCursorBounds) {
         TextScreen screen;
         ConsoleOutput output(screen);
         screen.setCursor(3, 3);
-        EXPECT_EQ(errorOf([&] { output.locateCursor(c.row, c.column); }), c.error)
+        EXPECT_EQ(raisedCode([&] { output.locateCursor(c.row, c.column); }), c.error)
             << c.row.value_or(-1) << "," << c.column.value_or(-1);
         if (c.error != 0) {
             EXPECT_EQ(screen.cursorRow(), 3);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/run_error.h"
+#include "support/raised_code.h"
 #include "support/screen_text.h"
 #include "support/scripted_terminal.h"
 
@@ -307,12 +308,8 @@ TEST_F(LineInputTest, RedoFromStartLayout) {
 TEST_F(LineInputTest, EndOfKeysEndsTheInput) {
     terminal.add({"abc", KeyAction::Home});
     std::string variable = "unchanged";
-    try {
-        input.readLine("? ", variable);
-        FAIL() << "no error raised";
-    } catch (const RunError& error) {
-        EXPECT_EQ(error.code, code::kInputPastEndOfFile);
-    }
+    EXPECT_EQ(testing::raisedCode([&] { input.readLine("? ", variable); }),
+              code::kInputPastEndOfFile);
     EXPECT_EQ(variable, "unchanged");
 }
 
@@ -426,12 +423,8 @@ TEST_F(RedirectedInputTest, EarlyEndRaisesError62) {
         for (int i = 0; i < row.lines; ++i) input.readLine("? ", variable);
         variable = "unchanged";
         const int row0 = screen.cursorRow();
-        try {
-            input.readLine("? ", variable);
-            ADD_FAILURE() << "no error raised";
-        } catch (const RunError& error) {
-            EXPECT_EQ(error.code, code::kInputPastEndOfFile);
-        }
+        EXPECT_EQ(testing::raisedCode([&] { input.readLine("? ", variable); }),
+                  code::kInputPastEndOfFile);
         EXPECT_EQ(variable, "unchanged");
         EXPECT_EQ(screen.displayCursor().shape, CursorShape::Hidden);
         if (row.lines == 0 && !row.bytes.empty()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/run_error.h"
+#include "support/raised_code.h"
 #include "support/screen_text.h"
 
 namespace karvelo {
@@ -13,12 +14,7 @@ using testing::rowText;
 using testing::rowTrimmed;
 
 int readCellError(const TextScreen& screen, int row, int column, int part) {
-    try {
-        screen.readCell(row, column, part);
-    } catch (const RunError& error) {
-        return error.code;
-    }
-    return 0;
+    return testing::raisedCode([&] { screen.readCell(row, column, part); });
 }
 
 TEST(TextScreen, ClearScreenBlanksAllCellsInTheCurrentAttribute) {

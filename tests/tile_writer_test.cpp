@@ -12,6 +12,7 @@
 #include "convert/cell_classifier.h"
 #include "host/run_error.h"
 #include "support/faulty_file_services.h"
+#include "support/raised_code.h"
 #include "support/temp_dir.h"
 
 namespace karvelo {
@@ -47,12 +48,7 @@ std::vector<std::uint8_t> templateOf(std::size_t size) {
 }
 
 int writeAndCatch(ByteFiles& files, const TextScreen& screen, const std::string& name) {
-    try {
-        writeTileData(files, screen, name);
-    } catch (const RunError& error) {
-        return error.code;
-    }
-    return 0;
+    return testing::raisedCode([&] { writeTileData(files, screen, name); });
 }
 
 TEST(CellClassifier, Table) {
@@ -298,13 +294,7 @@ TEST(TileWriter, DeviceFailuresOnACharacterDevice) {
         FaultyFileServices host(c.fault);
         ByteFiles files(host);
         int error = writeAndCatch(files, TextScreen(), "/dev/null");
-        if (error == 0) {
-            try {
-                files.closeAll();
-            } catch (const RunError& closeError) {
-                error = closeError.code;
-            }
-        }
+        if (error == 0) error = testing::raisedCode([&] { files.closeAll(); });
         EXPECT_EQ(error, c.error) << c.name;
     }
 }
@@ -360,14 +350,7 @@ TEST(ByteFiles, FileNumberChecksAndPositions) {
     TempDir dir;
     FaultyFileServices host;
     ByteFiles files(host);
-    const auto errorOf = [](auto operation) {
-        try {
-            operation();
-        } catch (const RunError& error) {
-            return static_cast<int>(error.code);
-        }
-        return 0;
-    };
+    const auto errorOf = [](auto operation) { return testing::raisedCode(operation); };
     EXPECT_EQ(errorOf([&] { files.open(0, dir.file("a")); }), 52);
     EXPECT_EQ(errorOf([&] { files.open(256, dir.file("a")); }), 52);
     files.open(1, dir.file("a"));
