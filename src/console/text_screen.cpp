@@ -110,9 +110,13 @@ int TextScreen::readCell(int row, int column, int part) const {
     return value.attribute;
 }
 
-void TextScreen::releaseScreen() {
+void TextScreen::placeDisplayCursor() {
     displayCursor_.row = cursorRow_;
     displayCursor_.column = std::min(cursorColumn_, kScreenColumns);
+}
+
+void TextScreen::releaseScreen() {
+    placeDisplayCursor();
     displayCursor_.shape = CursorShape::Normal;
 }
 

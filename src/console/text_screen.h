@@ -100,6 +100,9 @@ public:
     // line (scrolling rows 1-24 once).
     void releaseScreen();
     void reclaimScreen();
+    // Places the display cursor at the cursor (column 80 in the line full
+    // state), keeping its shape.
+    void placeDisplayCursor();
 
     DisplayCursor& displayCursor() { return displayCursor_; }
     const DisplayCursor& displayCursor() const { return displayCursor_; }

@@ -1,7 +1,5 @@
 #include "convert/session.h"
 
-#include <algorithm>
-
 #include "console/console_driver.h"
 #include "console/console_output.h"
 #include "console/line_input.h"
@@ -67,11 +65,9 @@ void runSession(SessionPorts& ports) {
         }
         // Direct console output starts at the screen's cursor, and the screen
         // keeps the cursor where the console driver left it.
-        DisplayCursor& cursor = screen.displayCursor();
-        cursor.row = screen.cursorRow();
-        cursor.column = std::min(screen.cursorColumn(), kScreenColumns);
+        screen.placeDisplayCursor();
         driver.writeDirect(bytes);
-        screen.setCursor(cursor.row, cursor.column);
+        screen.setCursor(screen.displayCursor().row, screen.displayCursor().column);
         if (terminal != nullptr) terminal->present(screen);
     };
     hooks.flushKeys = [terminal] {
@@ -81,11 +77,10 @@ void runSession(SessionPorts& ports) {
         if (terminal != nullptr) terminal->readKey(true);
     };
     hooks.giveBackDisplay = [&screen, terminal] {
+        // The last screen stays; the display cursor is shown at the cursor,
+        // as when the screen is handed to a command.
         if (screen.functionKeyLine()) screen.setFunctionKeyLine(false);
-        DisplayCursor& cursor = screen.displayCursor();
-        cursor.row = screen.cursorRow();
-        cursor.column = std::min(screen.cursorColumn(), kScreenColumns);
-        cursor.shape = CursorShape::Normal;
+        screen.releaseScreen();
         if (terminal != nullptr) terminal->restore(screen);
     };
     hooks.terminate = ports.terminate;
