@@ -72,6 +72,12 @@ private:
     std::string events_;
 };
 
+std::string repeatText(std::size_t count, const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
 struct ParserCase {
     const char* name;
     std::string input;
@@ -102,9 +108,18 @@ const std::vector<ParserCase>& parserCases() {
          "<D7(B> "},
         {"ESC then a control byte drops the ESC", "\x1b\r", "^0D "},
         {"a second ESC restarts the escape", "\x1b\x1b[2J", "J(2) "},
-        {"quoted strings are swallowed with what they hold", "\x1b[0;59;\"dir\x1b[2J\r\";13p",
-         "p(0,59,0,13) "},
-        {"single quotes close only on a single quote", "\x1b['a\"b';1p", "p(0,1) "},
+        // The codes of a quoted string's bytes are parameters (DOS); the
+        // closing quote steps back onto the last of them.
+        {"quoted bytes are parameters, control bytes and ESC included",
+         "\x1b[0;59;\"dir\x1b[2J\r\";13p", "p(0,59,100,105,114,27,91,50,74,13,13) "},
+        {"single quotes close only on a single quote", "\x1b['a\"b';1p", "p(97,34,98,1) "},
+        {"a quoted byte is an SGR code", "\x1b[\"!\"m", "m(33) "},
+        {"digits after the closing quote build on the last byte", "\x1b[\"x\"2C", "C(178) "},
+        {"a quoted byte overwrites the parameter it stands on", "\x1b[5\"A\"H", "H(65) "},
+        {"an empty string steps back from slot 0 to slot 255", "\x1b[\"\"7l",
+         "l(0" + repeatText(254, ",0") + ",7) "},
+        {"opening the last slot leaves slot 0 alone", "\x1b[7" + std::string(255, ';') + "h",
+         "h(7" + repeatText(255, ",0") + ") "},
         {"ANSI music draws its text", "\x1b[MFA", "<MFA> "},
         {"all command finals are recognised",
          "\x1b[f\x1b[A\x1b[B\x1b[C\x1b[D\x1b[s\x1b[u\x1b[K"

@@ -9,9 +9,15 @@
 // - Inside ESC[, digits build the current parameter one byte wide (each step
 //   value * 10 + digit, mod 256); ';' moves to the next of 256 slots (the
 //   index wraps to the first) and zeroes it and the slot after it, so a
-//   missing parameter reads as 0; '=' and '?' are skipped anywhere; '"' or
-//   '\'' opens a quoted string (key reassignment) that swallows every byte
-//   up to the matching quote. The string's bytes do not enter the slots.
+//   missing parameter reads as 0. DOS kept the slots in a linear buffer: the
+//   slot "after" the last one lies beyond it, so opening slot 255 leaves
+//   slot 0 alone. '=' and '?' are skipped anywhere.
+// - '"' or '\'' opens a quoted string (key reassignment) that runs to the
+//   matching quote, control bytes and ESC included. Every byte inside it is
+//   a parameter: its code goes into the current slot and the count moves on
+//   as for ';'. The closing quote steps the count back by one (mod 256), so
+//   digits after it build on the string's last byte (`ESC["!"m` is SGR 33;
+//   the empty string in `ESC[""7l` steps back from slot 0 to slot 255).
 // - Any other byte ends the sequence. If it is one of the final bytes the
 //   driver knows (see kCommandFinals) the event is a Sequence; otherwise the
 //   parameters are dropped and the byte itself is given back as a byte to
@@ -26,7 +32,6 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -109,6 +114,11 @@ private:
 
     template <AnsiHandler Handler>
     void endSequence(const std::uint8_t* final, Handler& handler);
+    // Zeroes a newly opened slot and the one after it, unless it is the last.
+    void openSlot(std::uint8_t index) {
+        slots_[index] = 0;
+        if (index != kParameterSlots - 1) slots_[index + 1u] = 0;
+    }
 
     std::array<std::uint8_t, kParameterSlots> slots_{};
     std::uint8_t index_ = 0;
@@ -167,8 +177,7 @@ void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
                 }
                 ++p;
                 index_ = 0;
-                slots_[0] = 0;
-                slots_[1] = 0;
+                openSlot(0);
                 state = State::Parameters;
                 [[fallthrough]];
             case State::Parameters: {
@@ -189,7 +198,7 @@ void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
                     } else if (b == ';') {
                         slots_[index] = static_cast<std::uint8_t>(value);
                         ++index;
-                        slots_[static_cast<std::uint8_t>(index + 1)] = 0;
+                        openSlot(index);
                         value = 0;
                     } else if (b == '=' || b == '?') {
                         // skipped wherever they stand
@@ -209,13 +218,20 @@ void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
                 break;
             }
             case State::Quoted: {
-                const void* close = std::memchr(p, quote_, static_cast<std::size_t>(end - p));
-                if (close == nullptr) {
-                    p = end;
-                } else {
-                    p = static_cast<const std::uint8_t*>(close) + 1;
-                    state = State::Parameters;
+                std::uint8_t index = index_;
+                for (;;) {
+                    if (p == end) break;
+                    const std::uint8_t b = *p++;
+                    if (b == quote_) {
+                        --index;
+                        state = State::Parameters;
+                        break;
+                    }
+                    slots_[index] = b;
+                    ++index;
+                    openSlot(index);
                 }
+                index_ = index;
                 break;
             }
         }
