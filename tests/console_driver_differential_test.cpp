@@ -1,0 +1,124 @@
+// The program's console driver against the reference driver (the driver as
+// first written): every picture of the shared corpus and a few thousand
+// generated streams must leave the same screen, cursor, attribute and bells
+// in both, however the bytes are cut into writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/driver_comparison.h"
+
+namespace karvelo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::driverDifference;
+using testing::WritePlan;
+
+// Cooked in pipe-sized pieces, cooked and direct in turn in odd small pieces,
+// and cooked one byte at a time with comparisons along the way.
+const std::vector<WritePlan> kPlans = {
+    {.piece = 1u << 20, .cookedPattern = 0xF},
+    {.piece = 65536, .cookedPattern = 0xF},
+    {.piece = 37, .cookedPattern = 0x5, .compareEvery = 64},
+    {.piece = 1, .cookedPattern = 0xF, .compareEvery = 997},
+};
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ConsoleDriverDifferential, CorpusPictures) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(KARVELO_CORPUS_DIR, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name != "README.md" && name != "MANIFEST.tsv") {
+            files.push_back(entry.path());
+        }
+    }
+    if (files.empty()) GTEST_SKIP() << "the shared picture corpus is absent";
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        const std::vector<std::uint8_t> bytes = readBytes(file);
+        for (const WritePlan& plan : kPlans) {
+            SCOPED_TRACE(file.filename().string() + " in pieces of " + std::to_string(plan.piece));
+            EXPECT_EQ(driverDifference(bytes, plan), "");
+        }
+    }
+}
+
+// A stream made of what pictures and broken pictures hold: glyph runs, the
+// control codes, TAB and Ctrl-Z, sequences with every final and random
+// parameters (long ones, quoted strings, '=' and '?', ';' runs that wrap the
+// slots), lone escapes, and line ends.
+std::vector<std::uint8_t> randomStream(std::mt19937& random, std::size_t size) {
+    auto pick = [&random](unsigned below) { return static_cast<unsigned>(random() % below); };
+    const std::string finals = "HfABCDsuJKmhlnRpqXtM@\r\n\b\a\x1b\x1a\t\"'";
+    const std::string parameterBytes = "0123456789;;;=?";
+    std::vector<std::uint8_t> out;
+    while (out.size() < size) {
+        const unsigned what = pick(100);
+        if (what < 30) {
+            for (unsigned n = pick(90) + 1; n > 0; --n) {
+                out.push_back(pick(4) == 0
+                                  ? static_cast<std::uint8_t>(pick(256))
+                                  : static_cast<std::uint8_t>("\xdb\xb0\xb1\xb2 A"[pick(6)]));
+            }
+        } else if (what < 75) {
+            out.push_back(0x1b);
+            out.push_back('[');
+            const unsigned length = pick(10) == 0 ? pick(300) : pick(12);
+            for (unsigned n = 0; n < length; ++n) {
+                out.push_back(static_cast<std::uint8_t>(parameterBytes[pick(15)]));
+            }
+            if (pick(12) == 0) {
+                const char quote = pick(2) ? '"' : '\'';
+                out.push_back(static_cast<std::uint8_t>(quote));
+                for (unsigned n = pick(6); n > 0; --n)
+                    out.push_back(static_cast<std::uint8_t>(pick(256)));
+                out.push_back(static_cast<std::uint8_t>(quote));
+                for (unsigned n = pick(4); n > 0; --n) {
+                    out.push_back(static_cast<std::uint8_t>(parameterBytes[pick(15)]));
+                }
+            }
+            out.push_back(
+                static_cast<std::uint8_t>(finals[pick(static_cast<unsigned>(finals.size()))]));
+        } else if (what < 90) {
+            out.push_back('\r');
+            out.push_back('\n');
+        } else if (what < 95) {
+            out.push_back(static_cast<std::uint8_t>("\r\n\b\a\t\x1a\x1b\0"[pick(8)]));
+        } else {
+            out.push_back(0x1b);
+            out.push_back(static_cast<std::uint8_t>(pick(256)));
+        }
+    }
+    return out;
+}
+
+TEST(ConsoleDriverDifferential, GeneratedStreams) {
+    std::mt19937 random(20240611);
+    for (int stream = 0; stream < 3000; ++stream) {
+        const std::size_t size = stream % 100 == 0 ? 200000 : 50 + random() % 3000;
+        const std::vector<std::uint8_t> bytes = randomStream(random, size);
+        WritePlan plan = kPlans[static_cast<std::size_t>(stream) % kPlans.size()];
+        if (plan.piece < 64) plan.piece = 1 + random() % 24;
+        plan.cookedPattern = stream % 2 ? 0xF : static_cast<unsigned>(random() % 16);
+        plan.compareEvery = std::max<std::size_t>(1, size / plan.piece / 8);
+        SCOPED_TRACE("stream " + std::to_string(stream) + " in pieces of " +
+                     std::to_string(plan.piece));
+        ASSERT_EQ(driverDifference(bytes, plan), "");
+    }
+}
+
+}  // namespace
+}  // namespace karvelo

@@ -1,0 +1,117 @@
+#include "support/driver_comparison.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "console/console_driver.h"
+#include "console/text_screen.h"
+#include "support/reference_console_driver.h"
+
+namespace karvelo::testing {
+
+namespace {
+
+using Cells = std::array<ScreenCell, kScreenRows * kScreenColumns>;
+
+Cells cellsOf(const TextScreen& screen) {
+    Cells cells;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)] =
+                screen.cell(row, column);
+        }
+    }
+    return cells;
+}
+
+std::string position(int row, int column) {
+    return std::to_string(row) + "," + std::to_string(column);
+}
+
+class Pair {
+public:
+    Pair() : driver_(screen_), reference_(referenceScreen_) {}
+
+    // Writes one piece to both.
+    void write(std::span<const std::uint8_t> bytes, bool cooked) {
+        if (cooked) {
+            driver_.writeCooked(bytes);
+            reference_.writeCooked(bytes);
+        } else {
+            driver_.writeDirect(bytes);
+            reference_.writeDirect(bytes);
+        }
+    }
+
+    // "" or the first difference since the last comparison.
+    std::string compare(std::string_view what) {
+        const Cells after = cellsOf(screen_);
+        const Cells expected = cellsOf(referenceScreen_);
+        const std::string where = std::string(" after ") + std::string(what);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const int row = static_cast<int>(i) / kScreenColumns + 1;
+            const int column = static_cast<int>(i) % kScreenColumns + 1;
+            if (!(after[i] == expected[i])) {
+                return "cell " + position(row, column) + " holds " +
+                       std::to_string(after[i].character) + "/" +
+                       std::to_string(after[i].attribute) + ", the reference " +
+                       std::to_string(expected[i].character) + "/" +
+                       std::to_string(expected[i].attribute) + where;
+            }
+            if (!(after[i] == before_[i]) && (screen_.dirtyRows() & (1u << (row - 1))) == 0) {
+                return "row " + std::to_string(row) + " changed but is not marked" + where;
+            }
+        }
+        const DisplayCursor& cursor = screen_.displayCursor();
+        const DisplayCursor& expectedCursor = referenceScreen_.displayCursor();
+        if (cursor.row != expectedCursor.row || cursor.column != expectedCursor.column ||
+            cursor.shape != expectedCursor.shape) {
+            return "cursor " + position(cursor.row, cursor.column) + ", the reference " +
+                   position(expectedCursor.row, expectedCursor.column) + where;
+        }
+        if (driver_.attribute() != reference_.attribute()) {
+            return "attribute " + std::to_string(driver_.attribute()) + ", the reference " +
+                   std::to_string(reference_.attribute()) + where;
+        }
+        if (screen_.bellCount() != referenceScreen_.bellCount()) {
+            return "bells " + std::to_string(screen_.bellCount()) + ", the reference " +
+                   std::to_string(referenceScreen_.bellCount()) + where;
+        }
+        before_ = after;
+        screen_.clearDirtyRows();
+        return {};
+    }
+
+private:
+    Cells before_ = cellsOf(TextScreen());
+    TextScreen screen_;
+    TextScreen referenceScreen_;
+    ConsoleDriver driver_;
+    ReferenceConsoleDriver reference_;
+};
+
+// Closes whatever the stream left open (a quoted string of either kind, a
+// sequence, an escape) in ways that show the parameters it held, then draws.
+constexpr std::string_view kProbe = "\"'7;9HZ\x1b[2;3mY\x1b[uX\tW";
+
+}  // namespace
+
+std::string driverDifference(std::span<const std::uint8_t> bytes, WritePlan plan) {
+    Pair pair;
+    const std::size_t piece = std::max<std::size_t>(plan.piece, 1);
+    std::size_t index = 0;
+    const std::size_t every = std::max<std::size_t>(plan.compareEvery, 1);
+    for (std::size_t at = 0; at < bytes.size(); at += piece, ++index) {
+        const auto write = bytes.subspan(at, std::min(piece, bytes.size() - at));
+        pair.write(write, (plan.cookedPattern & (1u << (index % 4))) != 0);
+        if ((index + 1) % every != 0 && at + piece < bytes.size()) continue;
+        std::string difference = pair.compare("the write at byte " + std::to_string(at));
+        if (!difference.empty()) return difference;
+    }
+    pair.write(std::span(reinterpret_cast<const std::uint8_t*>(kProbe.data()), kProbe.size()),
+               true);
+    return pair.compare("the closing probe");
+}
+
+}  // namespace karvelo::testing
