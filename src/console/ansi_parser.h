@@ -99,7 +99,18 @@ public:
     // Parses `input`, handing every event in it to `handler` in order. The
     // parser's state carries over to the next call.
     template <AnsiHandler Handler>
-    void parse(std::span<const std::uint8_t> input, Handler& handler);
+    void parse(std::span<const std::uint8_t> input, Handler& handler) {
+        run<false>(input.data(), input.data() + input.size(), handler);
+    }
+
+    // Parses from `from` only until the escape in progress, or the one that
+    // starts at `from`, has been handed over and the parser is idle again;
+    // gives where it stopped (`end` when the input ran out first).
+    template <AnsiHandler Handler>
+    const std::uint8_t* parseEscape(const std::uint8_t* from, const std::uint8_t* end,
+                                    Handler& handler) {
+        return run<true>(from, end, handler);
+    }
 
     // The parameters of the sequence being handed over: `count` is 1 to 256,
     // slot `i` is read modulo 256.
@@ -112,6 +123,8 @@ public:
 private:
     enum class State : std::uint8_t { Text, Escape, Parameters, Quoted };
 
+    template <bool kOneEscape, AnsiHandler Handler>
+    const std::uint8_t* run(const std::uint8_t* p, const std::uint8_t* end, Handler& handler);
     template <AnsiHandler Handler>
     void endSequence(const std::uint8_t* final, Handler& handler);
     // Zeroes a newly opened slot and the one after it, unless it is the last.
@@ -141,11 +154,10 @@ void AnsiParser::endSequence(const std::uint8_t* final, Handler& handler) {
     }
 }
 
-template <AnsiHandler Handler>
-void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
+template <bool kOneEscape, AnsiHandler Handler>
+const std::uint8_t* AnsiParser::run(const std::uint8_t* p, const std::uint8_t* const end,
+                                    Handler& handler) {
     using namespace ansi_detail;
-    const std::uint8_t* p = input.data();
-    const std::uint8_t* const end = p + input.size();
     State state = state_;
     while (p != end) {
         switch (state) {
@@ -173,6 +185,10 @@ void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
                 if (*p != '[') {
                     // ESC dropped; the byte is ordinary text.
                     state = State::Text;
+                    if constexpr (kOneEscape) {
+                        state_ = state;
+                        return p;
+                    }
                     break;
                 }
                 ++p;
@@ -211,6 +227,10 @@ void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
                         } else {
                             endSequence(p - 1, handler);
                             state = State::Text;
+                            if constexpr (kOneEscape) {
+                                state_ = state;
+                                return p;
+                            }
                         }
                         break;
                     }
@@ -237,6 +257,7 @@ void AnsiParser::parse(std::span<const std::uint8_t> input, Handler& handler) {
         }
     }
     state_ = state;
+    return end;
 }
 
 }  // namespace karvelo

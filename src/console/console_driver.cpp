@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "console/ansi_parser.h"
+#include "console/byte_blocks.h"
 
 namespace karvelo {
 
@@ -67,21 +69,132 @@ std::uint8_t advanceCarriage(std::uint8_t counter, std::span<const std::uint8_t>
     return counter;
 }
 
+// What a complete sequence does, worked out once from its bytes and kept in
+// the sequence cache. Most sequences of a picture are "uniform": ATTR :=
+// (ATTR AND mask) OR value, then the cursor moved by a step and kept on the
+// screen; SGR, the four cursor moves and the ignored commands are all of
+// that form, applied without a branch. The rest are carried out by the
+// command they name, or are a final byte to draw.
+struct Effect {
+    enum class Kind : std::uint8_t { Uniform, Command, Draw };
+    Kind kind = Kind::Uniform;
+    Rendition rendition{};
+    std::int16_t columnStep = 0;
+    std::int16_t rowStep = 0;
+    std::uint8_t final = 0;
+    std::uint8_t first = 0;
+    std::uint8_t second = 0;
+};
+
+// Collects the event of one complete sequence from the parser.
+struct SequenceCapture {
+    void text(std::span<const std::uint8_t> run) {
+        effect.kind = Effect::Kind::Draw;
+        effect.final = run.front();
+    }
+    void control(std::uint8_t code) {
+        effect.kind = Effect::Kind::Draw;
+        effect.final = code;
+    }
+    void sequence(std::uint8_t final, const AnsiParser& parameters);
+
+    Effect effect{};
+};
+
+Rendition composedRendition(const AnsiParser& parameters) {
+    Rendition composed{};
+    const int count = parameters.parameterCount();
+    for (int i = 0; i < count; ++i) {
+        const Rendition& code = kRenditions[parameters.parameter(i)];
+        composed.mask = static_cast<std::uint8_t>(composed.mask & code.mask);
+        composed.value = static_cast<std::uint8_t>((composed.value & code.mask) | code.value);
+    }
+    return composed;
+}
+
+void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters) {
+    const int first = parameters.parameter(0);
+    const auto n = static_cast<std::int16_t>(first == 0 ? 1 : first);
+    effect = {};
+    switch (final) {
+        case 'm': effect.rendition = composedRendition(parameters); return;
+        case 'A': effect.rowStep = static_cast<std::int16_t>(-n); return;
+        case 'B': effect.rowStep = n; return;
+        case 'C': effect.columnStep = n; return;
+        case 'D': effect.columnStep = static_cast<std::int16_t>(-n); return;
+        case 'h':
+        case 'l':
+            if (first != 7 && !isVideoMode(first)) return;
+            break;
+        case 'n':
+        case 'R':
+        case 'p':
+        case 'q': return;
+        default: break;
+    }
+    effect.kind = Effect::Kind::Command;
+    effect.final = final;
+    effect.first = static_cast<std::uint8_t>(first);
+    effect.second = parameters.parameter(1);
+}
+
+// The effects of the sequences met so far, keyed by the bytes after ESC[
+// up to and including the final byte (at most 16). A sequence of parameter
+// bytes that short reads only slots it opened itself, so its effect depends
+// on its bytes alone.
+class SequenceCache {
+public:
+    const Effect& find(const std::uint8_t* bytes, int length) {
+        const byte_blocks::Key key = byte_blocks::keyOf(bytes, length);
+        const std::uint64_t hash =
+            (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
+        Entry& entry = entries_[hash >> (64 - kIndexBits)];
+        if (!(entry.key == key)) {
+            entry.key = key;
+            entry.effect = effectOf(bytes, length);
+        }
+        return entry.effect;
+    }
+
+private:
+    static constexpr int kIndexBits = 9;
+    struct Entry {
+        byte_blocks::Key key{};  // all ones: no sequence has that key
+        Effect effect{};
+    };
+
+    static Effect effectOf(const std::uint8_t* bytes, int length) {
+        static constexpr std::array<std::uint8_t, 2> kIntroducer{kEscape, '['};
+        AnsiParser parser;
+        SequenceCapture capture;
+        parser.parse(std::span(kIntroducer), capture);
+        parser.parse(std::span(bytes, static_cast<std::size_t>(length)), capture);
+        return capture.effect;
+    }
+
+    std::array<Entry, std::size_t{1} << kIndexBits> entries_{};
+};
+
 }  // namespace
 
 struct ConsoleDriver::State {
     explicit State(TextScreen& target) : screen(target) {}
 
     void feed(std::span<const std::uint8_t> bytes);
-    // The parser's handler.
+    const std::uint8_t* fastPath(const std::uint8_t* p, const std::uint8_t* end);
+
+    // The parser's handler, the general path for everything.
     void text(std::span<const std::uint8_t> run);
     void control(std::uint8_t code);
     void sequence(std::uint8_t final, const AnsiParser& parameters);
+
+    void command(std::uint8_t final, int first, int second);
     void lineFeed();
     void clearScreen(std::uint8_t fill);
 
     TextScreen& screen;
     AnsiParser parser;
+    SequenceCache cache;
     std::uint8_t attribute = kStartAttribute;
     bool wrap = true;
     int savedRow = 1;
@@ -100,8 +213,7 @@ void ConsoleDriver::State::lineFeed() {
     }
 }
 
-// Inlined into the parser's loop: text runs are the bulk of the work.
-inline void ConsoleDriver::State::text(std::span<const std::uint8_t> run) {
+void ConsoleDriver::State::text(std::span<const std::uint8_t> run) {
     if (!wrap) {
         // The cursor stops on column 80 and the bytes beyond overwrite it, so
         // only the last of them stays.
@@ -151,14 +263,22 @@ void ConsoleDriver::State::clearScreen(std::uint8_t fill) {
 }
 
 void ConsoleDriver::State::sequence(std::uint8_t final, const AnsiParser& parameters) {
-    const int first = parameters.parameter(0);
+    if (final == 'm') {
+        const Rendition code = composedRendition(parameters);
+        attribute = static_cast<std::uint8_t>((attribute & code.mask) | code.value);
+        return;
+    }
+    command(final, parameters.parameter(0), parameters.parameter(1));
+}
+
+// Every command but SGR, from its final byte and first two parameters.
+void ConsoleDriver::State::command(std::uint8_t final, int first, int second) {
     const int n = first == 0 ? 1 : first;
     switch (final) {
         case 'H':
         case 'f': {
             // A row past 25 drops the whole sequence (DOS); a column past 80
             // is taken as 80.
-            const int second = parameters.parameter(1);
             if (n > kScreenRows) break;
             row = n;
             column = std::min(second == 0 ? 1 : second, kScreenColumns);
@@ -182,16 +302,6 @@ void ConsoleDriver::State::sequence(std::uint8_t final, const AnsiParser& parame
         // cursor, and every form of erase line clears to its end (DOS).
         case 'J': clearScreen(attribute); break;
         case 'K': screen.fillRow(row, column, kScreenColumns, attribute); break;
-        case 'm': {
-            const int count = parameters.parameterCount();
-            std::uint8_t value = attribute;
-            for (int i = 0; i < count; ++i) {
-                const Rendition& code = kRenditions[parameters.parameter(i)];
-                value = static_cast<std::uint8_t>((value & code.mask) | code.value);
-            }
-            attribute = value;
-            break;
-        }
         case 'h':
         case 'l':
             // A video-mode number cannot change the display here; like the
@@ -210,11 +320,93 @@ void ConsoleDriver::State::sequence(std::uint8_t final, const AnsiParser& parame
     }
 }
 
+// The common case at full speed, while the parser is idle and at least one
+// block and a sequence's worth of bytes remain: glyph runs stored straight
+// into the row, control codes, and sequences of up to 15 parameter bytes
+// through the sequence cache. Gives where it stopped: near the end of the
+// input, or at an escape the general parser must take (an ESC not followed
+// by '[', a quoted string, a long sequence).
+const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
+                                                   const std::uint8_t* const end) {
+    using byte_blocks::kBlock;
+    constexpr std::ptrdiff_t kReach = 2 + 2 * kBlock;
+    ScreenCell* line = screen.rowCells(row);
+    std::uint32_t dirty = 0;
+    while (end - p >= kReach) {
+        const unsigned stops = byte_blocks::stopMask(p);
+        const int run = stops == 0 ? kBlock : std::countr_zero(stops);
+        if (run != 0) {
+            if (column + run <= kScreenColumns && column <= kScreenColumns - kBlock + 1) {
+                byte_blocks::storeGlyphs(line + (column - 1), p, run, attribute);
+                dirty |= 1u << (row - 1);
+                column += run;
+            } else {
+                text(std::span(p, static_cast<std::size_t>(run)));
+                line = screen.rowCells(row);
+            }
+            p += run;
+            if (stops == 0) continue;
+        }
+        const std::uint8_t stop = *p;
+        if (stop != kEscape) {
+            ++p;
+            if (stop == kCarriageReturn) {
+                column = 1;
+            } else {
+                control(stop);
+                line = screen.rowCells(row);
+            }
+            continue;
+        }
+        if (p[1] != '[') break;
+        const unsigned finals = byte_blocks::nonParameterMask(p + 2);
+        if (finals == 0) break;
+        const int length = std::countr_zero(finals) + 1;
+        const std::uint8_t final = p[1 + length];
+        if (final == '"' || final == '\'') break;
+        const Effect& effect = cache.find(p + 2, length);
+        p += 2 + length;
+        if (effect.kind == Effect::Kind::Uniform) {
+            attribute = static_cast<std::uint8_t>((attribute & effect.rendition.mask) |
+                                                  effect.rendition.value);
+            column = std::clamp(column + effect.columnStep, 1, kScreenColumns);
+            row = std::clamp(row + effect.rowStep, 1, kScreenRows);
+        } else if (effect.kind == Effect::Kind::Command) {
+            command(effect.final, effect.first, effect.second);
+        } else if (ansi_detail::kByteClasses[effect.final] == ansi_detail::kControl) {
+            control(effect.final);
+        } else {
+            text(std::span(&effect.final, 1));
+        }
+        line = screen.rowCells(row);
+    }
+    screen.markRowsDirty(dirty);
+    return p;
+}
+
 void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
     DisplayCursor& cursor = screen.displayCursor();
     row = std::clamp(cursor.row, 1, kScreenRows);
     column = std::clamp(cursor.column, 1, kScreenColumns);
-    parser.parse(bytes, *this);
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    while (p != end) {
+        if (!parser.idle()) {
+            p = parser.parseEscape(p, end, *this);
+            continue;
+        }
+        const std::uint8_t* const stopped = fastPath(p, end);
+        if (stopped != p) {
+            p = stopped;
+        } else if (*p == kEscape) {
+            // An escape the fast path leaves to the general parser.
+            p = parser.parseEscape(p, end, *this);
+        } else {
+            // Too near the end for the fast path.
+            parser.parse(std::span(p, end), *this);
+            p = end;
+        }
+    }
     cursor.row = row;
     cursor.column = column;
 }

@@ -39,11 +39,20 @@ void TextScreen::fillRow(int row, int from, int to, std::uint8_t attribute) {
     markDirty(row);
 }
 
+void TextScreen::copyRow(int from, int to) {
+    std::copy_n(&cells_[index(from, 1)], kScreenColumns, &cells_[index(to, 1)]);
+}
+
 void TextScreen::scrollUp(int top, int bottom, std::uint8_t attribute) {
     assert(top >= 1 && top <= bottom && bottom <= kScreenRows);
-    std::rotate(&rowStart_[top - 1], &rowStart_[top], &rowStart_[bottom - 1] + 1);
+    if (top == 1 && bottom == kScreenRows) {
+        // The old top row becomes the new bottom row.
+        topRow_ = topRow_ + 1 == kScreenRows ? 0 : topRow_ + 1;
+    } else {
+        for (int row = top; row < bottom; ++row) copyRow(row + 1, row);
+    }
     fillRow(bottom, 1, kScreenColumns, attribute);
-    for (int row = top; row <= bottom; ++row) markDirty(row);
+    dirtyRows_ |= ((1u << bottom) - 1) & ~((1u << (top - 1)) - 1);
 }
 
 void TextScreen::setCursor(int row, int column) {

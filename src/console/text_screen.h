@@ -27,6 +27,8 @@ struct ScreenCell {
     std::uint8_t attribute = kStartAttribute;
     friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
+// Cells are two bytes, character first, so that a row can be stored as bytes.
+static_assert(sizeof(ScreenCell) == 2);
 
 enum class CursorShape : std::uint8_t { Hidden, Normal, Insert };
 
@@ -63,7 +65,15 @@ public:
     // Blanks columns `from` to `to` of a row with the given attribute.
     void fillRow(int row, int from, int to, std::uint8_t attribute);
     // Moves rows top+1..bottom up one row and blanks `bottom` in `attribute`.
+    // The whole screen (1 to 25) scrolls in constant time: the rows form a
+    // ring, and only the index of the top row moves.
     void scrollUp(int top, int bottom, std::uint8_t attribute);
+
+    // The 80 cells of a row, for a writer that stores whole runs itself (the
+    // console driver). It must report the rows it changed with
+    // markRowsDirty; the pointer holds until the next scroll.
+    ScreenCell* rowCells(int row) { return &cells_[static_cast<std::size_t>(index(row, 1))]; }
+    void markRowsDirty(std::uint32_t rows) { dirtyRows_ |= rows; }
 
     // The screen's cursor: row 1-25, column 1-81.
     int cursorRow() const { return cursorRow_; }
@@ -117,20 +127,21 @@ public:
     void ringBell() { ++bellCount_; }
 
 private:
-    // Each row's 80 cells lie together; rowStart_ says where, so that a
-    // scroll moves row numbers rather than cells.
-    int index(int row, int column) const { return rowStart_[row - 1] + (column - 1); }
-    static constexpr std::array<int, kScreenRows> rowStartsInOrder() {
-        std::array<int, kScreenRows> starts{};
-        for (int row = 0; row < kScreenRows; ++row) starts[row] = row * kScreenColumns;
-        return starts;
+    // Each row's 80 cells lie together; the rows form a ring whose first
+    // element holds row topRow_ + 1, so that a scroll of the whole screen
+    // moves one index rather than cells.
+    int index(int row, int column) const {
+        int stored = row - 1 + topRow_;
+        if (stored >= kScreenRows) stored -= kScreenRows;
+        return stored * kScreenColumns + (column - 1);
     }
     void markDirty(int row) { dirtyRows_ |= 1u << (row - 1); }
+    void copyRow(int from, int to);
     void drawFunctionKeyLabels();
     void checkInvariants() const;
 
     std::array<ScreenCell, kScreenRows * kScreenColumns> cells_{};
-    std::array<int, kScreenRows> rowStart_ = rowStartsInOrder();
+    int topRow_ = 0;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     std::uint8_t attribute_ = kStartAttribute;
