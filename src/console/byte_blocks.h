@@ -78,9 +78,10 @@ inline Key keyOf(const std::uint8_t* p, int count) {
     return {words[0] & lowMask, words[1] & highMask};
 }
 
-// Stores `count` (1 to 16) glyphs from `glyphs` with `attribute` into
+// Stores `count` (0 to 16) glyphs from `glyphs` with `attribute` into
 // `cells`; the 16 bytes at `glyphs` are readable, and the 16 cells at
-// `cells` lie inside one row. Cells past `count` keep their values.
+// `cells` are storage that may be read and written back. Cells past `count`
+// keep their values.
 inline void storeGlyphs(ScreenCell* cells, const std::uint8_t* glyphs, int count,
                         std::uint8_t attribute) {
 #if defined(__SSE2__)
@@ -89,11 +90,6 @@ inline void storeGlyphs(ScreenCell* cells, const std::uint8_t* glyphs, int count
     const __m128i low = _mm_unpacklo_epi8(v, attributes);
     const __m128i high = _mm_unpackhi_epi8(v, attributes);
     auto* out = reinterpret_cast<__m128i*>(cells);
-    if (count == kBlock) {
-        _mm_storeu_si128(out, low);
-        _mm_storeu_si128(out + 1, high);
-        return;
-    }
     const __m128i bytes = _mm_set1_epi8(static_cast<char>(2 * count));
     const __m128i lowTake = _mm_cmpgt_epi8(
         bytes, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));

@@ -157,7 +157,7 @@ public:
     }
 
 private:
-    static constexpr int kIndexBits = 9;
+    static constexpr int kIndexBits = 12;
     struct Entry {
         byte_blocks::Key key{};  // all ones: no sequence has that key
         Effect effect{};
@@ -333,20 +333,20 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
     ScreenCell* line = screen.rowCells(row);
     std::uint32_t dirty = 0;
     while (end - p >= kReach) {
+        // The glyphs before the next stop, none or up to a block, stored
+        // without a branch on their count unless they reach column 80.
         const unsigned stops = byte_blocks::stopMask(p);
         const int run = stops == 0 ? kBlock : std::countr_zero(stops);
-        if (run != 0) {
-            if (column + run <= kScreenColumns && column <= kScreenColumns - kBlock + 1) {
-                byte_blocks::storeGlyphs(line + (column - 1), p, run, attribute);
-                dirty |= 1u << (row - 1);
-                column += run;
-            } else {
-                text(std::span(p, static_cast<std::size_t>(run)));
-                line = screen.rowCells(row);
-            }
-            p += run;
-            if (stops == 0) continue;
+        if (column + run <= kScreenColumns) {
+            byte_blocks::storeGlyphs(line + (column - 1), p, run, attribute);
+            dirty |= 1u << (row - 1);
+            column += run;
+        } else {
+            text(std::span(p, static_cast<std::size_t>(run)));
+            line = screen.rowCells(row);
         }
+        p += run;
+        if (stops == 0) continue;
         const std::uint8_t stop = *p;
         if (stop != kEscape) {
             ++p;

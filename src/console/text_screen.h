@@ -71,7 +71,11 @@ public:
 
     // The 80 cells of a row, for a writer that stores whole runs itself (the
     // console driver). It must report the rows it changed with
-    // markRowsDirty; the pointer holds until the next scroll.
+    // markRowsDirty; the pointer holds until the next scroll. The
+    // kRowSlack cells after the 80 may be read and stored back unchanged
+    // (they belong to another row or to padding), so that a block store
+    // need not stop at the end of the row.
+    static constexpr int kRowSlack = 16;
     ScreenCell* rowCells(int row) { return &cells_[static_cast<std::size_t>(index(row, 1))]; }
     void markRowsDirty(std::uint32_t rows) { dirtyRows_ |= rows; }
 
@@ -140,7 +144,7 @@ private:
     void drawFunctionKeyLabels();
     void checkInvariants() const;
 
-    std::array<ScreenCell, kScreenRows * kScreenColumns> cells_{};
+    std::array<ScreenCell, kScreenRows * kScreenColumns + kRowSlack> cells_{};
     int topRow_ = 0;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
