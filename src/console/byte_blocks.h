@@ -4,6 +4,7 @@
 // loops elsewhere; both give the same results.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,110 @@ inline unsigned nonParameterMask(const std::uint8_t* p) {
 #endif
 }
 
+// What the bytes of a 64-byte block are, one bit per byte (bit i for the
+// byte at offset i): the first stage of the driver's fast path, worked out
+// for a whole window of blocks before the second stage walks it.
+struct BlockMasks {
+    std::uint64_t stops = 0;      // BEL, BS, LF, CR or ESC
+    std::uint64_t csiStarts = 0;  // an ESC followed by '['
+    std::uint64_t finals = 0;     // the first byte that is not a parameter
+                                  // byte after an ESC [ (see classifyWindow)
+};
+
+namespace detail {
+
+struct Classes16 {
+    unsigned stops, escapes, brackets, parameters;
+};
+
+inline Classes16 classify16(const std::uint8_t* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i escape = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B));
+    __m128i stop = _mm_or_si128(escape, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x07)));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x08)));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D)));
+    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x30));
+    __m128i parameter = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
+    return {static_cast<unsigned>(_mm_movemask_epi8(stop)),
+            static_cast<unsigned>(_mm_movemask_epi8(escape)),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')))),
+            static_cast<unsigned>(_mm_movemask_epi8(parameter))};
+#else
+    Classes16 classes{0, 0, 0, 0};
+    for (int i = 0; i < kBlock; ++i) {
+        const std::uint8_t b = p[i];
+        const unsigned bit = 1u << i;
+        if (b == 0x1B) classes.escapes |= bit;
+        if (b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D || b == 0x1B) classes.stops |= bit;
+        if (b == '[') classes.brackets |= bit;
+        if ((b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?') classes.parameters |= bit;
+    }
+    return classes;
+#endif
+}
+
+}  // namespace detail
+
+// Classifies the bytes from `p` on in `blocks` blocks of 64 into `out`; the
+// input ends at `end` (bytes from there on count as NUL). Finals are found
+// by carrying through the parameter bytes: starting at each ESC [, the first
+// byte on that is not a digit, ';', '=' or '?'. Every ESC [ in the window is
+// taken as a start; the walker only trusts a start it reaches as text.
+inline void classifyWindow(const std::uint8_t* p, const std::uint8_t* end, int blocks,
+                           BlockMasks* out) {
+    std::uint64_t escapes[2] = {0, 0};
+    std::uint64_t brackets[2] = {0, 0};
+    std::uint64_t parameters[2] = {0, 0};
+    std::uint64_t previousStarts = 0;  // csiStarts of the block before
+    unsigned carry = 0;
+    // Masks of block k+1 are needed for block k (an ESC at its end).
+    auto load = [&](int block, int slot) {
+        std::uint64_t stops = 0;
+        escapes[slot] = brackets[slot] = parameters[slot] = 0;
+        const std::uint8_t* q = p + 64 * block;
+        for (int part = 0; part < 4; ++part, q += kBlock) {
+            std::uint8_t padded[kBlock] = {};
+            const std::uint8_t* from = q;
+            if (end - q < kBlock) {
+                if (q < end) std::memcpy(padded, q, static_cast<std::size_t>(end - q));
+                from = padded;
+            }
+            const detail::Classes16 c = detail::classify16(from);
+            const int shift = 16 * part;
+            stops |= std::uint64_t{c.stops} << shift;
+            escapes[slot] |= std::uint64_t{c.escapes} << shift;
+            brackets[slot] |= std::uint64_t{c.brackets} << shift;
+            parameters[slot] |= std::uint64_t{c.parameters} << shift;
+        }
+        out[block].stops = stops;
+    };
+    load(0, 0);
+    for (int block = 0; block < blocks; ++block) {
+        const int now = block & 1;
+        const int next = now ^ 1;
+        if (block + 1 < blocks) {
+            load(block + 1, next);
+        } else {
+            escapes[next] = brackets[next] = parameters[next] = 0;
+        }
+        const std::uint64_t starts = escapes[now] & ((brackets[now] >> 1) | (brackets[next] << 63));
+        out[block].csiStarts = starts;
+        // Parameters begin two bytes after each ESC.
+        const std::uint64_t begins = (starts << 2) | (previousStarts >> 62);
+        previousStarts = starts;
+        std::uint64_t sum = 0;
+        const bool overflowA = __builtin_add_overflow(parameters[now], begins, &sum);
+        const bool overflowB = __builtin_add_overflow(sum, std::uint64_t{carry}, &sum);
+        carry = overflowA || overflowB ? 1u : 0u;
+        out[block].finals = sum & ~parameters[now];
+    }
+}
+
 // The first `count` bytes (1 to 16) of the 16 at `p`, the rest zero.
 struct Key {
     std::uint64_t low = ~std::uint64_t{0};
@@ -67,15 +172,28 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+namespace detail {
+
+constexpr std::array<std::uint64_t, 17> makeKeyMasks(bool high) {
+    std::array<std::uint64_t, 17> masks{};
+    for (int count = 0; count <= 16; ++count) {
+        const int bytes = high ? count - 8 : count;
+        masks[static_cast<std::size_t>(count)] =
+            bytes <= 0 ? 0 : bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    }
+    return masks;
+}
+inline constexpr std::array<std::uint64_t, 17> kLowKeyMasks = makeKeyMasks(false);
+inline constexpr std::array<std::uint64_t, 17> kHighKeyMasks = makeKeyMasks(true);
+
+}  // namespace detail
+
 inline Key keyOf(const std::uint8_t* p, int count) {
     std::uint64_t words[2];
     std::memcpy(words, p, sizeof words);
-    const std::uint64_t all = ~std::uint64_t{0};
     // Little-endian: byte i of a word is bits 8i to 8i+7.
-    const std::uint64_t lowMask = count >= 8 ? all : (std::uint64_t{1} << (8 * count)) - 1;
-    const std::uint64_t highMask =
-        count >= 16 ? all : count <= 8 ? 0 : (std::uint64_t{1} << (8 * (count - 8))) - 1;
-    return {words[0] & lowMask, words[1] & highMask};
+    return {words[0] & detail::kLowKeyMasks[static_cast<std::size_t>(count)],
+            words[1] & detail::kHighKeyMasks[static_cast<std::size_t>(count)]};
 }
 
 // Stores `count` (0 to 16) glyphs from `glyphs` with `attribute` into

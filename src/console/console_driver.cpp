@@ -71,14 +71,17 @@ std::uint8_t advanceCarriage(std::uint8_t counter, std::span<const std::uint8_t>
 
 // What a complete sequence does, worked out once from its bytes and kept in
 // the sequence cache. Most sequences of a picture are "uniform": ATTR :=
-// (ATTR AND mask) OR value, then the cursor moved by a step and kept on the
-// screen; SGR, the four cursor moves and the ignored commands are all of
-// that form, applied without a branch. The rest are carried out by the
-// command they name, or are a final byte to draw.
+// (ATTR AND mask) OR value, and each cursor coordinate := (coordinate AND
+// keep) + step, kept on the screen; SGR, the cursor moves and positions and
+// the ignored commands are all of that form, applied without a branch. The
+// rest are carried out by the command they name, or are a final byte to
+// draw.
 struct Effect {
     enum class Kind : std::uint8_t { Uniform, Command, Draw };
     Kind kind = Kind::Uniform;
     Rendition rendition{};
+    std::int16_t keepColumn = -1;  // all ones, or 0 for a new position
+    std::int16_t keepRow = -1;
     std::int16_t columnStep = 0;
     std::int16_t rowStep = 0;
     std::uint8_t final = 0;
@@ -122,6 +125,17 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
         case 'B': effect.rowStep = n; return;
         case 'C': effect.columnStep = n; return;
         case 'D': effect.columnStep = static_cast<std::int16_t>(-n); return;
+        case 'H':
+        case 'f': {
+            // A row past 25 drops the whole sequence (DOS).
+            if (n > kScreenRows) return;
+            const int second = parameters.parameter(1);
+            effect.keepRow = 0;
+            effect.keepColumn = 0;
+            effect.rowStep = n;
+            effect.columnStep = static_cast<std::int16_t>(second == 0 ? 1 : second);
+            return;
+        }
         case 'h':
         case 'l':
             if (first != 7 && !isVideoMode(first)) return;
@@ -144,6 +158,8 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
 // on its bytes alone.
 class SequenceCache {
 public:
+    static constexpr int kLongestKey = byte_blocks::kBlock;
+
     const Effect& find(const std::uint8_t* bytes, int length) {
         const byte_blocks::Key key = byte_blocks::keyOf(bytes, length);
         const std::uint64_t hash =
@@ -157,7 +173,7 @@ public:
     }
 
 private:
-    static constexpr int kIndexBits = 12;
+    static constexpr int kIndexBits = 13;
     struct Entry {
         byte_blocks::Key key{};  // all ones: no sequence has that key
         Effect effect{};
@@ -183,6 +199,11 @@ struct ConsoleDriver::State {
     void feed(std::span<const std::uint8_t> bytes);
     const std::uint8_t* fastPath(const std::uint8_t* p, const std::uint8_t* end);
 
+    // How far the fast path looks ahead, and the bytes at the end of a write
+    // it leaves to the general parser, so that it never reads past the end.
+    static constexpr int kWindowBlocks = 64;
+    static constexpr std::ptrdiff_t kTail = 80;
+
     // The parser's handler, the general path for everything.
     void text(std::span<const std::uint8_t> run);
     void control(std::uint8_t code);
@@ -195,6 +216,7 @@ struct ConsoleDriver::State {
     TextScreen& screen;
     AnsiParser parser;
     SequenceCache cache;
+    std::array<byte_blocks::BlockMasks, kWindowBlocks + 2> window{};
     std::uint8_t attribute = kStartAttribute;
     bool wrap = true;
     int savedRow = 1;
@@ -320,68 +342,116 @@ void ConsoleDriver::State::command(std::uint8_t final, int first, int second) {
     }
 }
 
-// The common case at full speed, while the parser is idle and at least one
-// block and a sequence's worth of bytes remain: glyph runs stored straight
-// into the row, control codes, and sequences of up to 15 parameter bytes
-// through the sequence cache. Gives where it stopped: near the end of the
-// input, or at an escape the general parser must take (an ESC not followed
-// by '[', a quoted string, a long sequence).
+// The common case at full speed, while the parser is idle and more than
+// kTail bytes remain. A window of up to kWindowBlocks blocks is classified
+// first (byte_blocks::classifyWindow); then the set bits of its stops and
+// finals are walked in order, with no search between them: the bytes
+// between two positions are a glyph run, stored straight into the row; a
+// stop is a control code or the ESC [ of a sequence, whose final is the next
+// position; its bytes, at most 16 after ESC [, are carried out through the
+// sequence cache. A final met outside a sequence (its ESC [ was drawn) is
+// ordinary text. Gives where it stopped: near the end of the input, or at
+// an escape the general parser must take (an ESC not followed by '[', a
+// quoted string, a long sequence).
 const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                                                    const std::uint8_t* const end) {
     using byte_blocks::kBlock;
-    constexpr std::ptrdiff_t kReach = 2 + 2 * kBlock;
+    if (end - p <= kTail) return p;
+    const std::uint8_t* const limit = end - kTail;
     ScreenCell* line = screen.rowCells(row);
     std::uint32_t dirty = 0;
-    while (end - p >= kReach) {
-        // The glyphs before the next stop, none or up to a block, stored
-        // without a branch on their count unless they reach column 80.
-        const unsigned stops = byte_blocks::stopMask(p);
-        const int run = stops == 0 ? kBlock : std::countr_zero(stops);
+
+    // The glyphs from `from` up to `to`.
+    auto glyphs = [&](const std::uint8_t* from, const std::uint8_t* to) {
+        const int run = static_cast<int>(to - from);
         if (column + run <= kScreenColumns) {
-            byte_blocks::storeGlyphs(line + (column - 1), p, run, attribute);
+            // The first block is stored even when empty: no branch on
+            // whether a sequence follows a sequence.
+            ScreenCell* cells = line + (column - 1);
+            byte_blocks::storeGlyphs(cells, from, std::min(kBlock, run), attribute);
+            for (int done = kBlock; done < run; done += kBlock) {
+                byte_blocks::storeGlyphs(cells + done, from + done, std::min(kBlock, run - done),
+                                         attribute);
+            }
             dirty |= 1u << (row - 1);
             column += run;
         } else {
-            text(std::span(p, static_cast<std::size_t>(run)));
+            text(std::span(from, to));
             line = screen.rowCells(row);
         }
-        p += run;
-        if (stops == 0) continue;
-        const std::uint8_t stop = *p;
-        if (stop != kEscape) {
-            ++p;
-            if (stop == kCarriageReturn) {
-                column = 1;
-            } else {
-                control(stop);
+    };
+
+    auto finish = [&](const std::uint8_t* where) {
+        screen.markRowsDirty(dirty);
+        return where;
+    };
+
+    while (p < limit) {
+        const std::uint8_t* const base = p;
+        const std::ptrdiff_t walk = std::min<std::ptrdiff_t>(limit - base, kWindowBlocks * 64);
+        const int blocks = static_cast<int>((walk + 63) / 64) + 1;
+        byte_blocks::classifyWindow(base, end, blocks, window.data());
+        std::ptrdiff_t textFrom = 0;
+        std::ptrdiff_t sequenceAt = -1;  // the ESC of the sequence being read
+        for (int block = 0; block < blocks; ++block) {
+            const byte_blocks::BlockMasks& masks = window[static_cast<std::size_t>(block)];
+            std::uint64_t positions = masks.stops | masks.finals;
+            while (positions != 0) {
+                const std::ptrdiff_t at = block * 64 + std::countr_zero(positions);
+                const std::uint64_t bit = positions & (0 - positions);
+                positions ^= bit;
+                if (sequenceAt < 0) {
+                    if (at >= walk) goto windowDone;
+                    glyphs(base + textFrom, base + at);
+                    textFrom = at;
+                    if ((masks.stops & bit) == 0) continue;  // a final outside a sequence
+                    const std::uint8_t code = base[at];
+                    textFrom = at + 1;
+                    if (code == kEscape) {
+                        if ((masks.csiStarts & bit) == 0) return finish(base + at);
+                        sequenceAt = at;
+                    } else if (code == kCarriageReturn) {
+                        column = 1;
+                    } else {
+                        control(code);
+                        line = screen.rowCells(row);
+                    }
+                    continue;
+                }
+                const std::ptrdiff_t length = at - sequenceAt - 1;
+                if (length > SequenceCache::kLongestKey || base[at] == '"' || base[at] == '\'') {
+                    return finish(base + sequenceAt);
+                }
+                const Effect& effect = cache.find(base + sequenceAt + 2, static_cast<int>(length));
+                sequenceAt = -1;
+                textFrom = at + 1;
+                if (effect.kind == Effect::Kind::Uniform) {
+                    attribute = static_cast<std::uint8_t>((attribute & effect.rendition.mask) |
+                                                          effect.rendition.value);
+                    column = std::clamp((column & effect.keepColumn) + effect.columnStep, 1,
+                                        kScreenColumns);
+                    row = std::clamp((row & effect.keepRow) + effect.rowStep, 1, kScreenRows);
+                } else if (effect.kind == Effect::Kind::Command) {
+                    command(effect.final, effect.first, effect.second);
+                } else if (ansi_detail::kByteClasses[effect.final] == ansi_detail::kControl) {
+                    control(effect.final);
+                } else {
+                    text(std::span(&effect.final, 1));
+                }
                 line = screen.rowCells(row);
+                if (textFrom >= walk) goto windowDone;
             }
-            continue;
         }
-        if (p[1] != '[') break;
-        const unsigned finals = byte_blocks::nonParameterMask(p + 2);
-        if (finals == 0) break;
-        const int length = std::countr_zero(finals) + 1;
-        const std::uint8_t final = p[1 + length];
-        if (final == '"' || final == '\'') break;
-        const Effect& effect = cache.find(p + 2, length);
-        p += 2 + length;
-        if (effect.kind == Effect::Kind::Uniform) {
-            attribute = static_cast<std::uint8_t>((attribute & effect.rendition.mask) |
-                                                  effect.rendition.value);
-            column = std::clamp(column + effect.columnStep, 1, kScreenColumns);
-            row = std::clamp(row + effect.rowStep, 1, kScreenRows);
-        } else if (effect.kind == Effect::Kind::Command) {
-            command(effect.final, effect.first, effect.second);
-        } else if (ansi_detail::kByteClasses[effect.final] == ansi_detail::kControl) {
-            control(effect.final);
-        } else {
-            text(std::span(&effect.final, 1));
+        // No final for the sequence in the window: the general parser takes it.
+        if (sequenceAt >= 0) return finish(base + sequenceAt);
+    windowDone:
+        if (textFrom < walk) {
+            glyphs(base + textFrom, base + walk);
+            textFrom = walk;
         }
-        line = screen.rowCells(row);
+        p = base + textFrom;
     }
-    screen.markRowsDirty(dirty);
-    return p;
+    return finish(p);
 }
 
 void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
