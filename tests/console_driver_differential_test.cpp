@@ -59,7 +59,7 @@ TEST(ConsoleDriverDifferential, CorpusPictures) {
 // A stream made of what pictures and broken pictures hold: glyph runs, the
 // control codes, TAB and Ctrl-Z, sequences with every final and random
 // parameters (long ones, quoted strings, '=' and '?', ';' runs that wrap the
-// slots), lone escapes, and line ends.
+// slots), sequences broken by a drawn ESC [, lone escapes, and line ends.
 std::vector<std::uint8_t> randomStream(std::mt19937& random, std::size_t size) {
     auto pick = [&random](unsigned below) { return static_cast<unsigned>(random() % below); };
     const std::string finals = "HfABCDsuJKmhlnRpqXtM@\r\n\b\a\x1b\x1a\t\"'";
@@ -95,6 +95,14 @@ std::vector<std::uint8_t> randomStream(std::mt19937& random, std::size_t size) {
         } else if (what < 90) {
             out.push_back('\r');
             out.push_back('\n');
+        } else if (what < 92) {
+            // A sequence broken by an ESC [ that is drawn, or hidden in a
+            // quoted string: the second ESC [ starts nothing.
+            const std::string broken[] = {"\x1b[1;\x1b[2J",    "\x1b[5\x1b[31mA",
+                                          "\x1b[\"\x1b[7l\"p", "\x1b['\x1b[1;5H'3C",
+                                          "\x1b[=\x1b[K",      "\x1b[\x1b[\x1b[m"};
+            const std::string& pick1 = broken[pick(6)];
+            out.insert(out.end(), pick1.begin(), pick1.end());
         } else if (what < 95) {
             out.push_back(static_cast<std::uint8_t>("\r\n\b\a\t\x1a\x1b\0"[pick(8)]));
         } else {

@@ -178,8 +178,10 @@ constexpr std::array<std::uint64_t, 17> makeKeyMasks(bool high) {
     std::array<std::uint64_t, 17> masks{};
     for (int count = 0; count <= 16; ++count) {
         const int bytes = high ? count - 8 : count;
-        masks[static_cast<std::size_t>(count)] =
-            bytes <= 0 ? 0 : bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+        masks[static_cast<std::size_t>(count)] = bytes <= 0 ? 0
+                                                 : bytes >= 8
+                                                     ? ~std::uint64_t{0}
+                                                     : (std::uint64_t{1} << (8 * bytes)) - 1;
     }
     return masks;
 }
@@ -209,16 +211,16 @@ inline void storeGlyphs(ScreenCell* cells, const std::uint8_t* glyphs, int count
     const __m128i high = _mm_unpackhi_epi8(v, attributes);
     auto* out = reinterpret_cast<__m128i*>(cells);
     const __m128i bytes = _mm_set1_epi8(static_cast<char>(2 * count));
-    const __m128i lowTake = _mm_cmpgt_epi8(
-        bytes, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i lowTake =
+        _mm_cmpgt_epi8(bytes, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m128i highTake = _mm_cmpgt_epi8(
         bytes, _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
     const __m128i oldLow = _mm_loadu_si128(out);
     const __m128i oldHigh = _mm_loadu_si128(out + 1);
-    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(lowTake, low),
-                                       _mm_andnot_si128(lowTake, oldLow)));
-    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_and_si128(highTake, high),
-                                           _mm_andnot_si128(highTake, oldHigh)));
+    _mm_storeu_si128(out,
+                     _mm_or_si128(_mm_and_si128(lowTake, low), _mm_andnot_si128(lowTake, oldLow)));
+    _mm_storeu_si128(
+        out + 1, _mm_or_si128(_mm_and_si128(highTake, high), _mm_andnot_si128(highTake, oldHigh)));
 #else
     for (int i = 0; i < count; ++i) cells[i] = ScreenCell{glyphs[i], attribute};
 #endif
