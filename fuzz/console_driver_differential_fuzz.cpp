@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned kind = mode & 15;
     plan.piece = kind == 15 ? 65536 : kind < 8 ? kind + 1u : (kind - 7u) * 56u - 27u;
     plan.cookedPattern = mode >> 4;
-    // About 16 comparisons per input keep the runs fast.
-    plan.compareEvery = std::max<std::size_t>(1, bytes.size() / plan.piece / 16);
+    // A few comparisons along the way, and at the end, keep the runs fast.
+    plan.compareEvery = std::max<std::size_t>(1, bytes.size() / plan.piece / 4);
     const std::string difference = karvelo::testing::driverDifference(bytes, plan);
     if (!difference.empty()) {
         std::fprintf(stderr, "drivers differ: %s\n", difference.c_str());

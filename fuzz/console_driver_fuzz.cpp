@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -55,9 +56,11 @@ void checkCursor(const karvelo::TextScreen& screen) {
 }
 
 bool sameScreen(const karvelo::TextScreen& a, const karvelo::TextScreen& b) {
+    // Each row's cells lie together: rows are compared whole.
     for (int row = 1; row <= karvelo::kScreenRows; ++row) {
-        for (int column = 1; column <= karvelo::kScreenColumns; ++column) {
-            if (!(a.cell(row, column) == b.cell(row, column))) return false;
+        if (std::memcmp(&a.cell(row, 1), &b.cell(row, 1),
+                        sizeof(karvelo::ScreenCell) * karvelo::kScreenColumns) != 0) {
+            return false;
         }
     }
     return a.displayCursor().row == b.displayCursor().row &&

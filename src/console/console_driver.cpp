@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "console/ansi_parser.h"
 #include "console/byte_blocks.h"
@@ -155,16 +156,20 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
 // The effects of the sequences met so far, keyed by the bytes after ESC[
 // up to and including the final byte (at most 16). A sequence of parameter
 // bytes that short reads only slots it opened itself, so its effect depends
-// on its bytes alone.
+// on its bytes alone: the cache is a memo of a pure function, and every
+// driver of a thread shares one (sequenceCache below), so that making a
+// driver costs nothing. Fixed size: a new key replaces the one in its slot.
 class SequenceCache {
 public:
+    SequenceCache() : entries_(std::make_unique<Entry[]>(kEntries)) {}
+
     static constexpr int kLongestKey = byte_blocks::kBlock;
 
     const Effect& find(const std::uint8_t* bytes, int length) {
         const byte_blocks::Key key = byte_blocks::keyOf(bytes, length);
         const std::uint64_t hash =
             (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
-        Entry& entry = entries_[hash >> (64 - kIndexBits)];
+        Entry& entry = entries_[static_cast<std::size_t>(hash >> (64 - kIndexBits))];
         if (!(entry.key == key)) {
             entry.key = key;
             entry.effect = effectOf(bytes, length);
@@ -188,8 +193,14 @@ private:
         return capture.effect;
     }
 
-    std::array<Entry, std::size_t{1} << kIndexBits> entries_{};
+    static constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
+    std::unique_ptr<Entry[]> entries_;
 };
+
+SequenceCache& sequenceCache() {
+    thread_local SequenceCache cache;
+    return cache;
+}
 
 }  // namespace
 
@@ -215,8 +226,12 @@ struct ConsoleDriver::State {
 
     TextScreen& screen;
     AnsiParser parser;
-    SequenceCache cache;
+    SequenceCache& cache = sequenceCache();
+    // The fast path's classified window, valid within one call of feed.
     std::array<byte_blocks::BlockMasks, kWindowBlocks + 2> window{};
+    const std::uint8_t* windowBase = nullptr;
+    std::ptrdiff_t windowWalk = 0;
+    int windowBlocks = 0;
     std::uint8_t attribute = kStartAttribute;
     bool wrap = true;
     int savedRow = 1;
@@ -279,7 +294,7 @@ void ConsoleDriver::State::control(std::uint8_t code) {
 }
 
 void ConsoleDriver::State::clearScreen(std::uint8_t fill) {
-    for (int r = 1; r <= kScreenRows; ++r) screen.fillRow(r, 1, kScreenColumns, fill);
+    screen.fillScreen(fill);
     row = 1;
     column = 1;
 }
@@ -387,15 +402,23 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
     };
 
     while (p < limit) {
-        const std::uint8_t* const base = p;
-        const std::ptrdiff_t walk = std::min<std::ptrdiff_t>(limit - base, kWindowBlocks * 64);
-        const int blocks = static_cast<int>((walk + 63) / 64) + 1;
-        byte_blocks::classifyWindow(base, end, blocks, window.data());
-        std::ptrdiff_t textFrom = 0;
+        // Back from the general parser inside the window classified last:
+        // its positions still hold, the walk goes on from `p`.
+        if (windowBase == nullptr || p < windowBase || p >= windowBase + windowWalk) {
+            windowBase = p;
+            windowWalk = std::min<std::ptrdiff_t>(limit - p, kWindowBlocks * 64);
+            windowBlocks = static_cast<int>((windowWalk + 63) / 64) + 1;
+            byte_blocks::classifyWindow(p, end, windowBlocks, window.data());
+        }
+        const std::uint8_t* const base = windowBase;
+        const std::ptrdiff_t walk = windowWalk;
+        const int blocks = windowBlocks;
+        std::ptrdiff_t textFrom = p - base;
         std::ptrdiff_t sequenceAt = -1;  // the ESC of the sequence being read
-        for (int block = 0; block < blocks; ++block) {
+        for (int block = static_cast<int>(textFrom >> 6); block < blocks; ++block) {
             const byte_blocks::BlockMasks& masks = window[static_cast<std::size_t>(block)];
             std::uint64_t positions = masks.stops | masks.finals;
+            if (block == textFrom >> 6) positions &= ~std::uint64_t{0} << (textFrom & 63);
             while (positions != 0) {
                 const std::ptrdiff_t at = block * 64 + std::countr_zero(positions);
                 const std::uint64_t bit = positions & (0 - positions);
@@ -460,6 +483,7 @@ void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
     column = std::clamp(cursor.column, 1, kScreenColumns);
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
+    windowBase = nullptr;
     while (p != end) {
         if (!parser.idle()) {
             p = parser.parseEscape(p, end, *this);

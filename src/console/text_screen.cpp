@@ -1,7 +1,9 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
 
 #include "host/run_error.h"
 
@@ -35,8 +37,30 @@ void TextScreen::writeCells(int row, int column, std::string_view characters,
 void TextScreen::fillRow(int row, int from, int to, std::uint8_t attribute) {
     assert(row >= 1 && row <= kScreenRows && from >= 1 && to <= kScreenColumns);
     if (from > to) return;
-    std::fill(&cells_[index(row, from)], &cells_[index(row, to)] + 1, ScreenCell{32, attribute});
+    blank(&cells_[index(row, from)], to - from + 1, attribute);
     markDirty(row);
+}
+
+void TextScreen::fillScreen(std::uint8_t attribute) {
+    // One row of blanks, then the blanks so far copied onto the next cells,
+    // doubling each time: few large copies.
+    constexpr int kCells = kScreenRows * kScreenColumns;
+    blank(cells_.data(), kScreenColumns, attribute);
+    for (int done = kScreenColumns; done < kCells; done *= 2) {
+        std::memcpy(cells_.data() + done, cells_.data(),
+                    sizeof(ScreenCell) * static_cast<std::size_t>(std::min(done, kCells - done)));
+    }
+    markAllDirty();
+}
+
+// Eight blanks at a time (one 16-byte store each): a row is blanked on
+// every scroll and erase.
+void TextScreen::blank(ScreenCell* out, int count, std::uint8_t attribute) {
+    std::array<ScreenCell, 8> blanks;
+    blanks.fill(ScreenCell{32, attribute});
+    int done = 0;
+    for (; done + 8 <= count; done += 8) std::memcpy(out + done, blanks.data(), sizeof blanks);
+    for (; done < count; ++done) out[done] = blanks[0];
 }
 
 void TextScreen::copyRow(int from, int to) {

@@ -64,6 +64,9 @@ public:
 
     // Blanks columns `from` to `to` of a row with the given attribute.
     void fillRow(int row, int from, int to, std::uint8_t attribute);
+    // Blanks all 2,000 cells with the given attribute (row 25 included,
+    // cursors untouched).
+    void fillScreen(std::uint8_t attribute);
     // Moves rows top+1..bottom up one row and blanks `bottom` in `attribute`.
     // The whole screen (1 to 25) scrolls in constant time: the rows form a
     // ring, and only the index of the top row moves.
@@ -141,6 +144,7 @@ private:
     }
     void markDirty(int row) { dirtyRows_ |= 1u << (row - 1); }
     void copyRow(int from, int to);
+    static void blank(ScreenCell* out, int count, std::uint8_t attribute);
     void drawFunctionKeyLabels();
     void checkInvariants() const;
 

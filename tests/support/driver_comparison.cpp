@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "console/console_driver.h"
@@ -13,14 +14,18 @@ namespace karvelo::testing {
 namespace {
 
 using Cells = std::array<ScreenCell, kScreenRows * kScreenColumns>;
+constexpr std::size_t kRowBytes = sizeof(ScreenCell) * kScreenColumns;
+
+// Rows are compared whole: each row's 80 cells lie together.
+const ScreenCell* rowOf(const TextScreen& screen, int row) {
+    return &screen.cell(row, 1);
+}
 
 Cells cellsOf(const TextScreen& screen) {
     Cells cells;
     for (int row = 1; row <= kScreenRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)] =
-                screen.cell(row, column);
-        }
+        std::memcpy(&cells[static_cast<std::size_t>((row - 1) * kScreenColumns)],
+                    rowOf(screen, row), kRowBytes);
     }
     return cells;
 }
@@ -46,20 +51,23 @@ public:
 
     // "" or the first difference since the last comparison.
     std::string compare(std::string_view what) {
-        const Cells after = cellsOf(screen_);
-        const Cells expected = cellsOf(referenceScreen_);
         const std::string where = std::string(" after ") + std::string(what);
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            const int row = static_cast<int>(i) / kScreenColumns + 1;
-            const int column = static_cast<int>(i) % kScreenColumns + 1;
-            if (!(after[i] == expected[i])) {
-                return "cell " + position(row, column) + " holds " +
-                       std::to_string(after[i].character) + "/" +
-                       std::to_string(after[i].attribute) + ", the reference " +
-                       std::to_string(expected[i].character) + "/" +
-                       std::to_string(expected[i].attribute) + where;
+        for (int row = 1; row <= kScreenRows; ++row) {
+            const ScreenCell* cells = rowOf(screen_, row);
+            const ScreenCell* expected = rowOf(referenceScreen_, row);
+            const ScreenCell* before =
+                &before_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+            if (std::memcmp(cells, expected, kRowBytes) != 0) {
+                int column = 0;
+                while (cells[column] == expected[column]) ++column;
+                return "cell " + position(row, column + 1) + " holds " +
+                       std::to_string(cells[column].character) + "/" +
+                       std::to_string(cells[column].attribute) + ", the reference " +
+                       std::to_string(expected[column].character) + "/" +
+                       std::to_string(expected[column].attribute) + where;
             }
-            if (!(after[i] == before_[i]) && (screen_.dirtyRows() & (1u << (row - 1))) == 0) {
+            if (std::memcmp(cells, before, kRowBytes) != 0 &&
+                (screen_.dirtyRows() & (1u << (row - 1))) == 0) {
                 return "row " + std::to_string(row) + " changed but is not marked" + where;
             }
         }
@@ -78,7 +86,7 @@ public:
             return "bells " + std::to_string(screen_.bellCount()) + ", the reference " +
                    std::to_string(referenceScreen_.bellCount()) + where;
         }
-        before_ = after;
+        before_ = cellsOf(screen_);
         screen_.clearDirtyRows();
         return {};
     }

@@ -336,7 +336,7 @@ void ReferenceConsoleDriver::State::control(std::uint8_t code) {
 }
 
 void ReferenceConsoleDriver::State::clearScreen(std::uint8_t fill) {
-    for (int r = 1; r <= kScreenRows; ++r) screen.fillRow(r, 1, kScreenColumns, fill);
+    screen.fillScreen(fill);
     row = 1;
     column = 1;
 }
