@@ -245,7 +245,7 @@ TEST_F(RunCommand, NoRoomForAnotherProcessRaises7AfterTakingTheScreenBack) {
 
 TEST_F(RunCommand, OutputArrivesCompleteAndInOrder) {
     std::string bytes;
-    for (std::size_t i = 0; i < 5 * 65536 + 123; ++i) {
+    for (std::size_t i = 0; i < 2 * 1048576 + 123; ++i) {
         const auto value = static_cast<unsigned char>((i * 7 + i / 251) % 256);
         bytes += static_cast<char>(value == 0x1a ? 0x1b : value);
     }
@@ -254,7 +254,7 @@ TEST_F(RunCommand, OutputArrivesCompleteAndInOrder) {
     EXPECT_EQ(console_.events, kWithOutput);
     EXPECT_EQ(console_.output.size(), bytes.size());
     EXPECT_TRUE(console_.output == bytes);
-    EXPECT_LE(console_.largestPiece, 64u * 1024u);
+    EXPECT_LE(console_.largestPiece, 1024u * 1024u);
 }
 
 TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {

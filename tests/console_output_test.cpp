@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/run_error.h"
 #include "support/raised_code.h"
@@ -223,6 +224,7 @@ TEST(ConsoleOutput, RedirectedOutputWritesBytesAndLeavesTheScreenAlone) {
     output.printText(std::string(78, 'y'), false);
     output.printText("zzz", false);  // 78 columns used: does not fit, so a line end first
     output.printInteger(-7);
+    output.flush();
     EXPECT_EQ(bytes, "one\r\n\r\n\r\n" + std::string(78, 'y') + "\r\nzzz-7 ");
     EXPECT_EQ(screen.cursorRow(), 4);
     EXPECT_EQ(rowTrimmed(screen, 1), "");
@@ -235,7 +237,32 @@ TEST(ConsoleOutput, RedirectedFitRuleCountsTabsToTheNextStop) {
     output.printText(std::string(70, 'a') + "\t", false);  // now at column 73
     output.printText(std::string(8, 'b'), false);          // 8 fit in 8 columns
     output.printText("c", false);                          // line full: new line
+    output.flush();
     EXPECT_EQ(bytes, std::string(70, 'a') + "\t" + std::string(8, 'b') + "\r\nc");
+}
+
+// Redirected output reaches the sink one write per line, or whatever is
+// pending at a flush or when the output goes; nothing is lost or reordered.
+TEST(ConsoleOutput, RedirectedOutputGoesOutALineAtATime) {
+    TextScreen screen;
+    std::vector<std::string> writes;
+    {
+        ConsoleOutput output(screen, [&](std::string_view b) { writes.emplace_back(b); });
+        output.printText("KARVELO v1.0", true);
+        output.printText("File to load? ", false);
+        EXPECT_EQ(writes, (std::vector<std::string>{"KARVELO v1.0\r\n"}));
+        output.flush();
+        output.flush();
+        output.putChar(7);
+        output.printUnfitted("name");
+        output.newLine();
+        output.printText("Error, aborting.", false);
+        output.printInteger(61);
+        EXPECT_EQ(writes, (std::vector<std::string>{"KARVELO v1.0\r\n", "File to load? ",
+                                                    "\aname\r\n"}));
+    }
+    EXPECT_EQ(writes, (std::vector<std::string>{"KARVELO v1.0\r\n", "File to load? ",
+                                                "\aname\r\n", "Error, aborting. 61 "}));
 }
 
 }  // namespace

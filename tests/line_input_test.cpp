@@ -475,6 +475,8 @@ TEST_F(RedirectedInputTest, RedirectedOutputGetsTheDialogueAsBytes) {
         } catch (const RunError& error) {
             EXPECT_EQ(error.code, code::kInputPastEndOfFile);
         }
+        // The program's end hands on what is pending.
+        redirected.flush();
         EXPECT_EQ(log, row.log);
         EXPECT_EQ(dump(screen), dump(TextScreen()));
         EXPECT_EQ(screen.cursorRow(), 1);

@@ -33,6 +33,18 @@ std::string integerText(std::int16_t value) {
 ConsoleOutput::ConsoleOutput(TextScreen& screen, Sink redirected)
     : screen_(screen), redirected_(std::move(redirected)) {}
 
+ConsoleOutput::~ConsoleOutput() {
+    flush();
+}
+
+void ConsoleOutput::flush() {
+    if (pending_.empty()) return;
+    // Cleared first: a sink that throws does not get the bytes twice.
+    const std::string bytes = std::move(pending_);
+    pending_.clear();
+    redirected_(bytes);
+}
+
 void ConsoleOutput::setColor(std::optional<int> foreground, std::optional<int> background) {
     if (!foreground && !background) raiseError(code::kIllegalFunctionCall);
     if (foreground && (*foreground < 0 || *foreground > 31)) raiseError(code::kIllegalFunctionCall);
@@ -66,7 +78,8 @@ void ConsoleOutput::emit(std::string_view bytes) {
             ++redirectedColumn_;
         }
     }
-    redirected_(bytes);
+    pending_.append(bytes);
+    if (bytes.find('\n') != std::string_view::npos) flush();
 }
 
 void ConsoleOutput::newLine() {

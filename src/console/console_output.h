@@ -4,12 +4,16 @@
 //
 // When standard output is redirected, every printed byte goes to the
 // redirected sink instead and the screen is left alone; codes 10 and 13 are
-// each written as CR LF.
+// each written as CR LF. The bytes are handed to the sink a line at a time:
+// whatever is pending goes at the end of a line, at flush() (before a
+// command runs, before input is read, before the program's end reports and
+// ends) and when the object goes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/text_screen.h"
@@ -23,6 +27,12 @@ public:
     // `redirected`, when given, receives every printed byte; write failures
     // are the sink's to ignore.
     explicit ConsoleOutput(TextScreen& screen, Sink redirected = {});
+    ~ConsoleOutput();
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+
+    // Hands the pending redirected bytes to the sink.
+    void flush();
 
     // Foreground 0-31 (16-31 blink), background 0-15; a value not given keeps
     // its last number. At least one must be given; anything out of range
@@ -58,6 +68,7 @@ private:
     int foreground_ = 7;
     int background_ = 0;
     int redirectedColumn_ = 1;
+    std::string pending_;
 };
 
 // The integer text: " 53 ", "-1 ", " 0 ", "-32768 ".

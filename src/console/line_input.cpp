@@ -242,6 +242,8 @@ std::string LineInput::editLine() {
     if (ports_.readByte) {
         for (;;) {
             session.beforeWaiting();
+            // What was printed (the prompt) goes out before the wait.
+            output_.flush();
             const int byte = ports_.readByte();
             session.hideCursor();
             if (byte < 0) session.endOfInput();

@@ -18,10 +18,13 @@ namespace {
 // back.
 class CommandScreen final : public CommandConsole {
 public:
-    CommandScreen(TextScreen& screen, ConsoleDriver& driver, Terminal* terminal)
-        : screen_(screen), driver_(driver), terminal_(terminal) {}
+    CommandScreen(TextScreen& screen, ConsoleDriver& driver, ConsoleOutput& output,
+                  Terminal* terminal)
+        : screen_(screen), driver_(driver), output_(output), terminal_(terminal) {}
 
     void releaseScreen() override {
+        // The program's own output so far goes out before the command's.
+        output_.flush();
         screen_.releaseScreen();
         if (terminal_ != nullptr) {
             terminal_->present(screen_);
@@ -41,6 +44,7 @@ public:
 private:
     TextScreen& screen_;
     ConsoleDriver& driver_;
+    ConsoleOutput& output_;
     Terminal* terminal_;
 };
 
@@ -53,12 +57,13 @@ void runSession(SessionPorts& ports) {
                                      ? ConsoleOutput::Sink(ports.writeStandardOutput)
                                      : ConsoleOutput::Sink());
     ByteFiles files(ports.fileServices);
-    CommandScreen commands(screen, driver, ports.terminal);
+    CommandScreen commands(screen, driver, output, ports.terminal);
     Terminal* terminal = ports.terminal;
 
     EndHooks hooks;
     hooks.closeAllFiles = [&files] { files.closeAll(); };
     hooks.writeConsole = [&](std::string_view bytes) {
+        output.flush();
         if (ports.redirection.standardOutput) {
             ports.writeStandardOutput(bytes);
             return;
@@ -83,7 +88,10 @@ void runSession(SessionPorts& ports) {
         screen.releaseScreen();
         if (terminal != nullptr) terminal->restore(screen);
     };
-    hooks.terminate = ports.terminate;
+    hooks.terminate = [&output, &ports](int status) {
+        output.flush();
+        ports.terminate(status);
+    };
     Runtime runtime(std::move(hooks), ports.redirection);
 
     LineInputPorts inputPorts;

@@ -19,8 +19,10 @@ namespace karvelo {
 
 namespace {
 
-// The child's output is read and handed on in pieces of at most this size.
-constexpr std::size_t kOutputChunk = 64 * 1024;
+// The child's output is read and handed on in pieces of at most this size,
+// and the pipe is grown to hold as much, so that a long picture moves in few
+// large steps.
+constexpr std::size_t kOutputChunk = 1024 * 1024;
 
 constexpr std::string_view kComspec = "COMSPEC=";
 
@@ -147,6 +149,9 @@ int runChild(const std::string& interpreter, const std::vector<char*>& argv,
              CommandConsole& console) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+    // A larger pipe is only faster: where the system refuses, the default
+    // size serves.
+    (void)::fcntl(ends[0], F_SETPIPE_SZ, static_cast<int>(kOutputChunk));
     OwnedFd inputEnd(aboveStandardStreams(ends[0]));
     const int inputError = errno;
     OwnedFd outputEnd(aboveStandardStreams(ends[1]));
