@@ -1,6 +1,7 @@
-// Throughput of the console driver's cooked write, fed in 64 KiB pieces as a
-// pipe from the command interpreter brings them: the real pictures of the
-// corpus, and a long synthetic stream of what ANSI art is made of.
+// Throughput of the console driver's cooked write, fed in pieces of up to
+// 1 MiB as the pipe from the command interpreter brings them: the real
+// pictures of the corpus, a long synthetic stream of what ANSI art is made
+// of, and the three shared 30 MB streams (bench_streams.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_streams.h"
 #include "console/console_driver.h"
 
 namespace {
 
-constexpr std::size_t kPipeChunk = 64 * 1024;
+constexpr std::size_t kPipeChunk = 1024 * 1024;
 
 // Every picture of the corpus up to its Ctrl-Z (what TYPE shows), one after
 // the other.
@@ -85,5 +87,20 @@ void BM_CookedWriteSynthetic(benchmark::State& state) {
     writeInPipeChunks(state, art);
 }
 BENCHMARK(BM_CookedWriteSynthetic)->Unit(benchmark::kMillisecond);
+
+void BM_CookedWriteStream(benchmark::State& state) {
+    const karvelo::bench::Stream& stream = karvelo::bench::kStreams[state.range(0)];
+    const std::string path = karvelo::bench::streamPath(stream);
+    if (path.empty()) {
+        state.SkipWithError("the shared bench folder (stream generators) or python3 is absent");
+        return;
+    }
+    state.SetLabel(stream.name);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    writeInPipeChunks(state, bytes);
+}
+BENCHMARK(BM_CookedWriteStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
