@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "console/ansi_parser.h"
 #include "console/byte_blocks.h"
@@ -161,7 +163,11 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
 // driver costs nothing. Fixed size: a new key replaces the one in its slot.
 class SequenceCache {
 public:
-    SequenceCache() : entries_(std::make_unique<Entry[]>(kEntries)) {}
+    // Zeroed memory (pages the system hands out untouched): a driver that
+    // meets few sequences touches few of them.
+    SequenceCache() : entries_(static_cast<Entry*>(std::calloc(kEntries, sizeof(Entry)))) {
+        if (entries_ == nullptr) throw std::bad_alloc();
+    }
 
     static constexpr int kLongestKey = byte_blocks::kBlock;
 
@@ -169,9 +175,10 @@ public:
         const byte_blocks::Key key = byte_blocks::keyOf(bytes, length);
         const std::uint64_t hash =
             (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
-        Entry& entry = entries_[static_cast<std::size_t>(hash >> (64 - kIndexBits))];
-        if (!(entry.key == key)) {
-            entry.key = key;
+        Entry& entry = entries_.get()[static_cast<std::size_t>(hash >> (64 - kIndexBits))];
+        if (entry.notLow != ~key.low || entry.notHigh != ~key.high) {
+            entry.notLow = ~key.low;
+            entry.notHigh = ~key.high;
             entry.effect = effectOf(bytes, length);
         }
         return entry.effect;
@@ -179,9 +186,16 @@ public:
 
 private:
     static constexpr int kIndexBits = 13;
+    static constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
+    // The key is kept with its bits inverted, so that a zeroed entry holds
+    // the key of all ones, which no sequence has.
     struct Entry {
-        byte_blocks::Key key{};  // all ones: no sequence has that key
-        Effect effect{};
+        std::uint64_t notLow;
+        std::uint64_t notHigh;
+        Effect effect;
+    };
+    struct Free {
+        void operator()(Entry* entries) const { std::free(entries); }
     };
 
     static Effect effectOf(const std::uint8_t* bytes, int length) {
@@ -193,8 +207,7 @@ private:
         return capture.effect;
     }
 
-    static constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
-    std::unique_ptr<Entry[]> entries_;
+    std::unique_ptr<Entry, Free> entries_;
 };
 
 SequenceCache& sequenceCache() {

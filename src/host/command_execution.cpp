@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include "host/descriptors.h"
@@ -126,13 +127,14 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
 // Hands everything the child writes to the console, piece by piece, until
 // the last writer has closed the pipe.
 void streamOutput(int inputEnd, CommandConsole& console) {
-    std::vector<std::uint8_t> buffer(kOutputChunk);
+    // Left uninitialised: a short output touches only the pages it fills.
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kOutputChunk]);
     for (;;) {
-        const ssize_t got = ::read(inputEnd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(inputEnd, buffer.get(), kOutputChunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
         console.commandOutput(
-            std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
+            std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
     }
 }
 
