@@ -427,26 +427,22 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
         const std::ptrdiff_t walk = windowWalk;
         const int blocks = windowBlocks;
         std::ptrdiff_t textFrom = p - base;
-        std::ptrdiff_t sequenceAt = -1;  // the ESC of the sequence being read
         for (int block = static_cast<int>(textFrom >> 6); block < blocks; ++block) {
-            const byte_blocks::BlockMasks& masks = window[static_cast<std::size_t>(block)];
-            std::uint64_t positions = masks.stops | masks.finals;
+            const byte_blocks::BlockMasks* masks = &window[static_cast<std::size_t>(block)];
+            std::uint64_t positions = masks->stops | masks->finals;
             if (block == textFrom >> 6) positions &= ~std::uint64_t{0} << (textFrom & 63);
             while (positions != 0) {
                 const std::ptrdiff_t at = block * 64 + std::countr_zero(positions);
                 const std::uint64_t bit = positions & (0 - positions);
                 positions ^= bit;
-                if (sequenceAt < 0) {
-                    if (at >= walk) goto windowDone;
-                    glyphs(base + textFrom, base + at);
-                    textFrom = at;
-                    if ((masks.stops & bit) == 0) continue;  // a final outside a sequence
-                    const std::uint8_t code = base[at];
-                    textFrom = at + 1;
-                    if (code == kEscape) {
-                        if ((masks.csiStarts & bit) == 0) return finish(base + at);
-                        sequenceAt = at;
-                    } else if (code == kCarriageReturn) {
+                if (at >= walk) goto windowDone;
+                glyphs(base + textFrom, base + at);
+                textFrom = at;
+                if ((masks->stops & bit) == 0) continue;  // a final outside a sequence
+                const std::uint8_t code = base[at];
+                textFrom = at + 1;
+                if (code != kEscape) {
+                    if (code == kCarriageReturn) {
                         column = 1;
                     } else {
                         control(code);
@@ -454,13 +450,23 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                     }
                     continue;
                 }
-                const std::ptrdiff_t length = at - sequenceAt - 1;
-                if (length > SequenceCache::kLongestKey || base[at] == '"' || base[at] == '\'') {
-                    return finish(base + sequenceAt);
+                if ((masks->csiStarts & bit) == 0) return finish(base + at);
+                // The sequence's final is the next position, in this block
+                // or a later one of the window.
+                while (positions == 0) {
+                    if (++block == blocks) return finish(base + at);
+                    masks = &window[static_cast<std::size_t>(block)];
+                    positions = masks->stops | masks->finals;
                 }
-                const Effect& effect = cache.find(base + sequenceAt + 2, static_cast<int>(length));
-                sequenceAt = -1;
-                textFrom = at + 1;
+                const std::ptrdiff_t final = block * 64 + std::countr_zero(positions);
+                positions &= positions - 1;
+                const std::ptrdiff_t length = final - at - 1;
+                if (length > SequenceCache::kLongestKey || base[final] == '"' ||
+                    base[final] == '\'') {
+                    return finish(base + at);
+                }
+                const Effect& effect = cache.find(base + at + 2, static_cast<int>(length));
+                textFrom = final + 1;
                 if (effect.kind == Effect::Kind::Uniform) {
                     attribute = static_cast<std::uint8_t>((attribute & effect.rendition.mask) |
                                                           effect.rendition.value);
@@ -478,8 +484,6 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 if (textFrom >= walk) goto windowDone;
             }
         }
-        // No final for the sequence in the window: the general parser takes it.
-        if (sequenceAt >= 0) return finish(base + sequenceAt);
     windowDone:
         if (textFrom < walk) {
             glyphs(base + textFrom, base + walk);
