@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/run_error.h"
 #include "support/raised_code.h"
 #include "support/screen_text.h"
@@ -145,6 +147,35 @@ TEST(TextScreen, ReclaimAfterCommandLeftCursorOnRowTwentyFiveScrollsOnce) {
     EXPECT_EQ(rowTrimmed(screen, 24), "");
     EXPECT_EQ(rowAttributes(screen, 24, 1, 1), "07");
     EXPECT_EQ(rowTrimmed(screen, 25), "row 25");
+}
+
+// The whole screen scrolls as a ring of rows: after any number of scrolls
+// every row reads back in order, the new bottom row is blank in the given
+// attribute, every row is marked changed, and a writer's row pointer is the
+// row that cell() reads.
+TEST(TextScreen, WholeScreenScrollsKeepRowsInOrder) {
+    TextScreen screen;
+    for (int row = 1; row <= kScreenRows; ++row)
+        screen.writeCells(row, 1, "r" + std::to_string(row), 7);
+    for (int scroll = 1; scroll <= 60; ++scroll) {
+        screen.clearDirtyRows();
+        screen.scrollUp(1, kScreenRows, static_cast<std::uint8_t>(scroll));
+        EXPECT_EQ(screen.dirtyRows(), (1u << kScreenRows) - 1);
+        EXPECT_EQ(rowTrimmed(screen, kScreenRows), "");
+        EXPECT_EQ(screen.cell(kScreenRows, 80).attribute, scroll);
+        screen.writeCells(kScreenRows, 1, "r" + std::to_string(kScreenRows + scroll), 7);
+        for (int row = 1; row <= kScreenRows; ++row) {
+            ASSERT_EQ(rowTrimmed(screen, row), "r" + std::to_string(row + scroll))
+                << "after " << scroll;
+            ASSERT_EQ(screen.rowCells(row), &screen.cell(row, 1));
+        }
+    }
+    // A region scroll after ring scrolls moves only rows 1-24.
+    screen.scrollTextRegion();
+    EXPECT_EQ(rowTrimmed(screen, 1), "r62");
+    EXPECT_EQ(rowTrimmed(screen, 23), "r84");
+    EXPECT_EQ(rowTrimmed(screen, 24), "");
+    EXPECT_EQ(rowTrimmed(screen, 25), "r85");
 }
 
 TEST(TextScreen, TracksChangedRowsForTheFrontEnd) {
