@@ -1,4 +1,4 @@
-#include "console/terminal_front_end.h"
+#include "terminal/terminal_front_end.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "console/terminal_front_end.h"
+#include "terminal/terminal_front_end.h"
 #include "convert/session.h"
 #include "host/command_execution.h"
 #include "host/descriptors.h"

@@ -1,4 +1,4 @@
-#include "console/terminal_front_end.h"
+#include "terminal/terminal_front_end.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "console/key_decoding.h"
+#include "terminal/key_decoding.h"
 
 // curses comes last: it defines macros (timeout, erase, refresh, OK, ...)
 // that must not reach the headers above.
