@@ -421,10 +421,11 @@ TEST_F(TerminalFrontEndTest, ASmallTerminalShowsWhatFitsAndAResizeRedraws) {
     screen.writeCells(20, 1, "low row", 0x07);
     screen.displayCursor() = {20, 5, CursorShape::Normal};
     frontEnd->present(screen);
+    // Rows 11-20, columns 1-40: the part that holds the cursor.
     std::string drawn = terminal.settled(0);
-    EXPECT_NE(drawn.find("top left"), std::string::npos);
+    EXPECT_NE(drawn.find("low row"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("top left"), std::string::npos);
     EXPECT_EQ(drawn.find("far right"), std::string::npos);
-    EXPECT_EQ(drawn.find("low row"), std::string::npos);
 
     winsize bigger{30, 100, 0, 0};
     ASSERT_EQ(ioctl(terminal.master(), TIOCSWINSZ, &bigger), 0);
@@ -433,6 +434,7 @@ TEST_F(TerminalFrontEndTest, ASmallTerminalShowsWhatFitsAndAResizeRedraws) {
     EXPECT_EQ(frontEnd->readKey(false), std::nullopt);
     drawn = terminal.settled(before);
     EXPECT_NE(drawn.find("far right"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("top left"), std::string::npos);
     EXPECT_NE(drawn.find("low row"), std::string::npos);
     frontEnd->restore(screen);
 }

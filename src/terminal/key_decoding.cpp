@@ -1,8 +1,10 @@
 #include "terminal/key_decoding.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <string>
 
 #include "console/cp437.h"
 
@@ -190,6 +192,243 @@ Key decodeKeyName(std::string_view name, bool alt) {
         if (entry.name == name) return entry.key;
     }
     return kSilent;
+}
+
+namespace {
+
+constexpr char32_t kEsc = 27;
+constexpr int kMaxParameter = 9999;
+
+// The editing keys of the standard sequences: the plain ncurses name and the
+// base of the extended names with modifiers.
+struct EditingKey {
+    std::string_view plain;
+    std::string_view modified;
+};
+
+constexpr EditingKey kHomeKey{"KEY_HOME", "kHOM"};
+constexpr EditingKey kEndKey{"KEY_END", "kEND"};
+constexpr EditingKey kInsertKey{"KEY_IC", "kIC"};
+constexpr EditingKey kDeleteKey{"KEY_DC", "kDC"};
+constexpr EditingKey kPageUpKey{"KEY_PPAGE", "kPRV"};
+constexpr EditingKey kPageDownKey{"KEY_NPAGE", "kNXT"};
+constexpr EditingKey kUpKey{"KEY_UP", "kUP"};
+constexpr EditingKey kDownKey{"KEY_DOWN", "kDN"};
+constexpr EditingKey kRightKey{"KEY_RIGHT", "kRIT"};
+constexpr EditingKey kLeftKey{"KEY_LEFT", "kLFT"};
+
+// An editing key with the xterm modifier number `modifier` (1 none, 2 Shift,
+// 3 Alt, 5 Ctrl, ... 8), decoded through its ncurses name.
+Key editingKey(const EditingKey& key, int modifier) {
+    if (modifier <= 1) return decodeKeyName(key.plain);
+    if (modifier > 8) return kSilent;
+    std::string name(key.modified);
+    if (modifier > 2) name += static_cast<char>('0' + modifier);
+    return decodeKeyName(name);
+}
+
+// F1-F12 alone do nothing; with a modifier they sound the bell.
+Key functionKeyWith(int modifier) {
+    if (modifier > 8) return kSilent;
+    return modifier <= 1 ? kSilent : kBell;
+}
+
+// The cursor keys and the keypad 5 by the final byte they share in the CSI
+// and SS3 forms; nothing for other final bytes.
+const EditingKey* cursorKeyOf(char32_t final) {
+    switch (final) {
+        case U'A': return &kUpKey;
+        case U'B': return &kDownKey;
+        case U'C': return &kRightKey;
+        case U'D': return &kLeftKey;
+        case U'H': return &kHomeKey;
+        case U'F': return &kEndKey;
+        default: return nullptr;
+    }
+}
+
+bool isFunctionKeyFinal(char32_t final) {
+    return final >= U'P' && final <= U'S';  // F1-F4
+}
+
+// ESC [ n ~ by n, as the VT220, xterm, the Linux console and rxvt number
+// them: the six editing keys (7 and 8 are rxvt's Home and End), F1-F12, and
+// the VT220's F13-F20, which stand for function keys with Shift.
+Key tildeKey(int number, int modifier) {
+    switch (number) {
+        case 1:
+        case 7: return editingKey(kHomeKey, modifier);
+        case 2: return editingKey(kInsertKey, modifier);
+        case 3: return editingKey(kDeleteKey, modifier);
+        case 4:
+        case 8: return editingKey(kEndKey, modifier);
+        case 5: return editingKey(kPageUpKey, modifier);
+        case 6: return editingKey(kPageDownKey, modifier);
+        default: break;
+    }
+    const bool functionKey = (number >= 11 && number <= 15) || (number >= 17 && number <= 21) ||
+                             number == 23 || number == 24;
+    if (functionKey) return functionKeyWith(modifier);
+    const bool shiftedFunctionKey = (number >= 25 && number <= 26) ||
+                                    (number >= 28 && number <= 29) ||
+                                    (number >= 31 && number <= 34);
+    return shiftedFunctionKey && modifier <= 8 ? kBell : kSilent;
+}
+
+// The keypad in application mode: ESC O and the key's letter.
+Key applicationKeypadKey(char32_t final) {
+    if (final == U'M') return action(KeyAction::Enter);
+    if (final == U'X') return decodeCharacter(U'=');
+    if (final >= U'p' && final <= U'y') return decodeCharacter(U'0' + (final - U'p'));
+    constexpr std::string_view operators = "*+,-./";  // j k l m n o
+    if (final >= U'j' && final <= U'o') {
+        return decodeCharacter(static_cast<char32_t>(operators[final - U'j']));
+    }
+    return kSilent;
+}
+
+bool isControl(char32_t character) {
+    return character < 32 || character == 127;
+}
+
+}  // namespace
+
+DecodedKeys KeyDecoder::feed(TerminalInput input) {
+    switch (state_) {
+        case State::Ground: return ground(input);
+        case State::Escape: return escape(input);
+        case State::Csi:
+        case State::Ss3:
+            if (!input.keyName.empty()) {
+                // A key code inside a sequence: the sequence was cut short.
+                state_ = State::Ground;
+                return ground(input);
+            }
+            return state_ == State::Csi ? csi(input.character) : ss3(input.character);
+    }
+    return {};
+}
+
+DecodedKeys KeyDecoder::timeOut() {
+    DecodedKeys keys;
+    switch (state_) {
+        case State::Ground: break;
+        case State::Escape: keys.add(decodeCharacter(kEsc)); break;
+        case State::Csi:
+            // Alt-[ typed alone; anything longer was a sequence cut short.
+            if (!sawParameter_ && !unusual_) keys.add(decodeCharacter(U'[', true));
+            break;
+        case State::Ss3: keys.add(decodeCharacter(U'O', true)); break;  // Alt-O
+    }
+    state_ = State::Ground;
+    return keys;
+}
+
+DecodedKeys KeyDecoder::ground(TerminalInput input) {
+    DecodedKeys keys;
+    if (!input.keyName.empty()) {
+        keys.add(decodeKeyName(input.keyName));
+    } else if (input.character == kEsc) {
+        state_ = State::Escape;
+    } else {
+        keys.add(decodeCharacter(input.character));
+    }
+    return keys;
+}
+
+DecodedKeys KeyDecoder::escape(TerminalInput input) {
+    DecodedKeys keys;
+    if (!input.keyName.empty()) {
+        state_ = State::Ground;
+        keys.add(decodeKeyName(input.keyName, true));
+        return keys;
+    }
+    const char32_t character = input.character;
+    if (character == U'[') {
+        startCsi();
+    } else if (character == U'O') {
+        state_ = State::Ss3;
+    } else if (character == kEsc) {
+        keys.add(decodeCharacter(kEsc));  // the first Esc stood alone
+    } else if (isControl(character)) {
+        // A control key right behind Esc (Esc then Enter typed fast) is a
+        // key of its own: Alt with it gave the PC nothing anyway.
+        state_ = State::Ground;
+        keys.add(decodeCharacter(kEsc));
+        keys.add(decodeCharacter(character));
+    } else {
+        state_ = State::Ground;
+        keys.add(decodeCharacter(character, true));
+    }
+    return keys;
+}
+
+void KeyDecoder::startCsi() {
+    state_ = State::Csi;
+    parameters_ = {};
+    separators_ = 0;
+    sawParameter_ = false;
+    unusual_ = false;
+}
+
+DecodedKeys KeyDecoder::csi(char32_t character) {
+    DecodedKeys keys;
+    if (character >= U'0' && character <= U'9') {
+        sawParameter_ = true;
+        if (separators_ < static_cast<int>(parameters_.size())) {
+            int& parameter = parameters_[static_cast<std::size_t>(separators_)];
+            parameter = std::min(parameter * 10 + static_cast<int>(character - U'0'), kMaxParameter);
+        }
+    } else if (character == U';') {
+        sawParameter_ = true;
+        if (++separators_ >= static_cast<int>(parameters_.size())) {
+            unusual_ = true;
+            separators_ = static_cast<int>(parameters_.size());
+        }
+    } else if (character >= 0x20 && character <= 0x3F) {
+        sawParameter_ = true;
+        unusual_ = true;  // ':', a private marker or an intermediate byte
+    } else if (character >= 0x40 && character <= 0x7E) {
+        state_ = State::Ground;
+        keys.add(finishCsi(character));
+    } else if (character == kEsc) {
+        state_ = State::Escape;  // the sequence was cut short by a new one
+    } else {
+        state_ = State::Ground;
+        return ground({character, {}});
+    }
+    return keys;
+}
+
+Key KeyDecoder::finishCsi(char32_t final) const {
+    if (unusual_) return kSilent;
+    const int number = parameters_[0];
+    const int modifier = separators_ >= 1 ? parameters_[1] : 1;
+    if (final == U'~') return tildeKey(number, modifier);
+    // The letter forms carry 1 (or nothing) as their first parameter.
+    if (number > 1) return kSilent;
+    if (const EditingKey* key = cursorKeyOf(final)) return editingKey(*key, modifier);
+    if (isFunctionKeyFinal(final)) return functionKeyWith(modifier);
+    if (final == U'Z') return decodeKeyName("KEY_BTAB");
+    return kSilent;  // the keypad 5 (ESC [ E, ESC [ G) and every other key
+}
+
+DecodedKeys KeyDecoder::ss3(char32_t character) {
+    DecodedKeys keys;
+    if (character == kEsc) {
+        state_ = State::Escape;
+        return keys;
+    }
+    state_ = State::Ground;
+    if (character < 0x20 || character > 0x7E) return ground({character, {}});
+    if (const EditingKey* key = cursorKeyOf(character)) {
+        keys.add(editingKey(*key, 1));
+    } else if (isFunctionKeyFinal(character)) {
+        keys.add(functionKeyWith(1));
+    } else {
+        keys.add(applicationKeypadKey(character));  // ESC O E, the keypad 5, does nothing
+    }
+    return keys;
 }
 
 }  // namespace karvelo

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -21,7 +22,11 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "host/descriptors.h"
+#include "terminal/colour_mapping.h"
 #include "terminal/key_decoding.h"
+#include "terminal/screen_view.h"
+#include "terminal/terminal_modes.h"
 
 // curses comes last: it defines macros (timeout, erase, refresh, OK, ...)
 // that must not reach the headers above.
@@ -45,47 +50,6 @@ constexpr int kEscapeDelayMs = 25;
 // A stream of bell codes would otherwise hold the terminal up.
 constexpr unsigned kMaxBellsPerPresent = 16;
 constexpr const char* kFallbackTerminal = "xterm-256color";
-
-enum class ColourDepth { None, Eight, Sixteen };
-
-// The PC numbers its colours blue = 1, red = 4; the terminal red = 1, blue = 4.
-constexpr short terminalColour(int pcColour) {
-    return static_cast<short>(((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2));
-}
-
-// The bytes that give the terminal back from a signal handler, prepared
-// beforehand in ordinary code: two buffers, the one in use named by an
-// atomic index, so a signal never sees one half-written.
-struct RestoreBytes {
-    std::array<std::array<char, 160>, 2> bytes{};
-    std::array<std::size_t, 2> length{};
-    std::atomic<int> active{0};
-
-    void set(std::string_view text) {
-        const int next = 1 - active.load();
-        const std::size_t n = text.size() <= bytes[next].size() ? text.size() : 0;
-        std::memcpy(bytes[next].data(), text.data(), n);
-        length[next] = n;
-        active.store(next);
-    }
-};
-
-// A terminfo string without its padding marks ("$<5>"): these bytes are
-// written straight to the terminal, not through tputs, which would act on them.
-std::string withoutPadding(std::string_view text) {
-    std::string bytes;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '$' && at + 1 < text.size() && text[at + 1] == '<') {
-            const std::size_t close = text.find('>', at);
-            if (close != std::string_view::npos) {
-                at = close;
-                continue;
-            }
-        }
-        bytes += text[at];
-    }
-    return bytes;
-}
 
 std::string capability(const char* name) {
     const char* value = tigetstr(name);
@@ -136,27 +100,6 @@ private:
     std::array<bool, 2> wasDefault_{};
 };
 
-// Cursor keys in both of the forms terminals send (normal and application
-// cursor mode), whichever the terminal description lacks.
-struct ExtraKey {
-    const char* sequence;
-    int code;
-};
-constexpr std::array<ExtraKey, 12> kExtraKeys = {{
-    {"\x1b[A", KEY_UP},
-    {"\x1b[B", KEY_DOWN},
-    {"\x1b[C", KEY_RIGHT},
-    {"\x1b[D", KEY_LEFT},
-    {"\x1b[H", KEY_HOME},
-    {"\x1b[F", KEY_END},
-    {"\x1bOA", KEY_UP},
-    {"\x1bOB", KEY_DOWN},
-    {"\x1bOC", KEY_RIGHT},
-    {"\x1bOD", KEY_LEFT},
-    {"\x1bOH", KEY_HOME},
-    {"\x1bOF", KEY_END},
-}};
-
 std::string_view keyName(wint_t code) {
     const char* name = keyname(static_cast<int>(code));
     return name != nullptr ? name : "";
@@ -167,6 +110,9 @@ struct Input {
     bool keyCode = false;
     wint_t value = 0;
 };
+
+// How long one read from ncurses may wait.
+enum class Wait { None, EscapeDelay, Forever };
 
 }  // namespace
 
@@ -190,30 +136,46 @@ struct TerminalFrontEnd::State {
     std::string sgr0;
     std::string cursorNormal;
     std::string keypadLocal;
+    std::string cursorAddressing;
     RestoreBytes restoreBytes;
     int restoreRow = -1;
     int restoreColumn = -1;
 
     TextScreen* shown = nullptr;
+    ScreenView view;
     bool fullRedraw = true;
     bool drewOnce = false;
+    bool heldBack = false;
     Clock::time_point lastDraw{};
     unsigned bellsSounded = 0;
     int cursorVisibility = -1;
-    std::optional<Input> pending;
+    KeyDecoder decoder;
+    DecodedKeys decoded;
+    int nextDecoded = 0;
 
-    bool setUp(const char* terminalName);
+    // Start-up: the steps in order. A terminal that cannot place its cursor
+    // cannot show the screen; it is then opened again for keys alone.
+    enum class SetUp { Done, Failed, CannotShowScreen };
+    SetUp setUp(const char* terminalName);
+    bool openCursesStreams();
+    bool startCurses(const char* terminalName);
+    bool loadCapabilities();
+    void turnOutputToTerminal();
+    void startColours();
+    void setKeysOnlyModes();
+    void loadGlyphs();
     void setProgramModes();
     void shutDown();
 
-    attr_t attributesOf(std::uint8_t attribute, short& pair) const;
+    void draw(TextScreen& screen);
     void drawRows(TextScreen& screen);
     void placeCursor(const DisplayCursor& cursor);
     void soundBells(const TextScreen& screen);
     void prepareRestoreBytes(const DisplayCursor& cursor);
-    std::string cursorAddress(const DisplayCursor& cursor) const;
-    std::optional<Input> nextInput(bool wait);
+    std::string restoreText(const DisplayCursor& cursor) const;
+    std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
+    void followTerminalSize();
     void resized();
     void setModes(const termios& modes) const {
         if (haveModes) tcsetattr(modesFd, TCSADRAIN, &modes);
@@ -227,13 +189,13 @@ std::atomic<TerminalFrontEnd*> openFrontEnd{nullptr};
 
 }  // namespace
 
-bool TerminalFrontEnd::State::setUp(const char* terminalName) {
-    // ncurses sends the alternate screen switch as soon as it first writes.
-    // Its first writes therefore go to /dev/null (while the switch is
-    // emptied from the loaded description); only then is its output turned
-    // to the terminal. Without a screen, it is the other way round: the
-    // terminal modes are set while ncurses holds the terminal, then all its
-    // output goes to /dev/null for good.
+// ncurses sends the alternate screen switch as soon as it first writes.
+// Its first writes therefore go to /dev/null (while the switch is emptied
+// from the loaded description); only then is its output turned to the
+// terminal. Without a screen, it is the other way round: the terminal modes
+// are set while ncurses holds the terminal, then all its output goes to
+// /dev/null for good.
+bool TerminalFrontEnd::State::openCursesStreams() {
     const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nullFd < 0) return false;
     const int curseOutFd = showScreen ? nullFd : fcntl(inputFd, F_DUPFD_CLOEXEC, 0);
@@ -246,7 +208,10 @@ bool TerminalFrontEnd::State::setUp(const char* terminalName) {
         if (in == nullptr && curseInFd >= 0) ::close(curseInFd);
         return false;
     }
+    return true;
+}
 
+bool TerminalFrontEnd::State::startCurses(const char* terminalName) {
     {
         SignalsKeptFromCurses keptSignals;
         const char* name =
@@ -258,91 +223,97 @@ bool TerminalFrontEnd::State::setUp(const char* terminalName) {
     }
     if (curses == nullptr) return false;
     set_term(curses);
-    // A terminal that cannot place its cursor cannot show the screen; the
-    // program then talks to it as to a byte stream.
-    if (showScreen && capability("cup").empty()) return false;
+    set_escdelay(kEscapeDelayMs);
+    return true;
+}
 
+// The strings the front end writes itself; false when the terminal cannot
+// place its cursor.
+bool TerminalFrontEnd::State::loadCapabilities() {
     blankCapability("smcup");
     blankCapability("rmcup");
+    cursorAddressing = capability("cup");
     sgr0 = capability("sgr0");
     cursorNormal = capability("cnorm");
     keypadLocal = capability("rmkx");
+    return !cursorAddressing.empty();
+}
 
-    set_escdelay(kEscapeDelayMs);
-    for (const ExtraKey& extra : kExtraKeys) {
-        if (key_defined(extra.sequence) == 0) define_key(extra.sequence, extra.code);
-    }
-
+TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* terminalName) {
+    if (!openCursesStreams() || !startCurses(terminalName)) return SetUp::Failed;
+    if (!loadCapabilities() && showScreen) return SetUp::CannotShowScreen;
     if (showScreen) {
-        doupdate();
-        dup2(outputFd, fileno(out));
-        winsize size{};
-        if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-            resizeterm(size.ws_row, size.ws_col);
-        }
-        // ncurses took the modes from /dev/null; take them from the terminal,
-        // with the changes its start makes (no echo, no CR and NL mapping).
-        def_shell_mode();
-        if (haveModes) {
-            termios modes = startModes;
-            modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-            modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-            modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
-            tcsetattr(modesFd, TCSADRAIN, &modes);
-        }
-        def_prog_mode();
-        setProgramModes();
-        idlok(stdscr, FALSE);
-        scrollok(stdscr, FALSE);
-        leaveok(stdscr, FALSE);
-        clearok(curscr, TRUE);
-
-        if (has_colors() && start_color() == OK) {
-            if (COLORS >= 16 && COLOR_PAIRS >= 128) {
-                colours = ColourDepth::Sixteen;
-            } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-                colours = ColourDepth::Eight;
-            }
-        }
-        if (colours != ColourDepth::None) {
-            // Pair 0 is the terminal's default; make it the PC's 7 on 0.
-            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-            const int foregrounds = colours == ColourDepth::Sixteen ? 16 : 8;
-            for (int background = 0; background < 8; ++background) {
-                for (int foreground = 0; foreground < foregrounds; ++foreground) {
-                    short pair = 0;
-                    attributesOf(static_cast<std::uint8_t>(background << 4 | foreground), pair);
-                    if (pair == 0) continue;
-                    const short terminalForeground =
-                        static_cast<short>(terminalColour(foreground) + (foreground >= 8 ? 8 : 0));
-                    init_pair(pair, terminalForeground, terminalColour(background));
-                }
-            }
-        }
-        curs_set(0);
-        cursorVisibility = 0;
+        turnOutputToTerminal();
+        startColours();
     } else {
-        // ncurses flushes its output before it changes the modes: what it
-        // wrote so far goes to /dev/null, and with the keypad switch emptied
-        // it writes nothing more while it sets the modes on the terminal.
-        blankCapability("smkx");
-        blankCapability("rmkx");
-        keypadLocal.clear();
-        dup2(spareNullFd, fileno(out));
-        doupdate();
-        dup2(inputFd, fileno(out));
-        setProgramModes();
-        def_prog_mode();
-        dup2(spareNullFd, fileno(out));
+        setKeysOnlyModes();
     }
     def_prog_mode();
     if (haveModes) tcgetattr(modesFd, &programModes);
+    loadGlyphs();
+    return SetUp::Done;
+}
 
+void TerminalFrontEnd::State::turnOutputToTerminal() {
+    doupdate();
+    dup2(outputFd, fileno(out));
+    winsize size{};
+    if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    // ncurses took the modes from /dev/null; take them from the terminal,
+    // with the changes its start makes (no echo, no CR and NL mapping).
+    def_shell_mode();
+    if (haveModes) {
+        const termios modes = drawingModes(startModes);
+        tcsetattr(modesFd, TCSADRAIN, &modes);
+    }
+    def_prog_mode();
+    setProgramModes();
+    idlok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    clearok(curscr, TRUE);
+    curs_set(0);
+    cursorVisibility = 0;
+}
+
+void TerminalFrontEnd::State::startColours() {
+    if (!has_colors() || start_color() != OK) return;
+    colours = colourDepthFor(COLORS, COLOR_PAIRS);
+    if (colours == ColourDepth::None) return;
+    // Pair 0 is the terminal's default; make it the PC's 7 on 0.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    const int foregrounds = colours == ColourDepth::Sixteen ? 16 : 8;
+    for (int background = 0; background < 8; ++background) {
+        for (int foreground = 0; foreground < foregrounds; ++foreground) {
+            const CellColours cell =
+                cellColours(static_cast<std::uint8_t>(background << 4 | foreground), colours);
+            if (cell.pair != 0) init_pair(cell.pair, cell.foreground, cell.background);
+        }
+    }
+}
+
+// ncurses flushes its output before it changes the modes: what it wrote so
+// far goes to /dev/null, and with the keypad switch emptied it writes
+// nothing more while it sets the modes on the terminal.
+void TerminalFrontEnd::State::setKeysOnlyModes() {
+    blankCapability("smkx");
+    blankCapability("rmkx");
+    keypadLocal.clear();
+    dup2(spareNullFd, fileno(out));
+    doupdate();
+    dup2(inputFd, fileno(out));
+    setProgramModes();
+    def_prog_mode();
+    dup2(spareNullFd, fileno(out));
+}
+
+void TerminalFrontEnd::State::loadGlyphs() {
     for (int code = 0; code < 256; ++code) {
         const auto glyph = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(code)));
-        glyphs[code] = wcwidth(glyph) == 1 ? glyph : L'?';
+        glyphs[static_cast<std::size_t>(code)] = wcwidth(glyph) == 1 ? glyph : L'?';
     }
-    return true;
 }
 
 void TerminalFrontEnd::State::setProgramModes() {
@@ -352,7 +323,6 @@ void TerminalFrontEnd::State::setProgramModes() {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
 }
-
 void TerminalFrontEnd::State::shutDown() {
     if (spareNullFd >= 0) ::close(spareNullFd);
     spareNullFd = -1;
@@ -367,55 +337,59 @@ void TerminalFrontEnd::State::shutDown() {
     finished = true;
 }
 
-// The colour pair and attributes of a PC attribute byte. Pairs are numbered
-// from the PC's 7 on 0 (pair 0, the terminal's default pair) on, so that all
-// combinations fit into the 64 pairs of an 8-colour terminal.
-attr_t TerminalFrontEnd::State::attributesOf(std::uint8_t attribute, short& pair) const {
-    const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x07;
-    attr_t attributes = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
-    pair = 0;
-    switch (colours) {
-        case ColourDepth::Sixteen:
-            pair = static_cast<short>((background * 16 + foreground + 128 - 7) % 128);
-            break;
-        case ColourDepth::Eight:
-            pair = static_cast<short>((background * 8 + (foreground & 7) + 64 - 7) % 64);
-            if (foreground >= 8) attributes |= A_BOLD;
-            break;
-        case ColourDepth::None:
-            if (foreground >= 8) attributes |= A_BOLD;
-            if (background != 0) attributes |= A_REVERSE;
-            break;
+// The screen onto the terminal: the part that the terminal's size lets it
+// show (all of it when it is large enough), the changed rows only unless the
+// view moved, then the cursor.
+void TerminalFrontEnd::State::draw(TextScreen& screen) {
+    followTerminalSize();
+    const DisplayCursor& cursor = screen.displayCursor();
+    const ScreenView next = screenViewFor(LINES, COLS, cursor.row, cursor.column, view);
+    if (next != view) {
+        view = next;
+        fullRedraw = true;
     }
-    return attributes;
+    if (fullRedraw) {
+        screen.markAllDirty();
+        clearok(curscr, TRUE);
+        fullRedraw = false;
+    }
+    drawRows(screen);
+    placeCursor(cursor);
+    wnoutrefresh(stdscr);
+    doupdate();
+    drewOnce = true;
+    heldBack = false;
+    lastDraw = Clock::now();
 }
 
 void TerminalFrontEnd::State::drawRows(TextScreen& screen) {
     const std::uint32_t dirty = screen.dirtyRows();
-    const int rows = LINES < kScreenRows ? LINES : kScreenRows;
-    const int columns = COLS < kScreenColumns ? COLS : kScreenColumns;
     std::array<cchar_t, kScreenColumns> line{};
-    for (int row = 1; row <= rows; ++row) {
+    for (int shownRow = 0; shownRow < view.rows; ++shownRow) {
+        const int row = view.top + shownRow;
         if ((dirty & (1u << (row - 1))) == 0) continue;
-        for (int column = 1; column <= columns; ++column) {
-            const ScreenCell& cell = screen.cell(row, column);
-            short pair = 0;
-            const attr_t attributes = attributesOf(cell.attribute, pair);
+        for (int shownColumn = 0; shownColumn < view.columns; ++shownColumn) {
+            const ScreenCell& cell = screen.cell(row, view.left + shownColumn);
+            const CellColours colour = cellColours(cell.attribute, colours);
+            attr_t attributes = colour.blink ? A_BLINK : A_NORMAL;
+            if (colour.bold) attributes |= A_BOLD;
+            if (colour.reverse) attributes |= A_REVERSE;
             const wchar_t text[2] = {glyphs[cell.character], L'\0'};
-            setcchar(&line[column - 1], text, attributes, pair, nullptr);
+            setcchar(&line[static_cast<std::size_t>(shownColumn)], text, attributes, colour.pair,
+                     nullptr);
         }
-        mvwadd_wchnstr(stdscr, row - 1, 0, line.data(), columns);
+        mvwadd_wchnstr(stdscr, shownRow, 0, line.data(), view.columns);
     }
     screen.clearDirtyRows();
 }
 
 void TerminalFrontEnd::State::placeCursor(const DisplayCursor& cursor) {
-    const bool inside =
-        cursor.row >= 1 && cursor.row <= LINES && cursor.column >= 1 && cursor.column <= COLS;
+    const int row = cursor.row - view.top;
+    const int column = cursor.column - view.left;
+    const bool inside = row >= 0 && row < view.rows && column >= 0 && column < view.columns;
     int visibility = 0;
     if (cursor.shape != CursorShape::Hidden && inside) {
-        wmove(stdscr, cursor.row - 1, cursor.column - 1);
+        wmove(stdscr, row, column);
         visibility = cursor.shape == CursorShape::Insert ? 2 : 1;
     }
     if (visibility != cursorVisibility) {
@@ -431,21 +405,24 @@ void TerminalFrontEnd::State::soundBells(const TextScreen& screen) {
     for (unsigned i = 0; i < rung && i < kMaxBellsPerPresent; ++i) beep();
 }
 
-std::string TerminalFrontEnd::State::cursorAddress(const DisplayCursor& cursor) const {
-    const int row = cursor.row < 1 ? 0 : (cursor.row > LINES ? LINES - 1 : cursor.row - 1);
-    const int column =
-        cursor.column < 1 ? 0 : (cursor.column > COLS ? COLS - 1 : cursor.column - 1);
-    const std::string address = capability("cup");
-    if (address.empty()) return {};
-    const char* bytes = tiparm(address.c_str(), row, column);
-    return bytes != nullptr ? withoutPadding(bytes) : "";
+// The attributes reset, the keypad in local mode, the cursor at the display
+// cursor (as the terminal shows it) in its normal shape.
+std::string TerminalFrontEnd::State::restoreText(const DisplayCursor& cursor) const {
+    std::string text = sgr0 + keypadLocal;
+    if (!cursorAddressing.empty()) {
+        const int row = std::clamp(cursor.row - view.top, 0, view.rows - 1);
+        const int column = std::clamp(cursor.column - view.left, 0, view.columns - 1);
+        const char* bytes = tiparm(cursorAddressing.c_str(), row, column);
+        if (bytes != nullptr) text += withoutPadding(bytes);
+    }
+    return text + cursorNormal;
 }
 
 void TerminalFrontEnd::State::prepareRestoreBytes(const DisplayCursor& cursor) {
     if (!showScreen || (cursor.row == restoreRow && cursor.column == restoreColumn)) return;
     restoreRow = cursor.row;
     restoreColumn = cursor.column;
-    restoreBytes.set(sgr0 + keypadLocal + cursorAddress(cursor) + cursorNormal);
+    restoreBytes.set(restoreText(cursor));
 }
 
 bool TerminalFrontEnd::State::hungUp() const {
@@ -454,19 +431,14 @@ bool TerminalFrontEnd::State::hungUp() const {
     return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-std::optional<Input> TerminalFrontEnd::State::nextInput(bool wait) {
-    if (pending) {
-        const Input input = *pending;
-        pending.reset();
-        return input;
-    }
-    wtimeout(stdscr, wait ? -1 : 0);
+std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
+    wtimeout(stdscr, wait == Wait::Forever ? -1 : (wait == Wait::EscapeDelay ? kEscapeDelayMs : 0));
     for (;;) {
         wint_t value = 0;
         const int result = wget_wch(stdscr, &value);
         if (result == OK) return Input{false, value};
         if (result == KEY_CODE_YES) return Input{true, value};
-        if (!wait) return std::nullopt;
+        if (wait != Wait::Forever) return std::nullopt;
         // A terminal that hung up sends no key ever again: the Break key.
         if (hungUp()) return Input{false, 3};
         if (errno != EINTR) {
@@ -476,20 +448,20 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(bool wait) {
     }
 }
 
+// A terminal resized while no key was read (ncurses notices only there) is
+// brought to its new size before drawing.
+void TerminalFrontEnd::State::followTerminalSize() {
+    winsize size{};
+    if (ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+    if (size.ws_row == LINES && size.ws_col == COLS) return;
+    resizeterm(size.ws_row, size.ws_col);
+    fullRedraw = true;
+}
+
 void TerminalFrontEnd::State::resized() {
     if (!showScreen) return;
     fullRedraw = true;
-    if (shown != nullptr) {
-        shown->markAllDirty();
-        clearok(curscr, TRUE);
-        fullRedraw = false;
-        drawRows(*shown);
-        placeCursor(shown->displayCursor());
-        wnoutrefresh(stdscr);
-        doupdate();
-        drewOnce = true;
-        lastDraw = Clock::now();
-    }
+    if (shown != nullptr) draw(*shown);
 }
 
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -497,33 +469,35 @@ TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<State> state) : state_(std::m
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int outputFd,
                                                          bool showScreen) {
     if (openFrontEnd.load() != nullptr) return nullptr;
-    auto state = std::make_unique<State>();
-    state->inputFd = inputFd;
-    state->outputFd = outputFd;
-    state->showScreen = showScreen;
-    state->modesFd = showScreen ? outputFd : inputFd;
-    state->haveModes = tcgetattr(state->modesFd, &state->startModes) == 0;
     chooseCharacterLocale();
-    if (!state->setUp(std::getenv("TERM"))) {
+    const char* terminalName = std::getenv("TERM");
+    std::unique_ptr<State> state;
+    for (const bool withScreen : {showScreen, false}) {
+        state = std::make_unique<State>();
+        state->inputFd = inputFd;
+        state->outputFd = outputFd;
+        state->showScreen = withScreen;
+        state->modesFd = withScreen ? outputFd : inputFd;
+        state->haveModes = tcgetattr(state->modesFd, &state->startModes) == 0;
+        const State::SetUp result = state->setUp(terminalName);
+        if (result == State::SetUp::Done) break;
         state->shutDown();
         state->setModes(state->startModes);
-        return nullptr;
+        if (result == State::SetUp::Failed || !withScreen) return nullptr;
     }
     std::unique_ptr<TerminalFrontEnd> frontEnd(new TerminalFrontEnd(std::move(state)));
     openFrontEnd.store(frontEnd.get());
     return frontEnd;
 }
 
+bool TerminalFrontEnd::showsScreen() const {
+    return state_->showScreen;
+}
+
 TerminalFrontEnd::~TerminalFrontEnd() {
     State& s = *state_;
     if (!s.finished && s.restoredBySignal == 0) {
-        if (s.showScreen) {
-            const int active = s.restoreBytes.active.load();
-            if (s.restoreBytes.length[active] > 0) {
-                [[maybe_unused]] const ssize_t written = write(
-                    s.outputFd, s.restoreBytes.bytes[active].data(), s.restoreBytes.length[active]);
-            }
-        }
+        if (s.showScreen) writeAll(s.outputFd, s.restoreBytes.get());
         s.setModes(s.startModes);
     }
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
@@ -533,19 +507,12 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 void TerminalFrontEnd::restoreFromSignal() noexcept {
     TerminalFrontEnd* frontEnd = openFrontEnd.load();
     if (frontEnd == nullptr || frontEnd->state_->finished) return;
+    const int savedErrno = errno;
     State* s = frontEnd->state_.get();
-    const int active = s->restoreBytes.active.load();
-    const char* bytes = s->restoreBytes.bytes[active].data();
-    std::size_t left = s->restoreBytes.length[active];
-    while (left > 0) {
-        const ssize_t written = write(s->outputFd, bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        bytes += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    writeAll(s->outputFd, s->restoreBytes.get());
     if (s->haveModes) tcsetattr(s->modesFd, TCSANOW, &s->startModes);
     s->restoredBySignal = 1;
+    errno = savedErrno;
 }
 
 void TerminalFrontEnd::present(TextScreen& screen, bool urgent) {
@@ -557,51 +524,51 @@ void TerminalFrontEnd::present(TextScreen& screen, bool urgent) {
         s.soundBells(screen);
         return;
     }
-    const Clock::time_point now = Clock::now();
-    if (!urgent && s.drewOnce && now - s.lastDraw < kFrameTime) return;
-    if (s.fullRedraw) {
-        screen.markAllDirty();
-        clearok(curscr, TRUE);
-        s.fullRedraw = false;
+    if (!urgent && s.drewOnce && Clock::now() - s.lastDraw < kFrameTime) {
+        s.heldBack = true;
+        return;
     }
-    s.drawRows(screen);
-    s.placeCursor(screen.displayCursor());
-    wnoutrefresh(stdscr);
-    doupdate();
+    s.draw(screen);
     s.soundBells(screen);
     s.prepareRestoreBytes(screen.displayCursor());
-    s.drewOnce = true;
-    s.lastDraw = now;
+}
+
+int TerminalFrontEnd::redrawDelay() const {
+    const State& s = *state_;
+    if (!s.heldBack || s.finished || s.restoredBySignal != 0) return -1;
+    const auto left = s.lastDraw + kFrameTime - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    // Rounded up, so that the wait never ends before the frame interval.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     State& s = *state_;
     if (s.finished) return std::nullopt;
     for (;;) {
-        const std::optional<Input> input = s.nextInput(wait);
-        if (!input) return std::nullopt;
+        if (s.nextDecoded < s.decoded.count) {
+            return s.decoded.keys[static_cast<std::size_t>(s.nextDecoded++)];
+        }
+        s.decoded = {};
+        s.nextDecoded = 0;
+        // Inside an escape sequence its rest is waited for a moment only.
+        const Wait waiting = !s.decoder.idle() ? Wait::EscapeDelay
+                                               : (wait ? Wait::Forever : Wait::None);
+        const std::optional<Input> input = s.nextInput(waiting);
+        if (!input) {
+            if (s.decoder.idle()) return std::nullopt;
+            s.decoded = s.decoder.timeOut();
+            continue;
+        }
         if (input->keyCode && input->value == KEY_RESIZE) {
             s.resized();
             continue;
         }
-        if (input->keyCode) return decodeKeyName(keyName(input->value));
-        if (input->value != 27) return decodeCharacter(static_cast<char32_t>(input->value));
-
-        // Esc: Alt with the key behind it when one is already waiting.
-        const std::optional<Input> next = s.nextInput(false);
-        if (!next) return decodeCharacter(27);
-        if (!next->keyCode && (next->value < 32 || next->value == 127)) {
-            // A control key right behind Esc (Esc then Enter typed fast) is a
-            // key of its own: Alt with it gave the PC nothing anyway.
-            s.pending = next;
-            return decodeCharacter(27);
+        if (input->keyCode) {
+            s.decoded = s.decoder.feed({0, keyName(input->value)});
+        } else {
+            s.decoded = s.decoder.feed({static_cast<char32_t>(input->value), {}});
         }
-        if (next->keyCode && next->value == KEY_RESIZE) {
-            s.resized();
-            return decodeCharacter(27);
-        }
-        if (next->keyCode) return decodeKeyName(keyName(next->value), true);
-        return decodeCharacter(static_cast<char32_t>(next->value), true);
     }
 }
 
@@ -611,19 +578,15 @@ void TerminalFrontEnd::flushKeys() {
     flushinp();
     // Without a screen ncurses no longer reaches the terminal: discard there.
     tcflush(s.inputFd, TCIFLUSH);
-    s.pending.reset();
+    s.decoder = KeyDecoder();
+    s.decoded = {};
+    s.nextDecoded = 0;
 }
 
 void TerminalFrontEnd::handOver() {
     State& s = *state_;
     if (s.finished) return;
-    // Start-up modes, but no echo: the command's keys must not appear over
-    // the screen. The output side stays as the drawing expects it, since
-    // only the front end writes to the terminal meanwhile.
-    termios modes = s.startModes;
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    modes.c_oflag = s.programModes.c_oflag;
-    s.setModes(modes);
+    s.setModes(commandModes(s.startModes, s.programModes));
 }
 
 void TerminalFrontEnd::takeBack() {
@@ -643,17 +606,7 @@ void TerminalFrontEnd::restore(TextScreen& screen) {
         // line, and the last screen must stay as it is. The keypad and the
         // attributes are reset by hand and the cursor goes to the display
         // cursor, where the shell's prompt is to appear.
-        const std::string tail =
-            s.sgr0 + s.keypadLocal + s.cursorAddress(screen.displayCursor()) + s.cursorNormal;
-        const char* bytes = tail.data();
-        std::size_t left = tail.size();
-        while (left > 0) {
-            const ssize_t written = write(s.outputFd, bytes, left);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) break;
-            bytes += written;
-            left -= static_cast<std::size_t>(written);
-        }
+        writeAll(s.outputFd, s.restoreText(screen.displayCursor()));
     }
     s.setModes(s.startModes);
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
