@@ -187,6 +187,31 @@ TEST_F(TerminalFrontEndTest, NonUrgentDrawingIsNeverLost) {
     frontEnd->restore(screen);
 }
 
+// A drawing held back within a frame of the last one is reported as due
+// within a frame, and made by the next present; nothing held back, no delay.
+TEST_F(TerminalFrontEndTest, AHeldBackDrawingTellsWhenItIsDue) {
+    PseudoTerminal terminal;
+    auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
+    ASSERT_NE(frontEnd, nullptr);
+    TextScreen screen;
+    frontEnd->present(screen);
+    EXPECT_EQ(frontEnd->redrawDelay(), -1);
+    screen.writeCells(3, 1, "held back", 0x07);
+    frontEnd->present(screen, false);
+    const int delay = frontEnd->redrawDelay();
+    if (screen.dirtyRows() != 0) {
+        EXPECT_GE(delay, 0);
+        EXPECT_LE(delay, 16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        EXPECT_EQ(frontEnd->redrawDelay(), 0);
+        frontEnd->present(screen, false);
+    }
+    EXPECT_EQ(screen.dirtyRows(), 0u);
+    EXPECT_EQ(frontEnd->redrawDelay(), -1);
+    EXPECT_TRUE(terminal.waitFor("held back"));
+    frontEnd->restore(screen);
+}
+
 TEST_F(TerminalFrontEndTest, CursorShapesAndBells) {
     PseudoTerminal terminal;
     auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);

@@ -1,6 +1,7 @@
 #include "host/command_execution.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -122,10 +123,20 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
 }
 
 // Hands everything the child writes to the console, piece by piece, until
-// the last writer has closed the pipe.
+// the last writer has closed the pipe. A pause in the output longer than the
+// console's limit is reported to it (a drawing it held back is then due).
 void streamOutput(int inputEnd, CommandConsole& console) {
     std::vector<std::uint8_t> buffer(kOutputChunk);
     for (;;) {
+        if (const int limit = console.outputPauseLimit(); limit >= 0) {
+            pollfd pipe{inputEnd, POLLIN, 0};
+            const int ready = ::poll(&pipe, 1, limit);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                console.outputPaused();
+                continue;
+            }
+        }
         const ssize_t got = ::read(inputEnd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
