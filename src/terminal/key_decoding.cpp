@@ -275,16 +275,31 @@ Key tildeKey(int number, int modifier) {
     return shiftedFunctionKey && modifier <= 8 ? kBell : kSilent;
 }
 
-// The keypad in application mode: ESC O and the key's letter.
+// The keypad in application mode: ESC O and the key's letter. Terminals
+// send these forms when Num Lock is off, so the digit keys are the cursor
+// keys printed on them (the 5 has none and does nothing); the operators and
+// Enter give what they always give.
 Key applicationKeypadKey(char32_t final) {
-    if (final == U'M') return action(KeyAction::Enter);
-    if (final == U'X') return decodeCharacter(U'=');
-    if (final >= U'p' && final <= U'y') return decodeCharacter(U'0' + (final - U'p'));
-    constexpr std::string_view operators = "*+,-./";  // j k l m n o
-    if (final >= U'j' && final <= U'o') {
-        return decodeCharacter(static_cast<char32_t>(operators[final - U'j']));
+    switch (final) {
+        case U'M': return action(KeyAction::Enter);
+        case U'X': return decodeCharacter(U'=');
+        case U'j': return decodeCharacter(U'*');
+        case U'k': return decodeCharacter(U'+');
+        case U'l': return decodeCharacter(U',');
+        case U'm': return decodeCharacter(U'-');
+        case U'o': return decodeCharacter(U'/');
+        case U'n': return editingKey(kDeleteKey, 1);
+        case U'p': return editingKey(kInsertKey, 1);
+        case U'q': return editingKey(kEndKey, 1);
+        case U'r': return editingKey(kDownKey, 1);
+        case U's': return editingKey(kPageDownKey, 1);
+        case U't': return editingKey(kLeftKey, 1);
+        case U'v': return editingKey(kRightKey, 1);
+        case U'w': return editingKey(kHomeKey, 1);
+        case U'x': return editingKey(kUpKey, 1);
+        case U'y': return editingKey(kPageUpKey, 1);
+        default: return kSilent;  // the 5 (u) and every other letter
     }
-    return kSilent;
 }
 
 bool isControl(char32_t character) {
