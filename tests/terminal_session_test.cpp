@@ -23,6 +23,17 @@ std::string fileText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Terminal types that can place the cursor, with and without colours.
+constexpr const char* kScreenTerminals[] = {"vt100", "screen-256color", "xterm-256color"};
+
 bool waitForFile(const std::string& path, int milliseconds = 10000) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -169,21 +180,157 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
 }
 
 // A terminal that cannot place its cursor gets the dialogue as a byte
-// stream, and the terminal's own line editing reads the answers.
+// stream; its keys are read raw, and each answer appears once.
 TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {
     const auto session = start(80, 25, "export TERM=dumb");
     ASSERT_TRUE(session);
     ASSERT_TRUE(session->waitFor("File to load (generally an .ANS or .TXT)?"))
         << session->captureText();
-    session->typeText("sample.ans");
+    session->typeText("sample.anz");
+    session->sendKeys("Left");
+    session->typeText("s");
     session->sendKeys("Enter");
     ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
     session->typeText("sample.brd");
     session->sendKeys("Enter");
     ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
     EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::string text = session->captureText();
+    EXPECT_EQ(occurrences(text, "sample.ans"), 1) << text;
+    EXPECT_EQ(occurrences(text, "sample.brd"), 1) << text;
     EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
     EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
+// Ctrl-C on a terminal without cursor addressing is the Break key, not a
+// signal: "*Break*" behind the line typed so far, and status 0.
+TEST_F(TerminalSession, CtrlCOnATerminalWithoutCursorAddressingIsTheBreakEnd) {
+    const auto session = start(80, 25, "export TERM=dumb");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    session->typeText("abc");
+    session->sendKeys("C-c");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::string text = session->captureText();
+    EXPECT_NE(text.find("File to load (generally an .ANS or .TXT)? abc*Break*"), std::string::npos)
+        << text;
+    EXPECT_EQ(occurrences(text, "abc"), 1) << text;
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
+// The editing keys as each common terminal sends them (tmux sends Home as
+// ESC [ 1 ~ and Ctrl-Left as ESC [ 1 ; 5 D whatever the description lists):
+// none of them types into the answer.
+TEST_F(TerminalSession, EditingKeysUnderEveryCommonTerminalType) {
+    for (const char* type : kScreenTerminals) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(80, 25, std::string("export TERM=") + type);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+        // abcd, Home X: Xbcd; End Y: XbcdY; Ctrl-Left Z: ZbcdY; Home Del: bcdY;
+        // End, Left, PgUp (the bell), Ins and W: bcdWY.
+        session->typeText("abcd");
+        session->sendKeys("Home");
+        session->typeText("X");
+        session->sendKeys("End");
+        session->typeText("Y");
+        session->sendKeys("C-Left");
+        session->typeText("Z");
+        session->sendKeys("Home DC End Left PPage IC");
+        session->typeText("W");
+        session->sendKeys("F5 Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+        EXPECT_NE(session->captureText().find("File to load (generally an .ANS or .TXT)? bcdWY\n"),
+                  std::string::npos)
+            << session->captureText();
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
+}
+
+// A command's output is on the terminal while the command runs, though a
+// pause follows it: the interpreter here writes a line, waits, and only
+// then ends.
+TEST_F(TerminalSession, CommandOutputIsShownWhileTheCommandRuns) {
+    const std::string interpreter = dir_.file("slow-interpreter");
+    {
+        std::ofstream script(interpreter);
+        script << "#!/bin/sh\ncase \"$2\" in TYPE*) printf 'first part'; sleep 3; "
+                  "touch ended;; esac\n";
+    }
+    std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+    for (const char* type : kScreenTerminals) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("ended"));
+        const auto session =
+            start(80, 25, std::string("export TERM=") + type + " COMSPEC='" + interpreter + "'");
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load"));
+        session->typeText("sample.ans");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?"));
+        session->typeText("sample.brd");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor("first part")) << session->captureText();
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("ended")))
+            << "shown only once the command had ended";
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+    }
+}
+
+// A terminal smaller than the screen shows the part with the cursor: the
+// prompt's end and the answer being typed. Shrunk to 1 x 1 and grown back,
+// it shows the whole screen again, intact.
+TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
+    for (const char* type : kScreenTerminals) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(40, 15, std::string("export TERM=") + type);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
+        session->typeText("sample.ans");
+        ASSERT_TRUE(session->waitFor(".TXT)? sample.ans")) << session->captureText();
+        for (const auto& [columns, rows] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{80, 25}}) {
+            session->resize(columns, rows);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        session->typeText("!");
+        ASSERT_TRUE(session->waitFor("sample.ans!")) << session->captureText();
+        const std::vector<std::string> shown = session->capture();
+        ASSERT_GE(shown.size(), 25u);
+        EXPECT_EQ(shown[20].substr(0, 12), "KARVELO v1.0");
+        EXPECT_EQ(shown[23], "File to load (generally an .ANS or .TXT)? sample.ans!");
+        EXPECT_NE(shown[24].find("(\u0192)"), std::string::npos) << shown[24];
+        session->sendKeys("BSpace Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
+}
+
+// A name typed with a letter beyond ASCII opens the file of that UTF-8 name
+// and writes the board under its UTF-8 name; the screen shows the letters.
+TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
+    std::filesystem::copy_file(dir_.file("sample.ans"), dir_.file("caf\u00e9.ans"));
+    const auto session = start(80, 25, "export LANG=C.UTF-8");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load"));
+    session->typeText("caf\u00e9.ans");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+    EXPECT_NE(session->captureText().find("? caf\u00e9.ans"), std::string::npos);
+    session->typeText("\u00e9t\u00e9.brd");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("\u00e9t\u00e9.brd"));
+    EXPECT_EQ(testing::boardProblem(board), "");
+    EXPECT_EQ(board, testing::readBytes(std::string(KARVELO_SOURCE_DIR) +
+                                        "/tests/golden/sample.ans.brd"));
 }
 
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
