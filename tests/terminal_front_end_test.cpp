@@ -270,6 +270,12 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
         {"\x1b[Z", {KeyAction::Bell, 0}},     // Shift-Tab
         {"\x1bOP", {KeyAction::Silent, 0}},   // F1
         {"\x1b[1;2P", {KeyAction::Bell, 0}},  // Shift-F1
+        {"\x1b[1~", {KeyAction::Home, 0}},    // Home as tmux and the VT220 send it
+        {"\x1b[4~", {KeyAction::End, 0}},
+        {"\x1b[4;5~", {KeyAction::EraseToEnd, 0}},
+        {"\x1bOu", {KeyAction::Silent, 0}},   // keypad 5, swallowed whole
+        {"\x1b[E", {KeyAction::Silent, 0}},
+        {"\x1b[?99;1x", {KeyAction::Silent, 0}},
         {"\r", {KeyAction::Enter, 0}},
         {"\n", {KeyAction::Nothing, 0}},
         {"\x7f", {KeyAction::Backspace, 0}},

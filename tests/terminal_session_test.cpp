@@ -1,7 +1,12 @@
 // The built karvelo in a real terminal (tmux), typed into as a user would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -347,6 +352,129 @@ TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
         ASSERT_TRUE(waitForFile(dir_.file("modes.after")));
         EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
     }
+}
+
+// The built karvelo on a pseudo-terminal of the test's own, for what tmux
+// cannot do: close the terminal under the program.
+class PseudoTerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd"));
+    }
+
+    // Starts karvelo with the slave side as its three standard streams.
+    // With `controlling`, the slave becomes its controlling terminal (closing
+    // the master then sends it SIGHUP); without, it is a terminal that only
+    // reports the hang-up when read.
+    pid_t start(bool controlling) {
+        winsize size{25, 80, 0, 0};
+        int slave = -1;
+        if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            if (controlling) ioctl(slave, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+            if (slave > 2) close(slave);
+            close(master_);
+            if (chdir(dir_.path().c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            unsetenv("COMSPEC");
+            execl(KARVELO_BINARY, KARVELO_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(slave);
+        return child;
+    }
+
+    // Reads the master side until `text` has come, or the time is up.
+    bool readUntil(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd descriptor{master_, POLLIN, 0};
+            if (poll(&descriptor, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = read(master_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            seen_.append(buffer, static_cast<std::size_t>(got));
+            if (seen_.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // The child's wait status once it has ended; -1 when it is still running
+    // after the time limit (it is then killed).
+    static int endOf(pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+
+    void write(std::string_view bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+    TempDir dir_;
+    int master_ = -1;
+    std::string seen_;
+};
+
+// A terminal closed under the program ends the run: by the hang-up signal
+// when it is the controlling terminal, and otherwise as the Break key, since
+// no key can ever come (the break end, then status 0), never by hanging or
+// spinning on a dead terminal.
+TEST_F(PseudoTerminalRun, TerminalClosedUnderTheProgram) {
+    for (const bool controlling : {true, false}) {
+        SCOPED_TRACE(controlling ? "controlling terminal" : "not the controlling terminal");
+        seen_.clear();
+        const pid_t child = start(controlling);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(readUntil("File to load")) << seen_;
+        write("abc");
+        ASSERT_TRUE(readUntil("abc")) << seen_;
+        close(master_);
+        const int status = endOf(child);
+        ASSERT_NE(status, -1) << "still running with its terminal gone";
+        if (controlling) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+}
+
+// Esc alone is Esc once the escape delay has passed: the line is erased and
+// the text typed after it starts afresh. The same Esc arriving with the rest
+// of a sequence in one write is that sequence's key (Home here). The answer
+// is checked by the picture it opens.
+TEST_F(PseudoTerminalRun, EscAloneAgainstAnEscapeSequence) {
+    {
+        std::ofstream picture(dir_.file("Z1~xy"));
+        picture << "PICTURE-OPENED";
+    }
+    const pid_t child = start(true);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(readUntil("File to load")) << seen_;
+    write("abc");
+    ASSERT_TRUE(readUntil("abc"));
+    write("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write("[1~xy");  // after the delay: typed text, not a sequence
+    ASSERT_TRUE(readUntil("xy"));
+    write("\x1b[1~Z\r");  // Home as one write, then Z over the '['
+    ASSERT_TRUE(readUntil(".BRD file to write to?")) << seen_;
+    write("b.brd\r");
+    EXPECT_TRUE(readUntil("PICTURE-OPENED")) << seen_;
+    EXPECT_TRUE(readUntil("Conversion successful.")) << seen_;
+    EXPECT_EQ(endOf(child), 0);
+    close(master_);
 }
 
 }  // namespace
