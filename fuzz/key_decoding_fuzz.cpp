@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const std::uint8_t last = rest[length - 1];
-    const char32_t final = ss3 ? static_cast<char32_t>(0x20 + last % 0x5F)
-                               : static_cast<char32_t>(0x40 + last % 0x3F);
+    const char32_t final =
+        ss3 ? static_cast<char32_t>(0x20 + last % 0x5F) : static_cast<char32_t>(0x40 + last % 0x3F);
     const DecodedKeys keys = decoder.feed({final, {}});
     check(decoder.idle());
     check(keys.count == 1);

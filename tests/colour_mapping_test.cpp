@@ -14,9 +14,9 @@ TEST(ColourMapping, DepthOfATerminal) {
         ColourDepth depth;
     };
     const Row rows[] = {
-        {0, 0, ColourDepth::None},         {-1, -1, ColourDepth::None},
-        {8, 64, ColourDepth::Eight},       {8, 32, ColourDepth::None},
-        {16, 64, ColourDepth::Eight},      {16, 256, ColourDepth::Sixteen},
+        {0, 0, ColourDepth::None},          {-1, -1, ColourDepth::None},
+        {8, 64, ColourDepth::Eight},        {8, 32, ColourDepth::None},
+        {16, 64, ColourDepth::Eight},       {16, 256, ColourDepth::Sixteen},
         {256, 65536, ColourDepth::Sixteen}, {256, 100, ColourDepth::Eight},
     };
     for (const Row& row : rows) {

@@ -66,10 +66,10 @@ TEST(Cp437, TypedTextAsUtf8) {
     const Row rows[] = {
         {"", ""},
         {"plain.ans", "plain.ans"},
-        {"caf\x82.ans", "caf\xC3\xA9.ans"},                  // é, two bytes
-        {"\x9f", "\xC6\x92"},                                // ƒ
-        {"\xdb\xb0", "\xE2\x96\x88\xE2\x96\x91"},            // █░, three bytes each
-        {"\xff", "\xC2\xA0"},                                // no-break space
+        {"caf\x82.ans", "caf\xC3\xA9.ans"},        // é, two bytes
+        {"\x9f", "\xC6\x92"},                      // ƒ
+        {"\xdb\xb0", "\xE2\x96\x88\xE2\x96\x91"},  // █░, three bytes each
+        {"\xff", "\xC2\xA0"},                      // no-break space
         {std::string("\x01\x7f\x1a", 3), std::string("\x01\x7f\x1a", 3)},
     };
     for (const Row& row : rows) EXPECT_EQ(cp437ToUtf8(row.cp437), row.utf8) << row.cp437;

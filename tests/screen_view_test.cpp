@@ -17,7 +17,12 @@ TEST(ScreenView, PartOfTheScreenThatHoldsTheCursor) {
         {"large enough: all of it", 25, 80, 24, 43, whole, {1, 1, 25, 80}},
         {"larger: all of it", 50, 200, 1, 1, whole, {1, 1, 25, 80}},
         {"40 x 15 at the first prompt", 15, 40, 24, 43, whole, {10, 4, 15, 40}},
-        {"the view stays while the cursor is inside it", 15, 40, 20, 10, {10, 4, 15, 40},
+        {"the view stays while the cursor is inside it",
+         15,
+         40,
+         20,
+         10,
+         {10, 4, 15, 40},
          {10, 4, 15, 40}},
         {"and moves only as far as it must", 15, 40, 24, 50, {10, 4, 15, 40}, {10, 11, 15, 40}},
         {"back to the top left", 15, 40, 1, 1, {10, 11, 15, 40}, {1, 1, 15, 40}},
@@ -27,8 +32,8 @@ TEST(ScreenView, PartOfTheScreenThatHoldsTheCursor) {
         {"a stale view beyond the screen", 10, 10, 5, 5, {30, 90, 10, 10}, {5, 5, 10, 10}},
     };
     for (const Row& row : rows) {
-        const ScreenView got = screenViewFor(row.lines, row.columns, row.row, row.column,
-                                             row.previous);
+        const ScreenView got =
+            screenViewFor(row.lines, row.columns, row.row, row.column, row.previous);
         EXPECT_EQ(got, row.expected) << row.what << ": top " << got.top << " left " << got.left
                                      << " " << got.rows << " x " << got.columns;
     }

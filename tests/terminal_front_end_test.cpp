@@ -273,7 +273,7 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
         {"\x1b[1~", {KeyAction::Home, 0}},    // Home as tmux and the VT220 send it
         {"\x1b[4~", {KeyAction::End, 0}},
         {"\x1b[4;5~", {KeyAction::EraseToEnd, 0}},
-        {"\x1bOu", {KeyAction::Silent, 0}},   // keypad 5, swallowed whole
+        {"\x1bOu", {KeyAction::Silent, 0}},  // keypad 5, swallowed whole
         {"\x1b[E", {KeyAction::Silent, 0}},
         {"\x1b[?99;1x", {KeyAction::Silent, 0}},
         {"\r", {KeyAction::Enter, 0}},

@@ -334,8 +334,8 @@ TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
     EXPECT_EQ(statusAfterEnd(), "0\n");
     const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("\u00e9t\u00e9.brd"));
     EXPECT_EQ(testing::boardProblem(board), "");
-    EXPECT_EQ(board, testing::readBytes(std::string(KARVELO_SOURCE_DIR) +
-                                        "/tests/golden/sample.ans.brd"));
+    EXPECT_EQ(board,
+              testing::readBytes(std::string(KARVELO_SOURCE_DIR) + "/tests/golden/sample.ans.brd"));
 }
 
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
@@ -358,9 +358,7 @@ TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
 // cannot do: close the terminal under the program.
 class PseudoTerminalRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd"));
-    }
+    void SetUp() override { std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd")); }
 
     // Starts karvelo with the slave side as its three standard streams.
     // With `controlling`, the slave becomes its controlling terminal (closing
@@ -417,8 +415,7 @@ protected:
     }
 
     void write(std::string_view bytes) {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
     TempDir dir_;

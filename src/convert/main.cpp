@@ -8,12 +8,12 @@
 #include <memory>
 #include <string_view>
 
-#include "terminal/terminal_front_end.h"
 #include "convert/session.h"
 #include "host/command_execution.h"
 #include "host/descriptors.h"
 #include "host/file_services.h"
 #include "host/runtime.h"
+#include "terminal/terminal_front_end.h"
 
 extern char** environ;
 

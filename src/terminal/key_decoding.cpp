@@ -392,7 +392,8 @@ DecodedKeys KeyDecoder::csi(char32_t character) {
         sawParameter_ = true;
         if (separators_ < static_cast<int>(parameters_.size())) {
             int& parameter = parameters_[static_cast<std::size_t>(separators_)];
-            parameter = std::min(parameter * 10 + static_cast<int>(character - U'0'), kMaxParameter);
+            parameter =
+                std::min(parameter * 10 + static_cast<int>(character - U'0'), kMaxParameter);
         }
     } else if (character == U';') {
         sawParameter_ = true;

@@ -552,8 +552,8 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
         s.decoded = {};
         s.nextDecoded = 0;
         // Inside an escape sequence its rest is waited for a moment only.
-        const Wait waiting = !s.decoder.idle() ? Wait::EscapeDelay
-                                               : (wait ? Wait::Forever : Wait::None);
+        const Wait waiting =
+            !s.decoder.idle() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
         const std::optional<Input> input = s.nextInput(waiting);
         if (!input) {
             if (s.decoder.idle()) return std::nullopt;
