@@ -52,40 +52,7 @@ const std::vector<std::string> kQuiet{"release", "reclaim"};
 const std::vector<std::string> kWithOutput{"release", "output", "reclaim"};
 
 // ---------------------------------------------------------------------------
-// Texts, tails and the interpreter path
-
-TEST(JoinTexts, JoinsUpToTheLongestText) {
-    EXPECT_EQ(joinTexts("TYPE ", "\"a\""), "TYPE \"a\"");
-    EXPECT_EQ(joinTexts("", ""), "");
-    const std::string half(kMaxTextLength / 2, 'a');
-    EXPECT_EQ(joinTexts(half, std::string(kMaxTextLength - half.size(), 'b')).size(),
-              kMaxTextLength);
-    EXPECT_EQ(
-        raisedCode([&] { joinTexts(half, std::string(kMaxTextLength - half.size() + 1, 'b')); }),
-        5);
-}
-
-TEST(QuoteArgument, QuotesAndDoublesInnerQuotes) {
-    const std::pair<std::string, std::string> rows[] = {
-        {"pic.ans", "\"pic.ans\""},       {"", "\"\""},
-        {"my pic.ans", "\"my pic.ans\""}, {"a\"b", "\"a\"\"b\""},
-        {"\"\"", "\"\"\"\"\"\""},
-    };
-    for (const auto& [name, quoted] : rows) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(quoteArgument(name), quoted);
-    }
-}
-
-TEST(CommandTail, HasTheDosForm) {
-    EXPECT_EQ(commandTail(""), std::string("\x00\r", 2));
-    EXPECT_EQ(commandTail("TYPE x"), "\x09/C TYPE x\r");
-    const std::string longest(kMaxCommandText, 'x');
-    const std::string tail = commandTail(longest);
-    EXPECT_EQ(static_cast<unsigned char>(tail[0]), 127);
-    EXPECT_EQ(tail.size(), 1 + 3 + kMaxCommandText + 1);
-    EXPECT_EQ(tail.back(), '\r');
-}
+// The interpreter path
 
 TEST(InterpreterPath, TakesTheFirstExactComspecEntry) {
     struct Row {

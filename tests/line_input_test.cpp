@@ -57,13 +57,6 @@ TEST(TakeAnswer, FromTheLine) {
     }
 }
 
-TEST(TextEquals, ComparesBytes) {
-    EXPECT_TRUE(textEquals("", ""));
-    EXPECT_TRUE(textEquals(std::string_view("a\0b", 3), std::string_view("a\0b", 3)));
-    EXPECT_FALSE(textEquals("a", "a "));
-    EXPECT_FALSE(textEquals("", " "));
-}
-
 class LineInputTest : public ::testing::Test {
 protected:
     std::string read(std::string_view prompt = "? ") {

@@ -200,10 +200,6 @@ private:
 
 }  // namespace
 
-bool textEquals(std::string_view first, std::string_view second) {
-    return first == second;
-}
-
 std::optional<std::string> takeAnswer(std::string_view line) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     std::size_t at = 0;

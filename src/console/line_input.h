@@ -20,9 +20,6 @@
 
 namespace karvelo {
 
-// True when both texts hold the same bytes in the same order.
-bool textEquals(std::string_view first, std::string_view second);
-
 // The answer taken from a finished line: leading blanks (space, tab, 10)
 // skipped; a quoted answer up to the closing quote (or the end); otherwise up
 // to the first comma with trailing spaces removed. Nothing when the line
