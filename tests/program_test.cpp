@@ -246,12 +246,21 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
         std::string line;
         bool asOtherUser = false;
         std::vector<std::pair<std::string, std::string>> environment = {};
+        bool ownSession = false;
     };
     const Case cases[] = {
         {"full disk", "/dev/full", "Error, aborting. [ 61 ]"},
         {"read-only board", "locked.brd", "Error, aborting. [ 75 ]", true},
         {"missing folder", "no/such/folder/b.brd", "Error, aborting. [ 76 ]"},
         {"refused name", "a;b.brd", "Error, aborting. [ 64 ]"},
+        // Without a controlling terminal /dev/tty is a character device that
+        // is not ready: a device timeout, not a disk that is not ready.
+        {"terminal device without a terminal",
+         "/dev/tty",
+         "Error, aborting. [ 24 ]",
+         false,
+         {},
+         true},
         {"name too long for the copy command", std::string(101, 'n') + ".brd",
          "Error, aborting. [ 5 ]"},
         {"interpreter missing",
@@ -275,6 +284,7 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
         ProgramRun run;
         run.asOtherUser = c.asOtherUser;
         run.setEnvironment = c.environment;
+        run.ownSession = c.ownSession;
         const ProgramResult result = convert("pic.txt\n" + c.board + "\n", run);
         EXPECT_EQ(result.exitStatus, 0) << c.name;
         EXPECT_NE(result.output.find(c.line + "\r\n"), std::string::npos) << c.name << ":\n"

@@ -24,6 +24,7 @@ ProgramResult runProgram(const ProgramRun& run) {
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
         ::dup2(output[1], STDERR_FILENO);
+        if (run.ownSession && ::setsid() < 0) ::_exit(124);
         if (!run.folder.empty() && ::chdir(run.folder.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : run.setEnvironment)
             ::setenv(name.c_str(), value.c_str(), 1);

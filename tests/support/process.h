@@ -14,6 +14,7 @@ struct ProgramRun {
     std::vector<std::pair<std::string, std::string>> setEnvironment;
     std::vector<std::string> unsetEnvironment;
     bool asOtherUser = false;  // when root, run as "nobody"
+    bool ownSession = false;   // in a session of its own, with no controlling terminal
 };
 
 struct ProgramResult {
