@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "host/descriptors.h"
 #include "host/dos_names.h"
@@ -182,6 +182,17 @@ int sendRange(FileServices& host, int from, std::int64_t offset, int to,
     return writeAllTo(host, to, bytes.subspan(sent));
 }
 
+// The buffer for one piece, left uninitialised: only the pages that a read
+// fills are ever touched, so a small file costs no more than its size.
+class PieceBuffer {
+public:
+    std::span<std::uint8_t> bytes() const { return {storage_.get(), kTransferChunk}; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> storage_ =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kTransferChunk);
+};
+
 std::string countLine(int copied) {
     char line[32];
     std::snprintf(line, sizeof line, "%9d File(s) copied", copied);
@@ -200,7 +211,8 @@ int typeFile(FileServices& host, std::string_view name, const CommandStreams& st
     const int file = opened.file->get();
     // Each piece is read to find the Ctrl-Z cut, then sent on from the file
     // itself, so that the bytes are not copied through the interpreter.
-    std::vector<std::uint8_t> buffer(kTransferChunk);
+    const PieceBuffer piece;
+    const std::span<std::uint8_t> buffer = piece.bytes();
     bool inHost = true;
     for (std::int64_t offset = 0;;) {
         const HostResult got = host.read(file, offset, buffer);
@@ -260,7 +272,8 @@ int copyFile(FileServices& host, std::string_view source, std::string_view desti
         }
     }
 
-    std::vector<std::uint8_t> buffer(kTransferChunk);
+    const PieceBuffer piece;
+    const std::span<std::uint8_t> buffer = piece.bytes();
     for (std::int64_t offset = 0;;) {
         const HostResult got = host.read(from.file->get(), offset, buffer);
         if (!got.ok()) return fail(withName("Read fault", source));
