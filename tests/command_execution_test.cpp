@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,10 +310,11 @@ TEST_F(RunCommand, ChildGetsSlashCAndTheTextAsOneArgumentWithBothStreamsPiped) {
 }
 
 TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
-    // The child sends SIGINT to the program and to itself: the program
-    // ignores it while the command runs, the child has the default action.
+    // The child sends SIGINT to the program, which passes it on to the
+    // command's process group and goes on: the sleep and the shell end
+    // there, the program's own handler never runs.
     const std::string interrupting =
-        script("interrupt.sh", "kill -INT $PPID; echo before; kill -INT $$; echo after\n");
+        script("interrupt.sh", "echo before; kill -INT $PPID; sleep 30; echo after\n");
     static volatile sig_atomic_t caught = 0;
     struct sigaction counting {};
     counting.sa_handler = [](int) { caught = caught + 1; };
@@ -327,6 +329,19 @@ TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
     EXPECT_EQ(console_.output, "before\n");
     EXPECT_EQ(caught, 0);
     EXPECT_EQ(after.sa_handler, counting.sa_handler);
+}
+
+TEST_F(RunCommand, CommandRunsInAProcessGroupOfItsOwn) {
+    const std::string groups = script("groups.sh", "ps -o pgid= -p $$; ps -o pgid= -p $PPID\n");
+    if (std::system("ps -o pgid= -p 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ps here";
+    runCommand("x", console_, groups);
+    std::istringstream lines(console_.output);
+    long own = 0;
+    long program = 0;
+    lines >> own >> program;
+    EXPECT_EQ(program, ::getpgrp()) << console_.output;
+    EXPECT_NE(own, program) << console_.output;
+    EXPECT_GT(own, 0) << console_.output;
 }
 
 TEST_F(RunCommand, LeavesNoDescriptorOrChildBehind) {

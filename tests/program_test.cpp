@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "support/board_file.h"
 #include "support/process.h"
@@ -246,12 +250,21 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
         std::string line;
         bool asOtherUser = false;
         std::vector<std::pair<std::string, std::string>> environment = {};
+        bool ownSession = false;
     };
     const Case cases[] = {
         {"full disk", "/dev/full", "Error, aborting. [ 61 ]"},
         {"read-only board", "locked.brd", "Error, aborting. [ 75 ]", true},
         {"missing folder", "no/such/folder/b.brd", "Error, aborting. [ 76 ]"},
         {"refused name", "a;b.brd", "Error, aborting. [ 64 ]"},
+        // Without a controlling terminal /dev/tty is a character device that
+        // is not ready: a device timeout, not a disk that is not ready.
+        {"terminal device without a terminal",
+         "/dev/tty",
+         "Error, aborting. [ 24 ]",
+         false,
+         {},
+         true},
         {"name too long for the copy command", std::string(101, 'n') + ".brd",
          "Error, aborting. [ 5 ]"},
         {"interpreter missing",
@@ -275,6 +288,7 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
         ProgramRun run;
         run.asOtherUser = c.asOtherUser;
         run.setEnvironment = c.environment;
+        run.ownSession = c.ownSession;
         const ProgramResult result = convert("pic.txt\n" + c.board + "\n", run);
         EXPECT_EQ(result.exitStatus, 0) << c.name;
         EXPECT_NE(result.output.find(c.line + "\r\n"), std::string::npos) << c.name << ":\n"
@@ -284,6 +298,67 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
     }
     EXPECT_EQ(readBytes(dir_.file("locked.brd")), std::vector<std::uint8_t>(4674, 'L'));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+}
+
+// True once the process is gone or has only its exit status left.
+bool processEnded(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        if (!std::getline(stat, text)) return true;
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A signal to the program while its command runs (here a command
+// interpreter that sleeps through TYPE) reaches the command as well: the
+// fatal ones end both and leave nothing running, Ctrl-C's SIGINT ends the
+// command only and the conversion goes on.
+TEST_F(ProgramTest, SignalsWhileACommandRunsReachTheCommand) {
+    const std::string sleeper = dir_.file("sleeper.sh");
+    writeText(sleeper,
+              "#!/bin/sh\ncase \"$2\" in TYPE*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+              "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+    ::chmod(sleeper.c_str(), 0755);
+    writeText(dir_.file("pic.txt"), "x");
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        std::filesystem::remove(dir_.file("b.brd"));
+        ProgramRun run;
+        run.setEnvironment = {{"COMSPEC", sleeper}};
+        pid_t sleeping = -1;
+        run.whileRunning = [&](pid_t program) {
+            for (int i = 0; i < 200 && sleeping <= 0; ++i) {
+                std::ifstream pidFile(dir_.file("sleeper.pid"));
+                if (!(pidFile >> sleeping)) {
+                    sleeping = -1;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            // The shell has written the file; give it the moment to become
+            // the sleep.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(program, signal);
+        };
+        const ProgramResult result = convert("pic.txt\nb.brd\n", run);
+        ASSERT_GT(sleeping, 0) << "the command never started";
+        EXPECT_TRUE(processEnded(sleeping));
+        if (signal == SIGINT) {
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_NE(result.output.find("Conversion successful."), std::string::npos)
+                << result.output;
+            EXPECT_TRUE(std::filesystem::exists(dir_.file("b.brd")));
+        } else {
+            EXPECT_EQ(result.signal, signal);
+            EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+        }
+    }
 }
 
 TEST_F(ProgramTest, InputEndingEarlyGivesTheDefaultReportWithoutExitPrompt) {

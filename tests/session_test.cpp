@@ -95,6 +95,26 @@ TEST_F(SessionTest, CornerMarkStaysThroughThePromptsAndIsGoneBeforeThePicture) {
     for (std::size_t at = 53; at < 4547; at += 3) ASSERT_EQ(board[at + 1], 0) << at;
 }
 
+// The first Ctrl-Z of a command's output ends what is drawn of it, however
+// the output is split: here the rest comes in a later write.
+TEST_F(SessionTest, FirstCtrlZEndsWhatIsDrawnOfTheCommandsOutput) {
+    const std::string script = dir_.file("split.sh");
+    testing::writeText(script,
+                       "#!/bin/sh\ncase \"$2\" in TYPE*)\n"
+                       "  printf 'A\\032B'; sleep 0.3; printf 'C'; exit 0;; esac\n"
+                       "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    testing::writeText(dir_.file("pic.txt"), "unused");
+    terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    FaultyFileServices files;
+    const std::string comspec = "COMSPEC=" + script;
+    EXPECT_EQ(run(files, comspec.c_str()), 0);
+    const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("board.brd"));
+    ASSERT_EQ(board.size(), 4674u);
+    const std::vector<std::uint8_t> firstTwoCells(board.begin() + 53, board.begin() + 59);
+    EXPECT_EQ(firstTwoCells, (std::vector<std::uint8_t>{1, 53, 'A', 1, 0, 7}));
+}
+
 // A drive that stops being ready while the tiles are written: the error line,
 // then, since closing the board file meets the same failure, the default
 // report and the exit prompt. The bytes written before the failure stay.

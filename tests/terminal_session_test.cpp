@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/board_file.h"
@@ -336,6 +337,43 @@ TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
     EXPECT_EQ(testing::boardProblem(board), "");
     EXPECT_EQ(board,
               testing::readBytes(std::string(KARVELO_SOURCE_DIR) + "/tests/golden/sample.ans.brd"));
+}
+
+// Ctrl-C typed while a command runs interrupts the command and only the
+// command (it holds the terminal's foreground meanwhile): here an
+// interpreter that sleeps through TYPE; the conversion goes on, and the
+// program has the terminal back for its closing screen.
+TEST_F(TerminalSession, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
+    const std::string sleeper = dir_.file("sleeper.sh");
+    {
+        std::ofstream script(sleeper);
+        // The sleeper writes down its process group and the terminal's
+        // foreground group, which are to be the same.
+        script << "#!/bin/sh\ncase \"$2\" in TYPE*)\n"
+                  "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
+                  "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                  "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
+    }
+    ::chmod(sleeper.c_str(), 0755);
+    const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    session->typeText("sample.ans");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+    session->typeText("sample.brd");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    session->sendKeys("C-c");
+    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
+    std::istringstream groups(fileText(dir_.file("groups")));
+    long group = 0;
+    long foreground = -1;
+    if (groups >> group >> foreground) EXPECT_EQ(group, foreground);
 }
 
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {

@@ -265,6 +265,8 @@ TEST(TileWriter, InjectedHostFailures) {
         {"open: out of memory", {Call::Open, 1, ENOMEM}, 7, 0, false},
         {"open: write-protected", {Call::Open, 1, EROFS}, 70, 0, false},
         {"open: drive not ready", {Call::Open, 1, ENODEV}, 71, 0, false},
+        {"open: device not ready", {Call::Open, 1, ENXIO}, 71, 0, false},
+        {"open: media type", {Call::Open, 1, EMEDIUMTYPE}, 72, 0, false},
         {"open: access denied every time", {Call::Open, 1, EACCES, true}, 75, 0, false},
         {"open: sharing violation", {Call::Open, 1, ETXTBSY}, 70, 0, false},
         {"no current folder", {Call::CurrentDirectory, 1, ENOENT}, 68, 0, false},
@@ -313,6 +315,10 @@ TEST(TileWriter, DeviceFailuresOnACharacterDevice) {
         {"media type on a write", {Call::Write, 2, EMEDIUMTYPE}, 57},
         {"write-protected on a write", {Call::Write, 3, EROFS}, 70},
         {"device gone on the close", {Call::Close, 1, ENODEV}, 24},
+        {"device not ready at the open", {Call::Open, 1, ENXIO}, 24},
+        {"no medium at the open", {Call::Open, 1, ENOMEDIUM}, 24},
+        {"media type at the open", {Call::Open, 1, EMEDIUMTYPE}, 57},
+        {"interrupted close", {Call::Close, 1, EINTR}, 0},
     };
     for (const Case& c : cases) {
         FaultyFileServices host(c.fault);

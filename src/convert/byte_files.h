@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/file_services.h"
+#include "host/host_errors.h"
 
 namespace karvelo {
 
@@ -49,6 +50,7 @@ private:
     };
     OpenFile& entry(int number);
     int openHandle(const std::string& path);
+    DeviceKind deviceAt(const std::string& path);
 
     FileServices& host_;
     std::array<std::optional<OpenFile>, kMaxFileNumber + 1> files_{};

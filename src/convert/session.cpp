@@ -1,5 +1,7 @@
 #include "convert/session.h"
 
+#include <cstring>
+
 #include "console/console_driver.h"
 #include "console/console_output.h"
 #include "console/line_input.h"
@@ -12,16 +14,20 @@ namespace karvelo {
 
 namespace {
 
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
 // The screen's side of a command: the display cursor goes to the screen's
 // cursor and the terminal is handed over; the command's output is drawn
-// through the console driver as it arrives; then the screen takes the cursor
-// back.
+// through the console driver as it arrives, up to its first Ctrl-Z, which
+// ends what is drawn of that command's output however the output was split
+// into writes; then the screen takes the cursor back.
 class CommandScreen final : public CommandConsole {
 public:
     CommandScreen(TextScreen& screen, ConsoleDriver& driver, Terminal* terminal)
         : screen_(screen), driver_(driver), terminal_(terminal) {}
 
     void releaseScreen() override {
+        cutAtCtrlZ_ = false;
         screen_.releaseScreen();
         if (terminal_ != nullptr) {
             terminal_->present(screen_);
@@ -29,6 +35,8 @@ public:
         }
     }
     void commandOutput(std::span<const std::uint8_t> bytes) override {
+        if (cutAtCtrlZ_) return;
+        cutAtCtrlZ_ = std::memchr(bytes.data(), kCtrlZ, bytes.size()) != nullptr;
         driver_.writeCooked(bytes);
         if (terminal_ != nullptr) terminal_->present(screen_, false);
     }
@@ -48,6 +56,7 @@ private:
     TextScreen& screen_;
     ConsoleDriver& driver_;
     Terminal* terminal_;
+    bool cutAtCtrlZ_ = false;
 };
 
 }  // namespace

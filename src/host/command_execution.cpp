@@ -11,6 +11,7 @@
 #include <climits>
 #include <vector>
 
+#include "host/command_signals.h"
 #include "host/descriptors.h"
 #include "host/run_error.h"
 
@@ -24,29 +25,6 @@ namespace {
 constexpr std::size_t kOutputChunk = 64 * 1024;
 
 constexpr std::string_view kComspec = "COMSPEC=";
-
-// Ignores SIGINT and SIGQUIT while a command runs, so that Ctrl-C and Ctrl-Backslash
-// end the command and not the program; puts the previous dispositions back.
-class InterruptsIgnored {
-public:
-    InterruptsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &previousInt_);
-        ::sigaction(SIGQUIT, &ignore, &previousQuit_);
-    }
-    InterruptsIgnored(const InterruptsIgnored&) = delete;
-    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
-    ~InterruptsIgnored() {
-        ::sigaction(SIGINT, &previousInt_, nullptr);
-        ::sigaction(SIGQUIT, &previousQuit_, nullptr);
-    }
-
-private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousQuit_ {};
-};
 
 // A posix_spawn record, initialised on construction and destroyed with the
 // scope when its initialisation succeeded.
@@ -90,11 +68,12 @@ int aboveStandardStreams(int fd) {
     return moved;
 }
 
-// Starts the interpreter with its standard output and error on `outputEnd`
-// and the default actions for the interrupt signals; returns 0 and the
-// child's id, or the host error that kept the child from starting.
+// Starts the interpreter with its standard output and error on `outputEnd`,
+// the default actions for the signals, in a process group of its own that
+// takes the foreground of `terminal` (unless -1); returns 0 and the child's
+// id, or the host error that kept the child from starting.
 int startChild(const std::string& interpreter, const std::vector<char*>& argv, int outputEnd,
-               pid_t& child) {
+               int terminal, pid_t& child) {
     SpawnActions actions;
     if (actions.error() != 0) return actions.error();
     if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDOUT_FILENO); e != 0) {
@@ -102,6 +81,13 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
     }
     if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDERR_FILENO); e != 0) {
         return e;
+    }
+    if (terminal >= 0) {
+        // Done in the child before it runs anything, with every signal held
+        // back, so that no key typed early reaches the program instead.
+        if (int e = posix_spawn_file_actions_addtcsetpgrp_np(actions.get(), terminal); e != 0) {
+            return e;
+        }
     }
 
     SpawnAttributes attributes;
@@ -111,10 +97,13 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTTOU);
     sigset_t noneBlocked;
     sigemptyset(&noneBlocked);
-    const auto flags = static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const auto flags =
+        static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     if (int e = posix_spawnattr_setflags(attributes.get(), flags); e != 0) return e;
+    if (int e = posix_spawnattr_setpgroup(attributes.get(), 0); e != 0) return e;
     if (int e = posix_spawnattr_setsigdefault(attributes.get(), &defaults); e != 0) return e;
     if (int e = posix_spawnattr_setsigmask(attributes.get(), &noneBlocked); e != 0) return e;
 
@@ -155,7 +144,7 @@ void reap(pid_t child) {
 // the pipe to the console until the end of the output and reaps the child.
 // Returns 0, or the host error that kept the child from starting.
 int runChild(const std::string& interpreter, const std::vector<char*>& argv,
-             CommandConsole& console) {
+             CommandConsole& console, CommandSignals& signals) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
     OwnedFd inputEnd(aboveStandardStreams(ends[0]));
@@ -165,7 +154,9 @@ int runChild(const std::string& interpreter, const std::vector<char*>& argv,
     if (outputEnd.get() < 0) return errno;
 
     pid_t child = -1;
-    const int startError = startChild(interpreter, argv, outputEnd.get(), child);
+    const int startError =
+        startChild(interpreter, argv, outputEnd.get(), signals.terminal(), child);
+    signals.started(startError == 0 ? child : -1);
     outputEnd.reset();
     if (startError != 0) return startError;
     try {
@@ -174,10 +165,12 @@ int runChild(const std::string& interpreter, const std::vector<char*>& argv,
         // With the pipe closed, the child's next write fails and it ends.
         inputEnd.reset();
         reap(child);
+        signals.ended();
         throw;
     }
     inputEnd.reset();
     reap(child);
+    signals.ended();
     return 0;
 }
 
@@ -214,10 +207,10 @@ void runCommand(std::string_view commandText, CommandConsole& console,
 
     int startError = 0;
     {
-        InterruptsIgnored interrupts;
+        CommandSignals signals;
         console.releaseScreen();
         try {
-            startError = runChild(interpreter, argv, console);
+            startError = runChild(interpreter, argv, console, signals);
         } catch (...) {
             // The console gave up on the output; the child has been reaped.
             // The screen is taken back before the console's failure goes on.

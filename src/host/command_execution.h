@@ -40,7 +40,9 @@ std::string defaultInterpreter();
 // inherited. Returns when the child has ended, whatever it did. Raises error
 // code 5 when the text is longer than 124 characters (nothing runs) or the
 // interpreter cannot be started, 7 when the host lacks the memory to start it.
-// While the child runs, Ctrl-C and Ctrl-\ reach the child alone.
+// The child runs in a process group of its own; while it runs, Ctrl-C and
+// Ctrl-\ reach the child alone, and fatal signals to the program reach it
+// too (see command_signals.h).
 void runCommand(std::string_view commandText, CommandConsole& console,
                 const std::string& interpreter);
 

@@ -24,6 +24,7 @@ ProgramResult runProgram(const ProgramRun& run) {
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
         ::dup2(output[1], STDERR_FILENO);
+        if (run.ownSession && ::setsid() < 0) ::_exit(124);
         if (!run.folder.empty() && ::chdir(run.folder.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : run.setEnvironment)
             ::setenv(name.c_str(), value.c_str(), 1);
@@ -45,7 +46,20 @@ ProgramResult runProgram(const ProgramRun& run) {
     // can fill up and stall the child.
     std::size_t written = 0;
     int inputFd = input[1];
-    if (run.input.empty()) {
+    if (run.whileRunning) {
+        // The input is small: all of it fits into the pipe at once.
+        while (written < run.input.size()) {
+            const ssize_t n =
+                ::write(inputFd, run.input.data() + written, run.input.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(inputFd);
+        inputFd = -1;
+        run.whileRunning(child);
+    }
+    if (inputFd >= 0 && run.input.empty()) {
         ::close(inputFd);
         inputFd = -1;
     }

@@ -1,6 +1,9 @@
 // Running a built program as a user meets it, for tests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,10 @@ struct ProgramRun {
     std::vector<std::pair<std::string, std::string>> setEnvironment;
     std::vector<std::string> unsetEnvironment;
     bool asOtherUser = false;  // when root, run as "nobody"
+    bool ownSession = false;   // in a session of its own, with no controlling terminal
+    // Called with the program's process id once all of the input is in its
+    // pipe, while the program runs.
+    std::function<void(pid_t)> whileRunning;
 };
 
 struct ProgramResult {
