@@ -46,7 +46,10 @@ protected:
                            .readStandardInput = {},
                            .terminate = [](int status) { throw Ended{status}; },
                            .defaultInterpreter = KARVELO_COMMAND_BINARY,
-                           .environment = environment};
+                           .environment = environment,
+                           .installedTemplate = {},
+                           .fileArguments = {},
+                           .writeStandardError = {}};
         try {
             runSession(ports);
         } catch (const Ended& ended) {

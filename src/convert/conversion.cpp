@@ -49,7 +49,10 @@ TemplateBoard findTemplate(Conversion& run, const std::optional<std::string>& na
         // Named as it always was, so that the copy command is unchanged.
         return {std::string(kTemplateBoard), local.identity};
     }
-    if (run.installedTemplate.empty()) raiseError(code::kFileNotFound);
+    // No template at all: neither here nor installed (nor its folder).
+    if (run.installedTemplate.empty() || !identityOf(run.installedTemplate)) {
+        raiseError(code::kFileNotFound);
+    }
     // The shortest form of its path, since it takes room in the copy
     // command's 124 characters.
     const std::string installed = canonicalPath(run.installedTemplate);

@@ -13,13 +13,15 @@ struct ProgramRun {
     std::string folder;                  // working folder; empty for the current one
     std::vector<std::pair<std::string, std::string>> setEnvironment;
     std::vector<std::string> unsetEnvironment;
-    bool asOtherUser = false;  // when root, run as "nobody"
+    bool asOtherUser = false;     // when root, run as "nobody"
+    bool separateErrors = false;  // standard error to `errors` rather than `output`
 };
 
 struct ProgramResult {
     int exitStatus = -1;  // -1 when it did not exit normally
     int signal = 0;
-    std::string output;  // standard output and standard error together
+    std::string output;  // standard output, and standard error unless separated
+    std::string errors;  // standard error, when separated
 };
 
 ProgramResult runProgram(const ProgramRun& run);
