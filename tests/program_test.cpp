@@ -461,6 +461,30 @@ TEST_F(ProgramTest, InputEndingEarlyGivesTheDefaultReportWithoutExitPrompt) {
     EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);
 }
 
+// An installed template whose path leaves the board name no room in the
+// copy command's 124 characters fails that command with code 5; the file
+// concerned is the template.
+TEST_F(ProgramTest, InstalledTemplateTooLongForTheCopyCommand) {
+    std::filesystem::remove(dir_.file("out.brd"));
+    writeText(dir_.file("pic.txt"), "x");
+    TempDir installs;
+    const std::filesystem::path prefix = installs.path() / std::string(100, 'p');
+    const InstalledCopy installed(prefix, true, readBytes(KARVELO_TEMPLATE));
+    ProgramRun run;
+    run.arguments = {installed.program()};
+    run.input = "pic.txt\nb.brd\n";
+    const ProgramResult dialogue = start(run);
+    EXPECT_NE(dialogue.output.find("Error, aborting. [ 5 ]\r\n"), std::string::npos)
+        << dialogue.output;
+    run.arguments = {installed.program(), "pic.txt", "b.brd"};
+    run.separateErrors = true;
+    const ProgramResult named = start(run);
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.errors, "karvelo: " + std::filesystem::canonical(prefix).string() +
+                                "/share/karvelo/out.brd: Illegal function call\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+}
+
 // The command-line form takes the same steps as the dialogue and writes the
 // same board, byte for byte, and prints nothing.
 TEST_F(ProgramTest, NamedFilesGiveTheDialoguesBoardSilently) {

@@ -30,6 +30,7 @@ constexpr std::string_view kCredits[] = {
 constexpr std::string_view kTemplateBoard = "out.brd";
 
 struct TemplateBoard {
+    std::string name;      // as the user knows it
     std::string argument;  // as the copy command names it
     FileIdentity identity;
 };
@@ -40,23 +41,24 @@ struct TemplateBoard {
 TemplateBoard findTemplate(Conversion& run, const std::optional<std::string>& named) {
     if (named) {
         run.concerned = *named;
-        return {quoteArgument(*named), requireReadable(readablePath(*named))};
+        return {*named, quoteArgument(*named), requireReadable(readablePath(*named))};
     }
     run.concerned = kTemplateBoard;
     const ProbedFile local = probeForReading(readablePath(kTemplateBoard));
     if (local.error != ENOENT) {
         if (const std::uint16_t failure = unreadableCode(local); failure != 0) raiseError(failure);
         // Named as it always was, so that the copy command is unchanged.
-        return {std::string(kTemplateBoard), local.identity};
+        return {std::string(kTemplateBoard), std::string(kTemplateBoard), local.identity};
     }
     // No template at all: neither here nor installed (nor its folder).
     if (run.installedTemplate.empty() || !identityOf(run.installedTemplate)) {
         raiseError(code::kFileNotFound);
     }
     // The shortest form of its path, since it takes room in the copy
-    // command's 124 characters.
+    // command's 124 characters; a path too long for them fails that command
+    // with code 5, like a board name that is too long.
     const std::string installed = canonicalPath(run.installedTemplate);
-    return {quoteArgument(installed), requireReadable(installed)};
+    return {installed, quoteArgument(installed), requireReadable(installed)};
 }
 
 // A board that is the picture or the template would destroy it: refused
@@ -151,7 +153,11 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     refuseSameFile(files.board, picture, templateBoard.identity);
 
     runStep(run, displayCommand(files.picture), files.picture);
-    runStep(run, copyCommand(files.board, templateBoard.argument), files.board);
+    // The file concerned by a copy command too long to run is the board,
+    // unless the board's name alone would fit.
+    const bool boardTooLong = copyCommand(files.board).size() > kMaxCommandText;
+    runStep(run, copyCommand(files.board, templateBoard.argument),
+            boardTooLong ? files.board : templateBoard.name);
     run.concerned = files.board;
     writeTileData(run.files, run.output.screen(), files.board);
     run.files.closeAll();
