@@ -52,40 +52,7 @@ const std::vector<std::string> kQuiet{"release", "reclaim"};
 const std::vector<std::string> kWithOutput{"release", "output", "reclaim"};
 
 // ---------------------------------------------------------------------------
-// Texts, tails and the interpreter path
-
-TEST(JoinTexts, JoinsUpToTheLongestText) {
-    EXPECT_EQ(joinTexts("TYPE ", "\"a\""), "TYPE \"a\"");
-    EXPECT_EQ(joinTexts("", ""), "");
-    const std::string half(kMaxTextLength / 2, 'a');
-    EXPECT_EQ(joinTexts(half, std::string(kMaxTextLength - half.size(), 'b')).size(),
-              kMaxTextLength);
-    EXPECT_EQ(
-        raisedCode([&] { joinTexts(half, std::string(kMaxTextLength - half.size() + 1, 'b')); }),
-        5);
-}
-
-TEST(QuoteArgument, QuotesAndDoublesInnerQuotes) {
-    const std::pair<std::string, std::string> rows[] = {
-        {"pic.ans", "\"pic.ans\""},       {"", "\"\""},
-        {"my pic.ans", "\"my pic.ans\""}, {"a\"b", "\"a\"\"b\""},
-        {"\"\"", "\"\"\"\"\"\""},
-    };
-    for (const auto& [name, quoted] : rows) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(quoteArgument(name), quoted);
-    }
-}
-
-TEST(CommandTail, HasTheDosForm) {
-    EXPECT_EQ(commandTail(""), std::string("\x00\r", 2));
-    EXPECT_EQ(commandTail("TYPE x"), "\x09/C TYPE x\r");
-    const std::string longest(kMaxCommandText, 'x');
-    const std::string tail = commandTail(longest);
-    EXPECT_EQ(static_cast<unsigned char>(tail[0]), 127);
-    EXPECT_EQ(tail.size(), 1 + 3 + kMaxCommandText + 1);
-    EXPECT_EQ(tail.back(), '\r');
-}
+// The interpreter path
 
 TEST(InterpreterPath, TakesTheFirstExactComspecEntry) {
     struct Row {
@@ -255,6 +222,29 @@ TEST_F(RunCommand, OutputArrivesCompleteAndInOrder) {
     EXPECT_EQ(console_.output.size(), bytes.size());
     EXPECT_TRUE(console_.output == bytes);
     EXPECT_LE(console_.largestPiece, 64u * 1024u);
+}
+
+// A console that, like the terminal holding a drawing back, asks to hear of
+// a pause in the output once some output has come.
+class PausingConsole : public RecordingConsole {
+public:
+    int outputPauseLimit() override { return output.size() > shownUpTo ? 20 : -1; }
+    void outputPaused() override {
+        events.push_back("paused after " + output);
+        shownUpTo = output.size();
+    }
+    std::size_t shownUpTo = 0;
+};
+
+// Output followed by a pause is handed on at once and the pause reported
+// while the command still runs, without waiting for its end.
+TEST_F(RunCommand, APauseInTheOutputIsReportedWhileTheCommandRuns) {
+    const std::string slow = script("slow", "printf first; sleep 1; printf second\n");
+    PausingConsole console;
+    runCommand("TYPE x", console, slow);
+    // The end of the output follows the second piece at once: no pause.
+    EXPECT_EQ(console.events, (std::vector<std::string>{"release", "output", "paused after first",
+                                                        "output", "reclaim"}));
 }
 
 TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {

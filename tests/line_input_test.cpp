@@ -57,13 +57,6 @@ TEST(TakeAnswer, FromTheLine) {
     }
 }
 
-TEST(TextEquals, ComparesBytes) {
-    EXPECT_TRUE(textEquals("", ""));
-    EXPECT_TRUE(textEquals(std::string_view("a\0b", 3), std::string_view("a\0b", 3)));
-    EXPECT_FALSE(textEquals("a", "a "));
-    EXPECT_FALSE(textEquals("", " "));
-}
-
 class LineInputTest : public ::testing::Test {
 protected:
     std::string read(std::string_view prompt = "? ") {
@@ -479,6 +472,23 @@ TEST_F(RedirectedInputTest, RedirectedOutputGetsTheDialogueAsBytes) {
         EXPECT_EQ(dump(screen), dump(TextScreen()));
         EXPECT_EQ(screen.cursorRow(), 1);
         EXPECT_EQ(screen.cursorColumn(), 1);
+    }
+}
+
+// A name typed at the keyboard is code page 437 on the screen and UTF-8 in
+// the answer; the same bytes through a pipe are taken as they came.
+TEST_F(LineInputTest, TypedLettersBeyondAsciiReachTheAnswerAsUtf8) {
+    terminal.add({"caf\x82.ans", KeyAction::Enter});
+    EXPECT_EQ(read(), "caf\xC3\xA9.ans");
+    EXPECT_EQ(screen.cell(1, 6).character, 130);
+}
+
+TEST_F(RedirectedInputTest, PipedBytesBeyondAsciiAreTakenAsTheyCame) {
+    for (const std::string bytes : {"caf\x82.ans\n", "caf\xC3\xA9.ans\n"}) {
+        LineInput input = makeInput(bytes, output);
+        std::string variable;
+        input.readLine("? ", variable);
+        EXPECT_EQ(variable, bytes.substr(0, bytes.size() - 1));
     }
 }
 

@@ -27,6 +27,30 @@ using testing::writeBytes;
 
 constexpr std::size_t kTileDataEnd = 53 + 3 * kBoardCells;  // 4,547
 
+TEST(ReadCell, RefusesCellsOutsideTheScreenWithCode5) {
+    struct Case {
+        int row, column, part, error;
+    };
+    const Case cases[] = {
+        {25, 80, 0, 0}, {1, 1, 1, 0},  {1, 1, 2, 0},  {26, 1, 0, 5},  {0, 1, 0, 5},
+        {1, 0, 0, 5},   {1, 81, 0, 5}, {-1, 1, 0, 5}, {1, 256, 0, 5}, {300, 1, 0, 5},
+    };
+    TextScreen screen;
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::raisedCode([&] { readCell(screen, c.row, c.column, c.part); }), c.error)
+            << "readCell(" << c.row << ", " << c.column << ", " << c.part << ")";
+    }
+}
+
+TEST(ReadCell, GivesCharacterZeroAsBlankAndAnyOtherPartAsAttribute) {
+    TextScreen screen;
+    screen.setCell(4, 4, {0, 0x8C});
+    EXPECT_EQ(readCell(screen, 4, 4, 0), 32);
+    EXPECT_EQ(readCell(screen, 4, 4, 1), 0x8C);
+    EXPECT_EQ(readCell(screen, 4, 4, 2), 0x8C);
+    EXPECT_EQ(readCell(screen, 4, 4, -7), 0x8C);
+}
+
 // A screen whose every board cell is different enough to tell apart: the
 // character follows the column and the attribute the row.
 TextScreen patternedScreen() {

@@ -76,4 +76,25 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
     return found->code;
 }
 
+std::string cp437ToUtf8(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char byte : text) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        if (code < 128) {
+            utf8 += byte;
+            continue;
+        }
+        const char32_t glyph = cp437ToUnicode(code);  // U+00A0 to U+25A0: two or three bytes
+        if (glyph < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (glyph >> 6));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (glyph >> 12));
+            utf8 += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+        }
+        utf8 += static_cast<char>(0x80 | (glyph & 0x3F));
+    }
+    return utf8;
+}
+
 }  // namespace karvelo

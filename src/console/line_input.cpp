@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "console/cp437.h"
 #include "host/run_error.h"
 
 namespace karvelo {
@@ -199,10 +200,6 @@ private:
 
 }  // namespace
 
-bool textEquals(std::string_view first, std::string_view second) {
-    return first == second;
-}
-
 std::optional<std::string> takeAnswer(std::string_view line) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     std::size_t at = 0;
@@ -229,7 +226,7 @@ void LineInput::readLine(std::string_view prompt, std::string& variable) {
     for (;;) {
         output_.printUnfitted(prompt);
         if (std::optional<std::string> answer = takeAnswer(editLine())) {
-            variable = std::move(*answer);
+            variable = ports_.readByte ? std::move(*answer) : cp437ToUtf8(*answer);
             return;
         }
         output_.newLine();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "host/run_error.h"
-
 namespace karvelo {
 
 TextScreen::TextScreen() {
@@ -99,15 +97,6 @@ void TextScreen::setFunctionKeyLine(bool on) {
     } else {
         fillRow(kScreenRows, 1, kScreenColumns, attribute_);
     }
-}
-
-int TextScreen::readCell(int row, int column, int part) const {
-    if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
-        raiseError(code::kIllegalFunctionCall);
-    }
-    const ScreenCell& value = cell(row, column);
-    if (part == 0) return value.character == 0 ? 32 : value.character;
-    return value.attribute;
 }
 
 void TextScreen::placeDisplayCursor() {

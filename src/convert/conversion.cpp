@@ -123,13 +123,13 @@ void runConversion(Conversion& run) {
 
         std::string sourceFileName;
         run.input.readLine(kSourcePrompt, sourceFileName);
-        if (textEquals(sourceFileName, "")) {
+        if (sourceFileName.empty()) {
             output.screen().clearScreen();
             run.runtime.endProgram();
         }
         std::string boardFileName;
         run.input.readLine(kBoardPrompt, boardFileName);
-        if (textEquals(boardFileName, "")) {
+        if (boardFileName.empty()) {
             output.screen().clearScreen();
             run.runtime.endProgram();
         }

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal_front_end.h"
 #include "convert/arguments.h"
 #include "convert/session.h"
 #include "convert/show.h"
@@ -20,6 +19,7 @@
 #include "host/file_services.h"
 #include "host/program_location.h"
 #include "host/runtime.h"
+#include "terminal/terminal_front_end.h"
 
 extern char** environ;
 
@@ -64,6 +64,8 @@ int show(const std::string& name) {
     std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
     if (::isatty(STDOUT_FILENO) != 0) {
         frontEnd = karvelo::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, true);
+        // A terminal that cannot place its cursor gets the rows as text.
+        if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
     }
     installSignalHandlers(false);
     karvelo::ShowPorts ports{
@@ -104,6 +106,10 @@ int main(int argc, char** argv) {
         if (!frontEnd) {
             // No usable terminal: run as if both streams were redirected.
             redirection = {true, true};
+        } else if (!frontEnd->showsScreen()) {
+            // A terminal that cannot place its cursor gives the keys; the
+            // dialogue goes to it as a byte stream, as to redirected output.
+            redirection.standardOutput = true;
         }
     }
     installSignalHandlers(true);

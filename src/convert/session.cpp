@@ -32,6 +32,12 @@ public:
         driver_.writeCooked(bytes);
         if (terminal_ != nullptr) terminal_->present(screen_, false);
     }
+    // A drawing of command output that the terminal held back (it came
+    // within a frame of the last one) is made once the output pauses.
+    int outputPauseLimit() override { return terminal_ != nullptr ? terminal_->redrawDelay() : -1; }
+    void outputPaused() override {
+        if (terminal_ != nullptr) terminal_->present(screen_);
+    }
     void reclaimScreen() override {
         if (terminal_ != nullptr) terminal_->takeBack();
         screen_.reclaimScreen();

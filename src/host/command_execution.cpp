@@ -1,6 +1,7 @@
 #include "host/command_execution.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -123,10 +124,20 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
 }
 
 // Hands everything the child writes to the console, piece by piece, until
-// the last writer has closed the pipe.
+// the last writer has closed the pipe. A pause in the output longer than the
+// console's limit is reported to it (a drawing it held back is then due).
 void streamOutput(int inputEnd, CommandConsole& console) {
     std::vector<std::uint8_t> buffer(kOutputChunk);
     for (;;) {
+        if (const int limit = console.outputPauseLimit(); limit >= 0) {
+            pollfd pipe{inputEnd, POLLIN, 0};
+            const int ready = ::poll(&pipe, 1, limit);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                console.outputPaused();
+                continue;
+            }
+        }
         const ssize_t got = ::read(inputEnd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
@@ -173,41 +184,6 @@ int runChild(const std::string& interpreter, const std::vector<char*>& argv,
 
 }  // namespace
 
-std::string joinTexts(std::string_view first, std::string_view second) {
-    if (first.size() + second.size() > kMaxTextLength) raiseError(code::kIllegalFunctionCall);
-    std::string joined;
-    joined.reserve(first.size() + second.size());
-    joined.append(first);
-    joined.append(second);
-    return joined;
-}
-
-std::string quoteArgument(std::string_view name) {
-    std::string quoted;
-    quoted.reserve(name.size() + 2);
-    quoted += '"';
-    for (const char c : name) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    quoted += '"';
-    return quoted;
-}
-
-std::string commandTail(std::string_view commandText) {
-    if (commandText.size() > kMaxCommandText) raiseError(code::kIllegalFunctionCall);
-    std::string tail;
-    if (commandText.empty()) {
-        tail += '\0';
-    } else {
-        tail += static_cast<char>(3 + commandText.size());
-        tail += "/C ";
-        tail.append(commandText);
-    }
-    tail += '\r';
-    return tail;
-}
-
 std::string interpreterPath(const char* const* environment, const std::string& defaultInterpreter) {
     if (environment != nullptr) {
         for (const char* const* entry = environment; *entry != nullptr; ++entry) {
@@ -226,23 +202,10 @@ std::string defaultInterpreter() {
 
 void runCommand(std::string_view commandText, CommandConsole& console,
                 const std::string& interpreter) {
-    // A NUL byte cannot travel in an argument; like an over-long text, such a
-    // command cannot be handed over.
-    if (commandText.size() > kMaxCommandText || commandText.find('\0') != std::string_view::npos) {
-        raiseError(code::kIllegalFunctionCall);
-    }
-
-    // The interpreter receives what the command tail carries: "/C" and the
-    // text, or nothing at all for an empty text.
-    const std::string tail = commandTail(commandText);
+    std::vector<std::string> words = commandArguments(commandText);
     std::string program = interpreter;
-    std::string slashC = "/C";
-    std::string text = tail.size() > 2 ? tail.substr(4, tail.size() - 5) : std::string();
     std::vector<char*> argv{program.data()};
-    if (!commandText.empty()) {
-        argv.push_back(slashC.data());
-        argv.push_back(text.data());
-    }
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     int startError = 0;

@@ -81,8 +81,6 @@ public:
     // The break end: "*Break*" at the cursor, then the end with the exit prompt.
     [[noreturn]] void endOnBreak();
 
-    const ErrorState& errorState() const { return state_; }
-
 private:
     void record(const RunError& error);
     void reportDefault();

@@ -13,6 +13,7 @@
 
 #include "host/descriptors.h"
 #include "host/dos_names.h"
+#include "host/run_error.h"
 
 namespace karvelo {
 
@@ -80,7 +81,7 @@ struct Opened {
 // standard input.
 Opened openForReading(std::string_view name, NameRules rules) {
     const ResolvedName resolved = resolveFileName(name, currentDirectory(), rules);
-    if (resolved.error == 68) return {-1, withName("Path not found", name)};
+    if (resolved.error == code::kDeviceUnavailable) return {-1, withName("Path not found", name)};
     if (resolved.error != 0) return {-1, std::string(kInvalidFilename)};
     const int fd = ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return {-1, withName(openFailureMessage(errno, resolved.path), name)};
@@ -96,7 +97,7 @@ Opened openForReading(std::string_view name, NameRules rules) {
 // `truncate` empties it at once.
 Opened openForWriting(std::string_view name, bool truncate) {
     const ResolvedName resolved = resolveFileName(name, currentDirectory(), NameRules::Strict);
-    if (resolved.error == 68) return {-1, withName("Path not found", name)};
+    if (resolved.error == code::kDeviceUnavailable) return {-1, withName("Path not found", name)};
     if (resolved.error != 0) return {-1, std::string(kInvalidFilename)};
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (truncate) flags |= O_TRUNC;
@@ -158,7 +159,8 @@ int copyFile(std::string_view source, std::string_view destination, const Comman
     // name leaves every file as it was.
     const std::uint16_t refusal =
         resolveFileName(destination, currentDirectory(), NameRules::Strict).error;
-    if (refusal == 52 || refusal == 64) return fail(kInvalidFilename);
+    if (refusal == code::kBadFileNameOrNumber || refusal == code::kBadFileName)
+        return fail(kInvalidFilename);
     const Opened from = openForReading(source, NameRules::Lenient);
     if (from.fd < 0) return fail(from.message);
     OwnedFd input(from.fd);
