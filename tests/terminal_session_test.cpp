@@ -373,7 +373,9 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
     std::istringstream groups(fileText(dir_.file("groups")));
     long group = 0;
     long foreground = -1;
-    if (groups >> group >> foreground) EXPECT_EQ(group, foreground);
+    if (groups >> group >> foreground) {
+        EXPECT_EQ(group, foreground);
+    }
 }
 
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {

@@ -13,6 +13,7 @@
 
 #include "host/command_signals.h"
 #include "host/descriptors.h"
+#include "host/program_location.h"
 #include "host/run_error.h"
 
 extern char** environ;
@@ -187,14 +188,9 @@ std::string interpreterPath(const char* const* environment, const std::string& d
 }
 
 std::string defaultInterpreter() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    // Without our own path there is nothing to start: the empty path makes the
-    // start fail like a missing interpreter.
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() - 1) return {};
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    path.resize(path.rfind('/') + 1);
-    return path + "karvelo-command";
+    // Without our own folder there is nothing to start: the empty path makes
+    // the start fail like a missing interpreter.
+    return besideProgram("karvelo-command");
 }
 
 void runCommand(std::string_view commandText, CommandConsole& console,
