@@ -128,9 +128,10 @@ TEST_F(SessionTest, FirstCtrlZEndsWhatIsDrawnOfTheCommandsOutput) {
 TEST_F(SessionTest, DriveNotReadyWhileWritingAndAgainWhileClosing) {
     testing::writeText(dir_.file("pic.txt"), "abc");
     terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
-    // The board file's create is skipped (it exists after the copy), so the
-    // first close is the end's.
-    FaultyFileServices files({Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 1, ENODEV}});
+    // The picture and the template are each opened and closed once to check
+    // them, and the board file's create is skipped (it exists after the
+    // copy), so the third close is the end's.
+    FaultyFileServices files({Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 3, ENODEV}});
     EXPECT_EQ(run(files), 0);
     const TextScreen& screen = lastScreen();
     EXPECT_EQ(rowTrimmed(screen, 1), "abcError, aborting. [ 71 ]");
@@ -216,11 +217,13 @@ TEST_F(SessionTest, NamedFilesReportInjectedFailuresOnStandardError) {
     };
     const Case cases[] = {
         {{Fault{Call::Write, 10, EIO}}, "karvelo: board.brd: Device I/O error\n"},
-        // The close at the end fails after the trap's line: a second line.
-        {{Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 1, ENODEV}},
+        // The close at the end (the third: the picture and the template
+        // were opened and closed to check them) fails after the trap's line:
+        // a second line.
+        {{Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 3, ENODEV}},
          "karvelo: board.brd: Disk not ready\nkarvelo: board.brd: Disk not ready\n"},
         // Closing fails after every tile was written: no trap, one line.
-        {{Fault{Call::Close, 1, ENOSPC}}, "karvelo: board.brd: Disk full\n"},
+        {{Fault{Call::Close, 3, ENOSPC}}, "karvelo: board.brd: Disk full\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors);
@@ -233,6 +236,31 @@ TEST_F(SessionTest, NamedFilesReportInjectedFailuresOnStandardError) {
         const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("board.brd"));
         EXPECT_EQ((std::vector<std::uint8_t>(board.begin() + 53, board.begin() + 56)),
                   (std::vector<std::uint8_t>{1, 53, 'a'}));
+    }
+}
+
+// The checks of the picture and the template go through the host's file
+// services: a device error while opening either is its code, named for the
+// file, and no board file is made.
+TEST_F(SessionTest, NamedFilesReportFailuresWhileCheckingThePictureAndTheTemplate) {
+    testing::writeText(dir_.file("pic.txt"), "abc");
+    const ConversionFiles named{"pic.txt", "board.brd", std::nullopt};
+    struct Case {
+        Fault fault;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {Fault{Call::Open, 1, EIO}, "karvelo: pic.txt: Device I/O error\n"},
+        {Fault{Call::Open, 2, EIO}, "karvelo: out.brd: Device I/O error\n"},
+        {Fault{Call::Status, 1, EIO}, "karvelo: pic.txt: Device I/O error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errors);
+        errors_.clear();
+        FaultyFileServices files(c.fault);
+        EXPECT_EQ(run(files, nullptr, named), 1);
+        EXPECT_EQ(errors_, c.errors);
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("board.brd")));
     }
 }
 

@@ -76,6 +76,20 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
     return found->code;
 }
 
+void appendUtf8(std::string& out, char32_t character) {
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+        return;
+    }
+    if (character < 0x800) {
+        out += static_cast<char>(0xC0 | (character >> 6));
+    } else {
+        out += static_cast<char>(0xE0 | (character >> 12));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (character & 0x3F));
+}
+
 std::string cp437ToUtf8(std::string_view text) {
     std::string utf8;
     utf8.reserve(text.size());
@@ -85,14 +99,7 @@ std::string cp437ToUtf8(std::string_view text) {
             utf8 += byte;
             continue;
         }
-        const char32_t glyph = cp437ToUnicode(code);  // U+00A0 to U+25A0: two or three bytes
-        if (glyph < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (glyph >> 6));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (glyph >> 12));
-            utf8 += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-        }
-        utf8 += static_cast<char>(0x80 | (glyph & 0x3F));
+        appendUtf8(utf8, cp437ToUnicode(code));
     }
     return utf8;
 }

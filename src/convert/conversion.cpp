@@ -7,7 +7,7 @@
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
 #include "host/dos_names.h"
-#include "host/file_probe.h"
+#include "host/program_location.h"
 #include "host/run_error.h"
 
 namespace karvelo {
@@ -32,44 +32,45 @@ constexpr std::string_view kTemplateBoard = "out.brd";
 struct TemplateBoard {
     std::string name;      // as the user knows it
     std::string argument;  // as the copy command names it
-    FileIdentity identity;
+    FileStatus identity;
 };
 
 // The template: the one named, else out.brd in the current folder when
 // there is one, else the one installed with the program. Its name is the
 // file concerned while it is looked for.
 TemplateBoard findTemplate(Conversion& run, const std::optional<std::string>& named) {
+    FileServices& host = run.files.host();
     if (named) {
         run.concerned = *named;
-        return {*named, quoteArgument(*named), requireReadable(readablePath(*named))};
+        return {*named, quoteArgument(*named), requireReadable(host, readablePath(*named))};
     }
     run.concerned = kTemplateBoard;
-    const ProbedFile local = probeForReading(readablePath(kTemplateBoard));
+    const ProbedFile local = probeForReading(host, readablePath(kTemplateBoard));
     if (local.error != ENOENT) {
         if (const std::uint16_t failure = unreadableCode(local); failure != 0) raiseError(failure);
         // Named as it always was, so that the copy command is unchanged.
-        return {std::string(kTemplateBoard), std::string(kTemplateBoard), local.identity};
+        return {std::string(kTemplateBoard), std::string(kTemplateBoard), local.status};
     }
     // No template at all: neither here nor installed (nor its folder).
-    if (run.installedTemplate.empty() || !identityOf(run.installedTemplate)) {
+    if (run.installedTemplate.empty() || !host.pathStatus(run.installedTemplate).ok()) {
         raiseError(code::kFileNotFound);
     }
     // The shortest form of its path, since it takes room in the copy
     // command's 124 characters; a path too long for them fails that command
     // with code 5, like a board name that is too long.
     const std::string installed = canonicalPath(run.installedTemplate);
-    return {installed, quoteArgument(installed), requireReadable(installed)};
+    return {installed, quoteArgument(installed), requireReadable(host, installed)};
 }
 
 // A board that is the picture or the template would destroy it: refused
 // before any file is written.
-void refuseSameFile(std::string_view board, const FileIdentity& picture,
-                    const FileIdentity& templateBoard) {
+void refuseSameFile(FileServices& host, std::string_view board, const FileStatus& picture,
+                    const FileStatus& templateBoard) {
     const ResolvedName resolved = resolveFileName(board, currentDirectory());
     // A name the file operations refuse is refused when the board is opened.
     if (resolved.error != 0) return;
-    const std::optional<FileIdentity> existing = identityOf(resolved.path);
-    if (existing && (*existing == picture || *existing == templateBoard)) {
+    const FileStatus existing = host.pathStatus(resolved.path);
+    if (existing.ok() && (existing.sameFile(picture) || existing.sameFile(templateBoard))) {
         raiseError(code::kFileAlreadyOpen);
     }
 }
@@ -147,10 +148,10 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.output.screen().clearScreen();
     run.runtime.armErrorTrap(std::move(trap));
     run.concerned = files.picture;
-    const FileIdentity picture = requireReadable(readablePath(files.picture));
+    const FileStatus picture = requireReadable(run.files.host(), readablePath(files.picture));
     const TemplateBoard templateBoard = findTemplate(run, files.templateBoard);
     run.concerned = files.board;
-    refuseSameFile(files.board, picture, templateBoard.identity);
+    refuseSameFile(run.files.host(), files.board, picture, templateBoard.identity);
 
     runStep(run, displayCommand(files.picture), files.picture);
     // The file concerned by a copy command too long to run is the board,

@@ -68,7 +68,9 @@ int show(const std::string& name) {
         if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
     }
     installSignalHandlers(false);
+    const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
     karvelo::ShowPorts ports{
+        .files = *files,
         .terminal = frontEnd.get(),
         .writeOutput =
             [](std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "console/console_driver.h"
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 #include "convert/conversion.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
@@ -24,11 +25,6 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::uint8_t kTextColour = 0x07;
 constexpr ScreenCell kPlaceholder{'?', 0x4F};
 
-// The PC numbers its colours blue = 1, red = 4; ANSI red = 1, blue = 4.
-int ansiColour(int pcColour) {
-    return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
-}
-
 std::string sgr(std::uint8_t attribute) {
     const int foreground = attribute & 0x0F;
     std::string sequence = "\x1b[0;";
@@ -40,33 +36,20 @@ std::string sgr(std::uint8_t attribute) {
     return sequence;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool plainBlank(const ScreenCell& cell) {
     return (cell.character == ' ' || cell.character == 0) && (cell.attribute & 0x70) == 0;
 }
 
 // Draws the file on `screen`; false for a board too short for its tiles.
 // Raises the code of a file that cannot be read.
-bool drawFile(std::string_view name, TextScreen& screen) {
+bool drawFile(FileServices& host, std::string_view name, TextScreen& screen) {
     const std::string path = readablePath(name);
-    requireReadable(path);
+    requireReadable(host, path);
     int error = 0;
     bool complete = true;
     if (isBoardName(name)) {
         std::vector<std::uint8_t> board;
-        error = readFile(path, [&board](std::span<const std::uint8_t> piece) {
+        error = readFile(host, path, [&board](std::span<const std::uint8_t> piece) {
             board.insert(board.end(), piece.begin(), piece.end());
             return board.size() < kMostBoardBytes;
         });
@@ -75,7 +58,7 @@ bool drawFile(std::string_view name, TextScreen& screen) {
         // As the display command draws it: TYPE stops at the first Ctrl-Z.
         ConsoleDriver driver(screen);
         screen.releaseScreen();
-        error = readFile(path, [&driver](std::span<const std::uint8_t> piece) {
+        error = readFile(host, path, [&driver](std::span<const std::uint8_t> piece) {
             const auto stop = std::find(piece.begin(), piece.end(), kCtrlZ);
             driver.writeCooked(piece.first(static_cast<std::size_t>(stop - piece.begin())));
             return stop == piece.end();
@@ -146,7 +129,7 @@ std::string screenText(const TextScreen& screen, int columns) {
 int showFile(std::string_view name, ShowPorts& ports) {
     TextScreen screen;
     try {
-        if (!drawFile(name, screen)) {
+        if (!drawFile(ports.files, name, screen)) {
             ports.writeError(failureLine(name, "too short to hold a board's tiles"));
             return 1;
         }

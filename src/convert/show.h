@@ -20,6 +20,7 @@
 
 #include "console/terminal.h"
 #include "console/text_screen.h"
+#include "host/file_services.h"
 
 namespace karvelo {
 
@@ -46,6 +47,8 @@ int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen);
 std::string screenText(const TextScreen& screen, int columns);
 
 struct ShowPorts {
+    // The file to show is read through these.
+    FileServices& files;
     // The user's terminal; null when standard output is not one.
     Terminal* terminal = nullptr;
     // Standard output; returns 0, or the host error of a failed write.

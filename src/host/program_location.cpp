@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace karvelo {
@@ -24,6 +26,12 @@ std::string besideProgram(std::string_view relativePath) {
     if (path != "/") path += '/';
     path.append(relativePath);
     return path;
+}
+
+std::string canonicalPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    return resolved ? std::string(resolved.get()) : path;
 }
 
 }  // namespace karvelo

@@ -15,4 +15,8 @@ std::string programFolder();
 // "../share/karvelo/out.brd"); the empty text when the folder is unknown.
 std::string besideProgram(std::string_view relativePath);
 
+// `path` with every link, "." and ".." resolved; `path` itself when the host
+// cannot resolve it.
+std::string canonicalPath(const std::string& path);
+
 }  // namespace karvelo

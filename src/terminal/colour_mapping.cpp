@@ -1,12 +1,13 @@
 #include "terminal/colour_mapping.h"
 
+#include "console/pc_colours.h"
+
 namespace karvelo {
 
 namespace {
 
-// The PC numbers its colours blue = 1, red = 4; the terminal red = 1, blue = 4.
 constexpr short terminalColour(int pcColour) {
-    return static_cast<short>(((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2));
+    return static_cast<short>(ansiColour(pcColour));
 }
 
 }  // namespace
