@@ -125,6 +125,7 @@ void runSession(SessionPorts& ports) {
     inputPorts.terminal = terminal;
     if (redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
+    inputPorts.echoWhileEditing = dialogue && ports.streamDisplay && !redirection.standardInput;
     LineInput input(output, std::move(inputPorts));
 
     Conversion conversion{output,
