@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,40 +53,7 @@ const std::vector<std::string> kQuiet{"release", "reclaim"};
 const std::vector<std::string> kWithOutput{"release", "output", "reclaim"};
 
 // ---------------------------------------------------------------------------
-// Texts, tails and the interpreter path
-
-TEST(JoinTexts, JoinsUpToTheLongestText) {
-    EXPECT_EQ(joinTexts("TYPE ", "\"a\""), "TYPE \"a\"");
-    EXPECT_EQ(joinTexts("", ""), "");
-    const std::string half(kMaxTextLength / 2, 'a');
-    EXPECT_EQ(joinTexts(half, std::string(kMaxTextLength - half.size(), 'b')).size(),
-              kMaxTextLength);
-    EXPECT_EQ(
-        raisedCode([&] { joinTexts(half, std::string(kMaxTextLength - half.size() + 1, 'b')); }),
-        5);
-}
-
-TEST(QuoteArgument, QuotesAndDoublesInnerQuotes) {
-    const std::pair<std::string, std::string> rows[] = {
-        {"pic.ans", "\"pic.ans\""},       {"", "\"\""},
-        {"my pic.ans", "\"my pic.ans\""}, {"a\"b", "\"a\"\"b\""},
-        {"\"\"", "\"\"\"\"\"\""},
-    };
-    for (const auto& [name, quoted] : rows) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(quoteArgument(name), quoted);
-    }
-}
-
-TEST(CommandTail, HasTheDosForm) {
-    EXPECT_EQ(commandTail(""), std::string("\x00\r", 2));
-    EXPECT_EQ(commandTail("TYPE x"), "\x09/C TYPE x\r");
-    const std::string longest(kMaxCommandText, 'x');
-    const std::string tail = commandTail(longest);
-    EXPECT_EQ(static_cast<unsigned char>(tail[0]), 127);
-    EXPECT_EQ(tail.size(), 1 + 3 + kMaxCommandText + 1);
-    EXPECT_EQ(tail.back(), '\r');
-}
+// The interpreter path
 
 TEST(InterpreterPath, TakesTheFirstExactComspecEntry) {
     struct Row {
@@ -257,6 +225,29 @@ TEST_F(RunCommand, OutputArrivesCompleteAndInOrder) {
     EXPECT_LE(console_.largestPiece, 1024u * 1024u);
 }
 
+// A console that, like the terminal holding a drawing back, asks to hear of
+// a pause in the output once some output has come.
+class PausingConsole : public RecordingConsole {
+public:
+    int outputPauseLimit() override { return output.size() > shownUpTo ? 20 : -1; }
+    void outputPaused() override {
+        events.push_back("paused after " + output);
+        shownUpTo = output.size();
+    }
+    std::size_t shownUpTo = 0;
+};
+
+// Output followed by a pause is handed on at once and the pause reported
+// while the command still runs, without waiting for its end.
+TEST_F(RunCommand, APauseInTheOutputIsReportedWhileTheCommandRuns) {
+    const std::string slow = script("slow", "printf first; sleep 1; printf second\n");
+    PausingConsole console;
+    runCommand("TYPE x", console, slow);
+    // The end of the output follows the second piece at once: no pause.
+    EXPECT_EQ(console.events, (std::vector<std::string>{"release", "output", "paused after first",
+                                                        "output", "reclaim"}));
+}
+
 TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {
     runCommand("TYPE \"no such.ans\"", console_, interpreter_);
     EXPECT_EQ(console_.output, "File not found - no such.ans\r\n");
@@ -319,10 +310,11 @@ TEST_F(RunCommand, ChildGetsSlashCAndTheTextAsOneArgumentWithBothStreamsPiped) {
 }
 
 TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
-    // The child sends SIGINT to the program and to itself: the program
-    // ignores it while the command runs, the child has the default action.
+    // The child sends SIGINT to the program, which passes it on to the
+    // command's process group and goes on: the sleep and the shell end
+    // there, the program's own handler never runs.
     const std::string interrupting =
-        script("interrupt.sh", "kill -INT $PPID; echo before; kill -INT $$; echo after\n");
+        script("interrupt.sh", "echo before; kill -INT $PPID; sleep 30; echo after\n");
     static volatile sig_atomic_t caught = 0;
     struct sigaction counting {};
     counting.sa_handler = [](int) { caught = caught + 1; };
@@ -337,6 +329,19 @@ TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
     EXPECT_EQ(console_.output, "before\n");
     EXPECT_EQ(caught, 0);
     EXPECT_EQ(after.sa_handler, counting.sa_handler);
+}
+
+TEST_F(RunCommand, CommandRunsInAProcessGroupOfItsOwn) {
+    const std::string groups = script("groups.sh", "ps -o pgid= -p $$; ps -o pgid= -p $PPID\n");
+    if (std::system("ps -o pgid= -p 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ps here";
+    runCommand("x", console_, groups);
+    std::istringstream lines(console_.output);
+    long own = 0;
+    long program = 0;
+    lines >> own >> program;
+    EXPECT_EQ(program, ::getpgrp()) << console_.output;
+    EXPECT_NE(own, program) << console_.output;
+    EXPECT_GT(own, 0) << console_.output;
 }
 
 TEST_F(RunCommand, LeavesNoDescriptorOrChildBehind) {

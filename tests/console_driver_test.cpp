@@ -580,6 +580,12 @@ const std::vector<DriverCase>& driverCases() {
          .input = csi(hexRun(256, "1;") + "32m"),
          .rows = {},
          .attribute = 0x02},
+        {.name = "the ';' that wraps the index zeroes the slot after it",
+         .origin = kDos,
+         .input = csi("1;9" + repeat(255, ';') + "3H") + "X",
+         .rows = {{3, "X"}},
+         .cursorRow = 3,
+         .cursorColumn = 2},
     };
     return cases;
 }

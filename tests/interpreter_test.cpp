@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/builtins.h"
 #include "interpreter/command_text.h"
+#include "support/faulty_file_services.h"
 #include "support/temp_dir.h"
 
 namespace karvelo {
@@ -177,6 +180,334 @@ TEST(CommandText, EveryErrorHasAMessage) {
         EXPECT_FALSE(parseErrorMessage(error).empty());
     }
     EXPECT_EQ(parseErrorMessage(ParseError::BadCommand), "Bad command or file name");
+}
+
+// ---------------------------------------------------------------------------
+// Host failures, injected through the file services
+
+const std::string kPicture =
+    "picture\x1a"
+    "after the cut";
+const std::string kTemplate = std::string("template\x00\x1a\xff", 11);
+const std::string kOldBoard = "an older and longer board file";
+
+struct HostFaultRow {
+    const char* name;
+    std::string text;
+    std::vector<karvelo::testing::Fault> faults;
+    std::string out;
+    std::string err;
+    std::string file;      // the file the command writes: board.brd or shown.txt
+    std::string contents;  // what that file holds afterwards
+};
+
+using karvelo::testing::Call;
+const std::string kCopy = "COPY out.brd board.brd";
+const std::string kTypeToFile = "TYPE pic.ans >shown.txt";
+std::string copyFailed(const std::string& message) {
+    return message + "\r\n" + "        0 File(s) copied\r\n";
+}
+
+const HostFaultRow kHostFaultRows[] = {
+    // TYPE to its console output.
+    {"type: shown", "TYPE pic.ans", {}, "picture", "", "board.brd", kOldBoard},
+    {"type: too many open files",
+     "TYPE pic.ans",
+     {{Call::Open, 1, EMFILE}},
+     "",
+     "Too many open files - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: no handle left in the system",
+     "TYPE pic.ans",
+     {{Call::Open, 1, ENFILE}},
+     "",
+     "Too many open files - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: access denied",
+     "TYPE pic.ans",
+     {{Call::Open, 1, EACCES}},
+     "",
+     "Access denied - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: gone after the folder was read",
+     "TYPE pic.ans",
+     {{Call::Open, 1, ENOENT}},
+     "",
+     "File not found - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: gone, folder unreadable",
+     "TYPE pic.ans",
+     {{Call::Open, 1, ENOENT}, {Call::PathStatus, 1, EACCES}},
+     "",
+     "Path not found - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: name too long for the host",
+     "TYPE pic.ans",
+     {{Call::Open, 1, ENAMETOOLONG}},
+     "",
+     "Invalid filename - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: status unknown",
+     "TYPE pic.ans",
+     {{Call::Status, 1, EIO}},
+     "",
+     "Access denied - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: read fault",
+     "TYPE pic.ans",
+     {{Call::Read, 1, EIO}},
+     "",
+     "Read fault - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: no current folder",
+     "TYPE pic.ans",
+     {{Call::CurrentDirectory, 1, ENOENT}},
+     "",
+     "Path not found - pic.ans\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: no transfer in the host, written instead",
+     "TYPE pic.ans",
+     {{Call::Transfer, 1, EINVAL}},
+     "picture",
+     "",
+     "board.brd",
+     kOldBoard},
+    {"type: output full",
+     "TYPE pic.ans",
+     {{Call::Transfer, 1, ENOSPC}},
+     "",
+     "Insufficient disk space\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: output fault",
+     "TYPE pic.ans",
+     {{Call::Transfer, 1, EIO}},
+     "",
+     "Write fault\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: written instead, output full",
+     "TYPE pic.ans",
+     {{Call::Transfer, 1, ENOSYS}, {Call::Write, 1, ENOSPC}},
+     "",
+     "Insufficient disk space\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: written instead, nothing taken",
+     "TYPE pic.ans",
+     {{Call::Transfer, 1, EINVAL}, {Call::Write, 1, 0}},
+     "",
+     "Insufficient disk space\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: written instead, broken output",
+     "TYPE pic.ans",
+     {{Call::Transfer, 1, EINVAL}, {Call::Write, 1, EPIPE}},
+     "",
+     "Write fault\r\n",
+     "board.brd",
+     kOldBoard},
+    {"type: refused close of the picture",
+     "TYPE pic.ans",
+     {{Call::Close, 1, EIO}},
+     "picture",
+     "",
+     "board.brd",
+     kOldBoard},
+    // TYPE into a file.
+    {"type to a file", kTypeToFile, {}, "", "", "shown.txt", "picture"},
+    {"type to a file: cannot create it",
+     kTypeToFile,
+     {{Call::Open, 1, ENOSPC}},
+     "",
+     "Insufficient disk space - shown.txt\r\n",
+     "shown.txt",
+     "(missing)"},
+    {"type to a file: cannot empty it",
+     kTypeToFile,
+     {{Call::Truncate, 1, EIO}},
+     "",
+     "Write fault - shown.txt\r\n",
+     "shown.txt",
+     ""},
+    {"type to a file: the file fills the disk",
+     kTypeToFile,
+     {{Call::Transfer, 1, EDQUOT}},
+     "",
+     "Insufficient disk space\r\n",
+     "shown.txt",
+     ""},
+    {"type to a file: picture cannot be opened",
+     kTypeToFile,
+     {{Call::Open, 2, EMFILE}},
+     "",
+     "Too many open files - pic.ans\r\n",
+     "shown.txt",
+     ""},
+    // COPY: every message, and what the board file keeps.
+    {"copy", kCopy, {}, "        1 File(s) copied\r\n", "", "board.brd", kTemplate},
+    {"copy: source, too many open files",
+     kCopy,
+     {{Call::Open, 1, EMFILE}},
+     copyFailed("Too many open files - out.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: source, access denied",
+     kCopy,
+     {{Call::Open, 1, EPERM}},
+     copyFailed("Access denied - out.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: source, read fault",
+     kCopy,
+     {{Call::Read, 1, EIO}},
+     copyFailed("Read fault - out.brd"),
+     "",
+     "board.brd",
+     ""},
+    {"copy: target, access denied",
+     kCopy,
+     {{Call::Open, 2, EACCES}},
+     copyFailed("Access denied - board.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: target, no room for the entry",
+     kCopy,
+     {{Call::Open, 2, ENOSPC}},
+     copyFailed("Insufficient disk space - board.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: target, too many open files",
+     kCopy,
+     {{Call::Open, 2, EMFILE}},
+     copyFailed("Too many open files - board.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: target, path gone",
+     kCopy,
+     {{Call::Open, 2, ENOTDIR}},
+     copyFailed("Path not found - board.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: status of the target unknown",
+     kCopy,
+     {{Call::Status, 3, EIO}},
+     copyFailed("Access denied - board.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: target cannot be emptied",
+     kCopy,
+     {{Call::Truncate, 1, EROFS}},
+     copyFailed("Write fault - board.brd"),
+     "",
+     "board.brd",
+     kOldBoard},
+    {"copy: disk full",
+     kCopy,
+     {{Call::Write, 1, ENOSPC}},
+     copyFailed("Insufficient disk space - board.brd"),
+     "",
+     "board.brd",
+     ""},
+    {"copy: quota exceeded",
+     kCopy,
+     {{Call::Write, 1, EDQUOT}},
+     copyFailed("Insufficient disk space - board.brd"),
+     "",
+     "board.brd",
+     ""},
+    {"copy: a write that takes nothing",
+     kCopy,
+     {{Call::Write, 1, 0}},
+     copyFailed("Insufficient disk space - board.brd"),
+     "",
+     "board.brd",
+     ""},
+    {"copy: write fault",
+     kCopy,
+     {{Call::Write, 1, EIO}},
+     copyFailed("Write fault - board.brd"),
+     "",
+     "board.brd",
+     ""},
+    {"copy: refused close of the target",
+     kCopy,
+     {{Call::Close, 1, EIO}},
+     copyFailed("Write fault - board.brd"),
+     "",
+     "board.brd",
+     kTemplate},
+    {"copy: close that fills the disk",
+     kCopy,
+     {{Call::Close, 1, ENOSPC}},
+     copyFailed("Insufficient disk space - board.brd"),
+     "",
+     "board.brd",
+     kTemplate},
+    {"copy: interrupted close is a close",
+     kCopy,
+     {{Call::Close, 1, EINTR}},
+     "        1 File(s) copied\r\n",
+     "",
+     "board.brd",
+     kTemplate},
+    {"copy: refused close of the source",
+     kCopy,
+     {{Call::Close, 2, EIO}},
+     "        1 File(s) copied\r\n",
+     "",
+     "board.brd",
+     kTemplate},
+    {"copy >NUL: the null device cannot be opened",
+     kCopy + " >NUL",
+     {{Call::Open, 1, EMFILE}},
+     "",
+     "Access denied - NUL\r\n",
+     "board.brd",
+     kOldBoard},
+};
+
+TEST(InterpreterHost, EveryMessageAndEveryKeptByte) {
+    for (const HostFaultRow& row : kHostFaultRows) {
+        SCOPED_TRACE(row.name);
+        karvelo::testing::TempDir folder;
+        karvelo::testing::TempDir streams;
+        karvelo::testing::writeText(folder.file("pic.ans"), kPicture);
+        karvelo::testing::writeText(folder.file("out.brd"), kTemplate);
+        karvelo::testing::writeText(folder.file("board.brd"), kOldBoard);
+        const int out = ::open(streams.file("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int err = ::open(streams.file("err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        ASSERT_GE(err, 0);
+        {
+            karvelo::testing::ChangeDirectory into(folder.path());
+            karvelo::testing::FaultyFileServices host(row.faults);
+            runCommandText(host, row.text, {out, err});
+        }
+        ::close(out);
+        ::close(err);
+        EXPECT_EQ(karvelo::testing::readText(streams.file("out")), row.out);
+        EXPECT_EQ(karvelo::testing::readText(streams.file("err")), row.err);
+        EXPECT_EQ(karvelo::testing::readText(folder.file(row.file)), row.contents);
+        EXPECT_EQ(karvelo::testing::readText(folder.file("pic.ans")), kPicture);
+        EXPECT_EQ(karvelo::testing::readText(folder.file("out.brd")), kTemplate);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -57,13 +57,6 @@ TEST(TakeAnswer, FromTheLine) {
     }
 }
 
-TEST(TextEquals, ComparesBytes) {
-    EXPECT_TRUE(textEquals("", ""));
-    EXPECT_TRUE(textEquals(std::string_view("a\0b", 3), std::string_view("a\0b", 3)));
-    EXPECT_FALSE(textEquals("a", "a "));
-    EXPECT_FALSE(textEquals("", " "));
-}
-
 class LineInputTest : public ::testing::Test {
 protected:
     std::string read(std::string_view prompt = "? ") {
@@ -484,6 +477,23 @@ TEST_F(RedirectedInputTest, RedirectedOutputGetsTheDialogueAsBytes) {
     }
 }
 
+// A name typed at the keyboard is code page 437 on the screen and UTF-8 in
+// the answer; the same bytes through a pipe are taken as they came.
+TEST_F(LineInputTest, TypedLettersBeyondAsciiReachTheAnswerAsUtf8) {
+    terminal.add({"caf\x82.ans", KeyAction::Enter});
+    EXPECT_EQ(read(), "caf\xC3\xA9.ans");
+    EXPECT_EQ(screen.cell(1, 6).character, 130);
+}
+
+TEST_F(RedirectedInputTest, PipedBytesBeyondAsciiAreTakenAsTheyCame) {
+    for (const std::string bytes : {"caf\x82.ans\n", "caf\xC3\xA9.ans\n"}) {
+        LineInput input = makeInput(bytes, output);
+        std::string variable;
+        input.readLine("? ", variable);
+        EXPECT_EQ(variable, bytes.substr(0, bytes.size() - 1));
+    }
+}
+
 TEST(LineInputRedirectedOutput, KeysFromTheTerminalAreNotEchoed) {
     TextScreen screen;
     std::string log;
@@ -496,6 +506,25 @@ TEST(LineInputRedirectedOutput, KeysFromTheTerminalAreNotEchoed) {
     EXPECT_EQ(variable, "abX");
     EXPECT_EQ(log, "? abX\r\n");
     EXPECT_EQ(rowTrimmed(screen, 1), "");
+}
+
+// A terminal that cannot place its cursor sees the line as it is edited,
+// through printed characters, backspaces and blanks: abcd, Left, Left,
+// Backspace (acd), X over c (aXd), End, Enter.
+TEST(LineInputRedirectedOutput, EchoedWhileEditingOnAByteStreamTerminal) {
+    TextScreen screen;
+    std::string log;
+    ConsoleOutput output(screen, [&log](std::string_view bytes) { log += bytes; });
+    ScriptedTerminal terminal;
+    terminal.add({"abcd", KeyAction::Left, KeyAction::Left, KeyAction::Backspace, "X",
+                  KeyAction::End, KeyAction::Enter});
+    LineInputPorts ports{&terminal, {}, [] { throw BreakEnded{}; }};
+    ports.echoWhileEditing = true;
+    LineInput input(output, std::move(ports));
+    std::string variable;
+    input.readLine("? ", variable);
+    EXPECT_EQ(variable, "aXd");
+    EXPECT_EQ(log, "? abcd\b\b\bcd \b\b\bXd\bd\r\n");
 }
 
 }  // namespace

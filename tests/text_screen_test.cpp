@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "host/run_error.h"
-#include "support/raised_code.h"
 #include "support/screen_text.h"
 
 namespace karvelo {
@@ -14,10 +12,6 @@ namespace {
 using testing::rowAttributes;
 using testing::rowText;
 using testing::rowTrimmed;
-
-int readCellError(const TextScreen& screen, int row, int column, int part) {
-    return testing::raisedCode([&] { screen.readCell(row, column, part); });
-}
 
 TEST(TextScreen, ClearScreenBlanksAllCellsInTheCurrentAttribute) {
     TextScreen screen;
@@ -28,8 +22,7 @@ TEST(TextScreen, ClearScreenBlanksAllCellsInTheCurrentAttribute) {
     screen.clearScreen();
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            ASSERT_EQ(screen.readCell(row, column, 0), 32) << row << "," << column;
-            ASSERT_EQ(screen.readCell(row, column, 1), 0x4E) << row << "," << column;
+            ASSERT_EQ(screen.cell(row, column), (ScreenCell{32, 0x4E})) << row << "," << column;
         }
     }
     EXPECT_EQ(screen.cursorRow(), 1);
@@ -47,39 +40,15 @@ TEST(TextScreen, FunctionKeyLineShowsTenLabelsAndSurvivesClearing) {
     const std::string labels = rowText(screen, 25);
     EXPECT_EQ(labels,
               "1       2       3       4       5       6       7       8       9       10      ");
-    EXPECT_EQ(screen.readCell(25, 1, 0), 49);
-    EXPECT_EQ(screen.readCell(25, 9, 0), 50);
-    EXPECT_EQ(screen.readCell(25, 73, 0), 49);
-    EXPECT_EQ(screen.readCell(25, 74, 0), 48);
+    EXPECT_EQ(screen.cell(25, 1).character, 49);
+    EXPECT_EQ(screen.cell(25, 9).character, 50);
+    EXPECT_EQ(screen.cell(25, 73).character, 49);
+    EXPECT_EQ(screen.cell(25, 74).character, 48);
 
     screen.setAttribute(0x17);
     screen.setFunctionKeyLine(false);
     EXPECT_EQ(rowTrimmed(screen, 25), "");
     EXPECT_EQ(rowAttributes(screen, 25, 1, 2), "1717");
-}
-
-TEST(TextScreen, ReadCellBounds) {
-    struct Case {
-        int row, column, part, error;
-    };
-    const Case cases[] = {
-        {25, 80, 0, 0}, {1, 1, 1, 0},  {1, 1, 2, 0},  {26, 1, 0, 5},  {0, 1, 0, 5},
-        {1, 0, 0, 5},   {1, 81, 0, 5}, {-1, 1, 0, 5}, {1, 256, 0, 5}, {300, 1, 0, 5},
-    };
-    TextScreen screen;
-    for (const Case& c : cases) {
-        EXPECT_EQ(readCellError(screen, c.row, c.column, c.part), c.error)
-            << "readCell(" << c.row << ", " << c.column << ", " << c.part << ")";
-    }
-}
-
-TEST(TextScreen, ReadCellGivesCharacterZeroAsBlankAndAnyOtherPartAsAttribute) {
-    TextScreen screen;
-    screen.setCell(4, 4, {0, 0x8C});
-    EXPECT_EQ(screen.readCell(4, 4, 0), 32);
-    EXPECT_EQ(screen.readCell(4, 4, 1), 0x8C);
-    EXPECT_EQ(screen.readCell(4, 4, 2), 0x8C);
-    EXPECT_EQ(screen.readCell(4, 4, -7), 0x8C);
 }
 
 TEST(TextScreen, NewLineScrollsOnlyRowsOneToTwentyFour) {

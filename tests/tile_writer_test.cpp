@@ -27,6 +27,30 @@ using testing::writeBytes;
 
 constexpr std::size_t kTileDataEnd = 53 + 3 * kBoardCells;  // 4,547
 
+TEST(ReadCell, RefusesCellsOutsideTheScreenWithCode5) {
+    struct Case {
+        int row, column, part, error;
+    };
+    const Case cases[] = {
+        {25, 80, 0, 0}, {1, 1, 1, 0},  {1, 1, 2, 0},  {26, 1, 0, 5},  {0, 1, 0, 5},
+        {1, 0, 0, 5},   {1, 81, 0, 5}, {-1, 1, 0, 5}, {1, 256, 0, 5}, {300, 1, 0, 5},
+    };
+    TextScreen screen;
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::raisedCode([&] { readCell(screen, c.row, c.column, c.part); }), c.error)
+            << "readCell(" << c.row << ", " << c.column << ", " << c.part << ")";
+    }
+}
+
+TEST(ReadCell, GivesCharacterZeroAsBlankAndAnyOtherPartAsAttribute) {
+    TextScreen screen;
+    screen.setCell(4, 4, {0, 0x8C});
+    EXPECT_EQ(readCell(screen, 4, 4, 0), 32);
+    EXPECT_EQ(readCell(screen, 4, 4, 1), 0x8C);
+    EXPECT_EQ(readCell(screen, 4, 4, 2), 0x8C);
+    EXPECT_EQ(readCell(screen, 4, 4, -7), 0x8C);
+}
+
 // A screen whose every board cell is different enough to tell apart: the
 // character follows the column and the attribute the row.
 TextScreen patternedScreen() {
@@ -241,6 +265,8 @@ TEST(TileWriter, InjectedHostFailures) {
         {"open: out of memory", {Call::Open, 1, ENOMEM}, 7, 0, false},
         {"open: write-protected", {Call::Open, 1, EROFS}, 70, 0, false},
         {"open: drive not ready", {Call::Open, 1, ENODEV}, 71, 0, false},
+        {"open: device not ready", {Call::Open, 1, ENXIO}, 71, 0, false},
+        {"open: media type", {Call::Open, 1, EMEDIUMTYPE}, 72, 0, false},
         {"open: access denied every time", {Call::Open, 1, EACCES, true}, 75, 0, false},
         {"open: sharing violation", {Call::Open, 1, ETXTBSY}, 70, 0, false},
         {"no current folder", {Call::CurrentDirectory, 1, ENOENT}, 68, 0, false},
@@ -289,6 +315,10 @@ TEST(TileWriter, DeviceFailuresOnACharacterDevice) {
         {"media type on a write", {Call::Write, 2, EMEDIUMTYPE}, 57},
         {"write-protected on a write", {Call::Write, 3, EROFS}, 70},
         {"device gone on the close", {Call::Close, 1, ENODEV}, 24},
+        {"device not ready at the open", {Call::Open, 1, ENXIO}, 24},
+        {"no medium at the open", {Call::Open, 1, ENOMEDIUM}, 24},
+        {"media type at the open", {Call::Open, 1, EMEDIUMTYPE}, 57},
+        {"interrupted close", {Call::Close, 1, EINTR}, 0},
     };
     for (const Case& c : cases) {
         FaultyFileServices host(c.fault);

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "console/cp437.h"
 #include "host/run_error.h"
 
 namespace karvelo {
@@ -104,13 +105,55 @@ private:
     int count_ = 1;
 };
 
+// The line as a byte stream shows it while it is edited, on a terminal that
+// can move its cursor only by a backspace or by printing: a move along the
+// unchanged line steps back or prints the characters passed over; a change
+// goes back to the first changed character (or the cursor, if that is
+// further left), prints the line again from there, covers what the line
+// lost with blanks and steps back to the editing position.
+class StreamEcho {
+public:
+    explicit StreamEcho(ConsoleOutput& output) : output_(output) {}
+
+    void show(const std::string& line, std::size_t position) {
+        if (line == shown_) {
+            if (position < cursor_) {
+                output_.printUnfitted(std::string(cursor_ - position, '\b'));
+            } else if (position > cursor_) {
+                output_.printUnfitted(std::string_view(line).substr(cursor_, position - cursor_));
+            }
+            cursor_ = position;
+            return;
+        }
+        std::size_t same = 0;
+        while (same < shown_.size() && same < line.size() && shown_[same] == line[same]) ++same;
+        const std::size_t from = std::min(same, cursor_);
+        std::string bytes(cursor_ - from, '\b');
+        bytes.append(line, from);
+        const std::size_t lost = shown_.size() > line.size() ? shown_.size() - line.size() : 0;
+        bytes.append(lost, ' ');
+        bytes.append(lost + line.size() - position, '\b');
+        if (!bytes.empty()) output_.printUnfitted(bytes);
+        shown_ = line;
+        cursor_ = position;
+    }
+
+private:
+    ConsoleOutput& output_;
+    std::string shown_;
+    std::size_t cursor_ = 0;
+};
+
 // One line being edited: its state, and its cells on the screen unless
 // standard output is redirected.
 class LineSession {
 public:
     LineSession(ConsoleOutput& output, const LineInputPorts& ports)
         : output_(output), screen_(output.screen()), ports_(ports) {
-        if (output_.redirected()) return;
+        if (output_.redirected()) {
+            if (ports_.echoWhileEditing) echo_.emplace(output_);
+            return;
+        }
         if (screen_.cursorColumn() == kLineFullColumn) {
             output_.putChar(32);
             screen_.setCursor(screen_.cursorRow(), 1);
@@ -131,6 +174,7 @@ public:
         if (edit.change.toggleFunctionKeyLine) {
             screen_.setFunctionKeyLine(!screen_.functionKeyLine());
         }
+        if (echo_) echo_->show(state_.line, static_cast<std::size_t>(state_.position));
         if (!view_) return;
         if (edit.change.firstChanged) {
             view_->draw(state_.line, *edit.change.firstChanged, edit.change.lost);
@@ -187,7 +231,11 @@ private:
     // edited; it is printed as typed once it ends (Enter, break or the end of
     // input), so that what follows it stands behind it as on the screen.
     void printWhenRedirected() {
-        if (!view_) output_.printUnfitted(state_.line);
+        if (echo_) {
+            echo_->show(state_.line, state_.line.size());
+        } else if (!view_) {
+            output_.printUnfitted(state_.line);
+        }
     }
 
     ConsoleOutput& output_;
@@ -195,13 +243,10 @@ private:
     const LineInputPorts& ports_;
     LineState state_;
     std::optional<LineView> view_;
+    std::optional<StreamEcho> echo_;
 };
 
 }  // namespace
-
-bool textEquals(std::string_view first, std::string_view second) {
-    return first == second;
-}
 
 std::optional<std::string> takeAnswer(std::string_view line) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
@@ -229,7 +274,7 @@ void LineInput::readLine(std::string_view prompt, std::string& variable) {
     for (;;) {
         output_.printUnfitted(prompt);
         if (std::optional<std::string> answer = takeAnswer(editLine())) {
-            variable = std::move(*answer);
+            variable = ports_.readByte ? std::move(*answer) : cp437ToUtf8(*answer);
             return;
         }
         output_.newLine();
@@ -258,6 +303,9 @@ std::string LineInput::editLine() {
         for (;;) {
             if (!ports_.terminal) session.endOfInput();
             session.beforeWaiting();
+            // What was printed as bytes (the prompt, the echo) goes out
+            // before the wait.
+            output_.flush();
             const std::optional<Key> key = ports_.terminal->readKey(true);
             session.hideCursor();
             if (!key) session.endOfInput();

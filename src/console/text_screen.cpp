@@ -5,8 +5,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "host/run_error.h"
-
 namespace karvelo {
 
 TextScreen::TextScreen() {
@@ -132,15 +130,6 @@ void TextScreen::setFunctionKeyLine(bool on) {
     } else {
         fillRow(kScreenRows, 1, kScreenColumns, attribute_);
     }
-}
-
-int TextScreen::readCell(int row, int column, int part) const {
-    if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
-        raiseError(code::kIllegalFunctionCall);
-    }
-    const ScreenCell& value = cell(row, column);
-    if (part == 0) return value.character == 0 ? 32 : value.character;
-    return value.attribute;
 }
 
 void TextScreen::placeDisplayCursor() {

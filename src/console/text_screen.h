@@ -106,11 +106,6 @@ public:
     // On: row 25 shows the ten labels. Off: row 25 becomes 80 blanks.
     void setFunctionKeyLine(bool on);
 
-    // The character code (part 0) or the attribute (any other part) of a
-    // cell; a stored character 0 reads back as 32. Rows 1-25 and columns
-    // 1-80 only, anything else raises error code 5.
-    int readCell(int row, int column, int part) const;
-
     // Hand-over around a command: the display cursor is placed at the cursor
     // and shown; afterwards the cursor takes the display cursor's position,
     // the display cursor is hidden, and a cursor left on row 25 starts a new

@@ -30,27 +30,38 @@ ByteFiles::OpenFile& ByteFiles::entry(int number) {
     return *files_[number];
 }
 
+DeviceKind ByteFiles::deviceAt(const std::string& path) {
+    return deviceKind(host_.pathStatus(path).kind == FileKind::CharacterDevice);
+}
+
 int ByteFiles::openHandle(const std::string& path) {
-    HostResult opened = host_.open(path, FileAccess::ReadWrite);
+    // What failed to open is asked for only when it matters: a device that
+    // is not ready is a disk or a character device by what the name holds.
+    const auto failure = [&](FileCall call, int errnum) {
+        const MappedError mapped = mapHostError(call, errnum);
+        if (mapHostError(call, errnum, DeviceKind::Character).code == mapped.code) return mapped;
+        return mapHostError(call, errnum, deviceAt(path));
+    };
+    HostResult opened = host_.open(path, FileAccess::ReadWrite, {});
     if (opened.ok()) return opened.value;
 
-    MappedError mapped = mapHostError(FileCall::Open, opened.error);
+    MappedError mapped = failure(FileCall::Open, opened.error);
     if (mapped.failure == HostFailure::NotFound) {
         const HostResult created = host_.create(path);
-        if (!created.ok()) raiseHostError(FileCall::Create, created.error);
+        if (!created.ok()) raiseError(failure(FileCall::Create, created.error).code);
         if (const int closeError = host_.close(created.value); closeError != 0) {
             raiseHostError(FileCall::Close, closeError);
         }
-        opened = host_.open(path, FileAccess::ReadWrite);
+        opened = host_.open(path, FileAccess::ReadWrite, {});
         if (opened.ok()) return opened.value;
-        mapped = mapHostError(FileCall::Open, opened.error);
+        mapped = failure(FileCall::Open, opened.error);
         if (mapped.failure == HostFailure::NotFound) raiseError(code::kFileNotFound);
     }
     for (const FileAccess fallback : {FileAccess::WriteOnly, FileAccess::ReadOnly}) {
         if (mapped.failure != HostFailure::AccessDenied) break;
-        opened = host_.open(path, fallback);
+        opened = host_.open(path, fallback, {});
         if (opened.ok()) return opened.value;
-        mapped = mapHostError(FileCall::Open, opened.error);
+        mapped = failure(FileCall::Open, opened.error);
     }
     raiseError(mapped.code);
 }
@@ -69,8 +80,8 @@ void ByteFiles::open(int number, std::string_view name) {
         host_.close(handle);
         raiseError(code::kOutOfMemory);
     }
-    const HostResult device = host_.isCharacterDevice(handle);
-    files_[number]->characterDevice = device.ok() && device.value == 1;
+    const FileStatus status = host_.status(handle);
+    files_[number]->characterDevice = status.ok() && status.kind == FileKind::CharacterDevice;
 }
 
 void ByteFiles::setPosition(int number, std::int32_t position) {
@@ -85,7 +96,7 @@ void ByteFiles::putByte(int number, std::uint8_t byte) {
     if (host_.seek(file.handle, static_cast<std::int64_t>(file.position) - 1) != 0) {
         raiseError(code::kBadRecordNumber);
     }
-    const HostResult written = host_.write(file.handle, byte);
+    const HostResult written = host_.write(file.handle, std::span(&byte, 1));
     bool shortWrite = written.ok() && written.value < 1;
     if (!written.ok()) {
         const MappedError mapped =

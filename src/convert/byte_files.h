@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/file_services.h"
+#include "host/host_errors.h"
 
 namespace karvelo {
 
@@ -19,6 +20,9 @@ inline constexpr int kMaxFileNumber = 255;
 class ByteFiles {
 public:
     explicit ByteFiles(FileServices& host) : host_(host) {}
+
+    // The file services the files are opened through.
+    FileServices& host() const { return host_; }
 
     // Opens `name` as file `number` in byte mode: for reading and writing,
     // creating it when it does not exist, falling back to write-only and then
@@ -49,6 +53,7 @@ private:
     };
     OpenFile& entry(int number);
     int openHandle(const std::string& path);
+    DeviceKind deviceAt(const std::string& path);
 
     FileServices& host_;
     std::array<std::optional<OpenFile>, kMaxFileNumber + 1> files_{};

@@ -1,5 +1,7 @@
 #include "convert/session.h"
 
+#include <cstring>
+
 #include "console/console_driver.h"
 #include "console/console_output.h"
 #include "console/line_input.h"
@@ -12,10 +14,13 @@ namespace karvelo {
 
 namespace {
 
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
 // The screen's side of a command: the display cursor goes to the screen's
 // cursor and the terminal is handed over; the command's output is drawn
-// through the console driver as it arrives; then the screen takes the cursor
-// back.
+// through the console driver as it arrives, up to its first Ctrl-Z, which
+// ends what is drawn of that command's output however the output was split
+// into writes; then the screen takes the cursor back.
 class CommandScreen final : public CommandConsole {
 public:
     CommandScreen(TextScreen& screen, ConsoleDriver& driver, ConsoleOutput& output,
@@ -25,6 +30,7 @@ public:
     void releaseScreen() override {
         // The program's own output so far goes out before the command's.
         output_.flush();
+        cutAtCtrlZ_ = false;
         screen_.releaseScreen();
         if (terminal_ != nullptr) {
             terminal_->present(screen_);
@@ -32,8 +38,16 @@ public:
         }
     }
     void commandOutput(std::span<const std::uint8_t> bytes) override {
+        if (cutAtCtrlZ_) return;
+        cutAtCtrlZ_ = std::memchr(bytes.data(), kCtrlZ, bytes.size()) != nullptr;
         driver_.writeCooked(bytes);
         if (terminal_ != nullptr) terminal_->present(screen_, false);
+    }
+    // A drawing of command output that the terminal held back (it came
+    // within a frame of the last one) is made once the output pauses.
+    int outputPauseLimit() override { return terminal_ != nullptr ? terminal_->redrawDelay() : -1; }
+    void outputPaused() override {
+        if (terminal_ != nullptr) terminal_->present(screen_);
     }
     void reclaimScreen() override {
         if (terminal_ != nullptr) terminal_->takeBack();
@@ -46,25 +60,41 @@ private:
     ConsoleDriver& driver_;
     ConsoleOutput& output_;
     Terminal* terminal_;
+    bool cutAtCtrlZ_ = false;
 };
 
 }  // namespace
 
 void runSession(SessionPorts& ports) {
+    // The command-line form shows nothing: no terminal, no printed text, no
+    // exit prompt.
+    const bool dialogue = !ports.fileArguments;
+    const Redirection redirection = dialogue ? ports.redirection : Redirection{true, true};
+    Terminal* terminal = dialogue ? ports.terminal : nullptr;
+    const bool printsBytes = dialogue && (redirection.standardOutput || ports.streamDisplay);
+
     TextScreen screen;
     ConsoleDriver driver(screen);
-    ConsoleOutput output(screen, ports.redirection.standardOutput
-                                     ? ConsoleOutput::Sink(ports.writeStandardOutput)
-                                     : ConsoleOutput::Sink());
+    ConsoleOutput output(screen, printsBytes ? ConsoleOutput::Sink(ports.writeStandardOutput)
+                                             : ConsoleOutput::Sink());
     ByteFiles files(ports.fileServices);
-    CommandScreen commands(screen, driver, output, ports.terminal);
-    Terminal* terminal = ports.terminal;
+    CommandScreen commands(screen, driver, output, terminal);
+
+    // The command-line form's one line for a failure, with the file that
+    // the failing step worked on; it makes the exit status 1.
+    const std::string* concerned = nullptr;
+    bool failed = false;
+    const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
+        failed = true;
+        ports.writeStandardError(failureLine(name, errorCode));
+    };
 
     EndHooks hooks;
     hooks.closeAllFiles = [&files] { files.closeAll(); };
     hooks.writeConsole = [&](std::string_view bytes) {
         output.flush();
-        if (ports.redirection.standardOutput) {
+        if (!dialogue) return;
+        if (printsBytes) {
             ports.writeStandardOutput(bytes);
             return;
         }
@@ -75,6 +105,11 @@ void runSession(SessionPorts& ports) {
         screen.setCursor(screen.displayCursor().row, screen.displayCursor().column);
         if (terminal != nullptr) terminal->present(screen);
     };
+    if (!dialogue) {
+        hooks.report = [&](std::uint16_t errorCode, ErrorLocation) {
+            reportFailure(errorCode, concerned != nullptr ? *concerned : std::string());
+        };
+    }
     hooks.flushKeys = [terminal] {
         if (terminal != nullptr) terminal->flushKeys();
     };
@@ -88,22 +123,30 @@ void runSession(SessionPorts& ports) {
         screen.releaseScreen();
         if (terminal != nullptr) terminal->restore(screen);
     };
-    hooks.terminate = [&output, &ports](int status) {
+    hooks.terminate = [&output, &ports, &failed](int status) {
         output.flush();
-        ports.terminate(status);
+        ports.terminate(failed ? 1 : status);
     };
-    Runtime runtime(std::move(hooks), ports.redirection);
+    Runtime runtime(std::move(hooks), redirection);
 
     LineInputPorts inputPorts;
     inputPorts.terminal = terminal;
-    if (ports.redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
+    if (redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
+    inputPorts.echoWhileEditing = dialogue && ports.streamDisplay && !redirection.standardInput;
     LineInput input(output, std::move(inputPorts));
 
-    Conversion conversion{output,   input,
-                          files,    runtime,
-                          commands, interpreterPath(ports.environment, ports.defaultInterpreter)};
-    runConversion(conversion);
+    Conversion conversion{output,
+                          input,
+                          files,
+                          runtime,
+                          commands,
+                          interpreterPath(ports.environment, ports.defaultInterpreter),
+                          ports.installedTemplate,
+                          {}};
+    concerned = &conversion.concerned;
+    if (dialogue) runConversion(conversion);
+    runFileConversion(conversion, *ports.fileArguments, reportFailure);
 }
 
 }  // namespace karvelo

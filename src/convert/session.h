@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/terminal.h"
+#include "convert/conversion.h"
 #include "host/file_services.h"
 #include "host/runtime.h"
 
@@ -19,6 +21,10 @@ struct SessionPorts {
     // standard output is one. Null when both are redirected.
     Terminal* terminal = nullptr;
     Redirection redirection;
+    // Standard output is a terminal that cannot place its cursor: the
+    // dialogue goes to it as a byte stream, as to redirected output, but it
+    // stays a terminal, so the exit prompt is shown and waits for a key.
+    bool streamDisplay = false;
     // Redirected standard output: receives every byte the program prints;
     // failures are ignored.
     std::function<void(std::string_view)> writeStandardOutput;
@@ -30,6 +36,14 @@ struct SessionPorts {
     std::string defaultInterpreter;
     // The environment that COMSPEC is looked up in.
     const char* const* environment = nullptr;
+    // The template board installed with the program, used when the current
+    // folder holds no out.brd; empty when there is none.
+    std::string installedTemplate;
+    // Files named on the command line: converted with no dialogue and no
+    // screen; nothing is printed on success, and a failure is one line on
+    // standard error and exit status 1. Without them, the dialogue runs.
+    std::optional<ConversionFiles> fileArguments;
+    std::function<void(std::string_view)> writeStandardError;
 };
 
 [[noreturn]] void runSession(SessionPorts& ports);

@@ -22,6 +22,11 @@ inline constexpr int kBoardColumns = 60;
 inline constexpr int kLastRowColumns = 58;
 inline constexpr int kBoardCells = (kBoardRows - 1) * kBoardColumns + kLastRowColumns;
 
+// The board's read-back of one screen cell: the character code (part 0) or
+// the attribute (any other part), 0-255; a stored character 0 reads back as
+// 32. Rows 1-25 and columns 1-80 only, anything else raises error code 5.
+int readCell(const TextScreen& screen, int row, int column, int part);
+
 // Opens the board file as file number 1, sets its position to 54 and writes
 // the 1,498 runs. The file stays open. Raises the codes of the file
 // operations.

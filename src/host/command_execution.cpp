@@ -1,6 +1,7 @@
 #include "host/command_execution.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/command_signals.h"
 #include "host/descriptors.h"
+#include "host/program_location.h"
 #include "host/run_error.h"
 
 extern char** environ;
@@ -26,29 +29,6 @@ namespace {
 constexpr std::size_t kOutputChunk = 1024 * 1024;
 
 constexpr std::string_view kComspec = "COMSPEC=";
-
-// Ignores SIGINT and SIGQUIT while a command runs, so that Ctrl-C and Ctrl-Backslash
-// end the command and not the program; puts the previous dispositions back.
-class InterruptsIgnored {
-public:
-    InterruptsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &previousInt_);
-        ::sigaction(SIGQUIT, &ignore, &previousQuit_);
-    }
-    InterruptsIgnored(const InterruptsIgnored&) = delete;
-    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
-    ~InterruptsIgnored() {
-        ::sigaction(SIGINT, &previousInt_, nullptr);
-        ::sigaction(SIGQUIT, &previousQuit_, nullptr);
-    }
-
-private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousQuit_ {};
-};
 
 // A posix_spawn record, initialised on construction and destroyed with the
 // scope when its initialisation succeeded.
@@ -92,11 +72,12 @@ int aboveStandardStreams(int fd) {
     return moved;
 }
 
-// Starts the interpreter with its standard output and error on `outputEnd`
-// and the default actions for the interrupt signals; returns 0 and the
-// child's id, or the host error that kept the child from starting.
+// Starts the interpreter with its standard output and error on `outputEnd`,
+// the default actions for the signals, in a process group of its own that
+// takes the foreground of `terminal` (unless -1); returns 0 and the child's
+// id, or the host error that kept the child from starting.
 int startChild(const std::string& interpreter, const std::vector<char*>& argv, int outputEnd,
-               pid_t& child) {
+               int terminal, pid_t& child) {
     SpawnActions actions;
     if (actions.error() != 0) return actions.error();
     if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDOUT_FILENO); e != 0) {
@@ -104,6 +85,13 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
     }
     if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDERR_FILENO); e != 0) {
         return e;
+    }
+    if (terminal >= 0) {
+        // Done in the child before it runs anything, with every signal held
+        // back, so that no key typed early reaches the program instead.
+        if (int e = posix_spawn_file_actions_addtcsetpgrp_np(actions.get(), terminal); e != 0) {
+            return e;
+        }
     }
 
     SpawnAttributes attributes;
@@ -113,10 +101,13 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTTOU);
     sigset_t noneBlocked;
     sigemptyset(&noneBlocked);
-    const auto flags = static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const auto flags =
+        static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     if (int e = posix_spawnattr_setflags(attributes.get(), flags); e != 0) return e;
+    if (int e = posix_spawnattr_setpgroup(attributes.get(), 0); e != 0) return e;
     if (int e = posix_spawnattr_setsigdefault(attributes.get(), &defaults); e != 0) return e;
     if (int e = posix_spawnattr_setsigmask(attributes.get(), &noneBlocked); e != 0) return e;
 
@@ -125,11 +116,21 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
 }
 
 // Hands everything the child writes to the console, piece by piece, until
-// the last writer has closed the pipe.
+// the last writer has closed the pipe. A pause in the output longer than the
+// console's limit is reported to it (a drawing it held back is then due).
 void streamOutput(int inputEnd, CommandConsole& console) {
     // Left uninitialised: a short output touches only the pages it fills.
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kOutputChunk]);
     for (;;) {
+        if (const int limit = console.outputPauseLimit(); limit >= 0) {
+            pollfd pipe{inputEnd, POLLIN, 0};
+            const int ready = ::poll(&pipe, 1, limit);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                console.outputPaused();
+                continue;
+            }
+        }
         const ssize_t got = ::read(inputEnd, buffer.get(), kOutputChunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
@@ -148,7 +149,7 @@ void reap(pid_t child) {
 // the pipe to the console until the end of the output and reaps the child.
 // Returns 0, or the host error that kept the child from starting.
 int runChild(const std::string& interpreter, const std::vector<char*>& argv,
-             CommandConsole& console) {
+             CommandConsole& console, CommandSignals& signals) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
     // A larger pipe is only faster: where the system refuses, the default
@@ -161,7 +162,9 @@ int runChild(const std::string& interpreter, const std::vector<char*>& argv,
     if (outputEnd.get() < 0) return errno;
 
     pid_t child = -1;
-    const int startError = startChild(interpreter, argv, outputEnd.get(), child);
+    const int startError =
+        startChild(interpreter, argv, outputEnd.get(), signals.terminal(), child);
+    signals.started(startError == 0 ? child : -1);
     outputEnd.reset();
     if (startError != 0) return startError;
     try {
@@ -170,49 +173,16 @@ int runChild(const std::string& interpreter, const std::vector<char*>& argv,
         // With the pipe closed, the child's next write fails and it ends.
         inputEnd.reset();
         reap(child);
+        signals.ended();
         throw;
     }
     inputEnd.reset();
     reap(child);
+    signals.ended();
     return 0;
 }
 
 }  // namespace
-
-std::string joinTexts(std::string_view first, std::string_view second) {
-    if (first.size() + second.size() > kMaxTextLength) raiseError(code::kIllegalFunctionCall);
-    std::string joined;
-    joined.reserve(first.size() + second.size());
-    joined.append(first);
-    joined.append(second);
-    return joined;
-}
-
-std::string quoteArgument(std::string_view name) {
-    std::string quoted;
-    quoted.reserve(name.size() + 2);
-    quoted += '"';
-    for (const char c : name) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    quoted += '"';
-    return quoted;
-}
-
-std::string commandTail(std::string_view commandText) {
-    if (commandText.size() > kMaxCommandText) raiseError(code::kIllegalFunctionCall);
-    std::string tail;
-    if (commandText.empty()) {
-        tail += '\0';
-    } else {
-        tail += static_cast<char>(3 + commandText.size());
-        tail += "/C ";
-        tail.append(commandText);
-    }
-    tail += '\r';
-    return tail;
-}
 
 std::string interpreterPath(const char* const* environment, const std::string& defaultInterpreter) {
     if (environment != nullptr) {
@@ -225,43 +195,25 @@ std::string interpreterPath(const char* const* environment, const std::string& d
 }
 
 std::string defaultInterpreter() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    // Without our own path there is nothing to start: the empty path makes the
-    // start fail like a missing interpreter.
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() - 1) return {};
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    path.resize(path.rfind('/') + 1);
-    return path + "karvelo-command";
+    // Without our own folder there is nothing to start: the empty path makes
+    // the start fail like a missing interpreter.
+    return besideProgram("karvelo-command");
 }
 
 void runCommand(std::string_view commandText, CommandConsole& console,
                 const std::string& interpreter) {
-    // A NUL byte cannot travel in an argument; like an over-long text, such a
-    // command cannot be handed over.
-    if (commandText.size() > kMaxCommandText || commandText.find('\0') != std::string_view::npos) {
-        raiseError(code::kIllegalFunctionCall);
-    }
-
-    // The interpreter receives what the command tail carries: "/C" and the
-    // text, or nothing at all for an empty text.
-    const std::string tail = commandTail(commandText);
+    std::vector<std::string> words = commandArguments(commandText);
     std::string program = interpreter;
-    std::string slashC = "/C";
-    std::string text = tail.size() > 2 ? tail.substr(4, tail.size() - 5) : std::string();
     std::vector<char*> argv{program.data()};
-    if (!commandText.empty()) {
-        argv.push_back(slashC.data());
-        argv.push_back(text.data());
-    }
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     int startError = 0;
     {
-        InterruptsIgnored interrupts;
+        CommandSignals signals;
         console.releaseScreen();
         try {
-            startError = runChild(interpreter, argv, console);
+            startError = runChild(interpreter, argv, console, signals);
         } catch (...) {
             // The console gave up on the output; the child has been reaped.
             // The screen is taken back before the console's failure goes on.

@@ -2,18 +2,14 @@
 // whose console output is streamed into the console while it runs.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace karvelo {
+#include "host/command_tail.h"
 
-// Longest command text that fits in a command tail.
-inline constexpr std::size_t kMaxCommandText = 124;
-// Longest text.
-inline constexpr std::size_t kMaxTextLength = 32767;
+namespace karvelo {
 
 // The screen's side of running a command: handed over just before the
 // interpreter starts, fed with the child's output as it arrives, taken back
@@ -24,19 +20,12 @@ public:
     virtual void releaseScreen() = 0;
     virtual void commandOutput(std::span<const std::uint8_t> bytes) = 0;
     virtual void reclaimScreen() = 0;
+    // How long the output may pause before outputPaused() is called, in
+    // milliseconds; -1 waits for more output alone. Asked before each wait.
+    virtual int outputPauseLimit() { return -1; }
+    // The output paused for outputPauseLimit() milliseconds.
+    virtual void outputPaused() {}
 };
-
-// The first text followed by the second; error code 5 when the result would
-// be longer than 32,767 bytes.
-std::string joinTexts(std::string_view first, std::string_view second);
-
-// A file name as one argument of a command text: in double quotes, with a
-// double quote inside the name written twice.
-std::string quoteArgument(std::string_view name);
-
-// The command tail in its DOS form: count, "/C ", the text, carriage return
-// (count 0 and the carriage return alone for an empty text).
-std::string commandTail(std::string_view commandText);
 
 // The interpreter to start: the value of the first COMSPEC= entry of the
 // environment (compared byte for byte, upper case), else `defaultInterpreter`.
@@ -51,7 +40,9 @@ std::string defaultInterpreter();
 // inherited. Returns when the child has ended, whatever it did. Raises error
 // code 5 when the text is longer than 124 characters (nothing runs) or the
 // interpreter cannot be started, 7 when the host lacks the memory to start it.
-// While the child runs, Ctrl-C and Ctrl-\ reach the child alone.
+// The child runs in a process group of its own; while it runs, Ctrl-C and
+// Ctrl-\ reach the child alone, and fatal signals to the program reach it
+// too (see command_signals.h).
 void runCommand(std::string_view commandText, CommandConsole& console,
                 const std::string& interpreter);
 

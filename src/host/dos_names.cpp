@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/run_error.h"
+
 namespace karvelo {
 
 namespace {
@@ -42,8 +44,8 @@ bool partAllowed(std::string_view part) {
 
 ResolvedName resolveFileName(std::string_view name,
                              const std::optional<std::string>& currentDirectory, NameRules rules) {
-    if (name.empty()) return {52, {}};
-    const ResolvedName kRefused{64, {}};
+    if (name.empty()) return {code::kBadFileNameOrNumber, {}};
+    const ResolvedName kRefused{code::kBadFileName, {}};
     if (hasDriveLetter(name)) name.remove_prefix(2);
 
     std::vector<std::string_view> parts;
@@ -63,7 +65,7 @@ ResolvedName resolveFileName(std::string_view name,
 
     std::vector<std::string> resolved;
     if (!absolute) {
-        if (!currentDirectory) return {68, {}};
+        if (!currentDirectory) return {code::kDeviceUnavailable, {}};
         std::string_view base = *currentDirectory;
         std::size_t from = 0;
         while (from < base.size()) {

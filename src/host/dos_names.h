@@ -17,7 +17,8 @@ enum class NameRules : std::uint8_t {
 };
 
 struct ResolvedName {
-    std::uint16_t error = 0;  // 0, or 52 (empty), 64 (refused), 68 (no current folder)
+    std::uint16_t error = 0;  // 0, or kBadFileNameOrNumber (empty), kBadFileName (refused),
+                              // kDeviceUnavailable (no current folder)
     std::string path;         // the full host path when error is 0
 };
 

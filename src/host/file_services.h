@@ -1,16 +1,31 @@
 // The host's file services, as thin calls behind one small interface, so
 // that tests can make any call fail with any host error. Every call returns
 // the host's error number as a value (0 for success); nothing here raises.
+//
+// The converter's byte-mode files and the command interpreter's TYPE and
+// COPY both work through it.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace karvelo {
 
 enum class FileAccess : std::uint8_t { ReadWrite, WriteOnly, ReadOnly };
+
+struct OpenOptions {
+    // Creates the file empty when it does not exist (never truncates one
+    // that does).
+    bool createMissing = false;
+    // Neither the open nor later reads and writes wait: a FIFO without a
+    // writer or a device that is not ready answers at once.
+    bool noWait = false;
+};
 
 struct HostResult {
     int value = -1;  // a handle, or a count of bytes
@@ -18,23 +33,66 @@ struct HostResult {
     bool ok() const { return error == 0; }
 };
 
+enum class FileKind : std::uint8_t { Regular, Directory, CharacterDevice, Other };
+
+// What the host knows of a file: its kind and its identity (two names of
+// one file have the same device and inode).
+struct FileStatus {
+    int error = 0;
+    FileKind kind = FileKind::Other;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool ok() const { return error == 0; }
+    bool sameFile(const FileStatus& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+// Host errors from transfer() that mean only "not this way": the bytes are
+// to be read and written instead.
+bool transferUnsupported(int errnum);
+
 class FileServices {
 public:
     virtual ~FileServices() = default;
-    // Opens an existing file; never creates or truncates.
-    virtual HostResult open(const std::string& path, FileAccess access) = 0;
+    // Opens a file, creating it only under `options.createMissing`; never
+    // truncates.
+    virtual HostResult open(const std::string& path, FileAccess access, OpenOptions options) = 0;
     // Creates the file empty with normal permissions (truncating one that
     // exists) and returns a handle open for writing.
     virtual HostResult create(const std::string& path) = 0;
-    virtual int close(int handle) = 0;
+    // Closes a handle. Linux releases it even when the close fails, so a
+    // close is never retried; an interrupted close (EINTR) has closed the
+    // file with its data written, and is success.
+    int close(int handle) {
+        const int error = closeHandle(handle);
+        return error == EINTR ? 0 : error;
+    }
     // Moves the file pointer to a byte offset from the start of the file.
     virtual int seek(int handle, std::int64_t offset) = 0;
-    // Writes one byte; value is the count written (0 when the disk is full).
-    virtual HostResult write(int handle, std::uint8_t byte) = 0;
-    // value 1 when the handle is a character device, 0 otherwise.
-    virtual HostResult isCharacterDevice(int handle) = 0;
+    // Writes at the file pointer; value is the count written, which may be
+    // short (0 when the disk is full).
+    virtual HostResult write(int handle, std::span<const std::uint8_t> bytes) = 0;
+    // Reads up to bytes.size() bytes at `offset`, leaving the file pointer;
+    // value is the count read, 0 at the end of the file.
+    virtual HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) = 0;
+    // Moves up to `count` bytes from `offset` of file `from` to the file
+    // pointer of `to` inside the host, without copying them through the
+    // program (into a pipe, or to a file); value is the count moved. An
+    // error for which transferUnsupported() holds means nothing was moved
+    // and this pair of files cannot be served this way.
+    virtual HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) = 0;
+    // Cuts or extends the file to `length` bytes.
+    virtual int truncate(int handle, std::int64_t length) = 0;
+    virtual FileStatus status(int handle) = 0;
+    // The status of the file a path names, links followed.
+    virtual FileStatus pathStatus(const std::string& path) = 0;
     // The current folder, or nothing when it cannot be read.
     virtual std::optional<std::string> currentDirectory() = 0;
+
+protected:
+    // The host's own close: its error as it reports it.
+    virtual int closeHandle(int handle) = 0;
 };
 
 // The POSIX file services of the running process.

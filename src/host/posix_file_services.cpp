@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,54 +10,106 @@
 
 namespace karvelo {
 
+bool transferUnsupported(int errnum) {
+    return errnum == EINVAL || errnum == ENOSYS || errnum == EOPNOTSUPP || errnum == EBADF ||
+           errnum == ESPIPE || errnum == EXDEV;
+}
+
 namespace {
+
+// Repeats a call that a signal interrupted; the result and errno of the
+// last try.
+template <typename Call>
+auto retried(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+HostResult counted(ssize_t count) {
+    return count < 0 ? HostResult{-1, errno} : HostResult{static_cast<int>(count), 0};
+}
+
+FileStatus statusOf(const struct stat& info) {
+    FileStatus status;
+    if (S_ISREG(info.st_mode)) {
+        status.kind = FileKind::Regular;
+    } else if (S_ISDIR(info.st_mode)) {
+        status.kind = FileKind::Directory;
+    } else if (S_ISCHR(info.st_mode)) {
+        status.kind = FileKind::CharacterDevice;
+    }
+    status.device = info.st_dev;
+    status.inode = info.st_ino;
+    return status;
+}
 
 class PosixFileServices final : public FileServices {
 public:
-    HostResult open(const std::string& path, FileAccess access) override {
+    HostResult open(const std::string& path, FileAccess access, OpenOptions options) override {
         int flags = O_CLOEXEC | O_NOCTTY;
         switch (access) {
             case FileAccess::ReadWrite: flags |= O_RDWR; break;
             case FileAccess::WriteOnly: flags |= O_WRONLY; break;
             case FileAccess::ReadOnly: flags |= O_RDONLY; break;
         }
-        int fd;
-        do {
-            fd = ::open(path.c_str(), flags);
-        } while (fd < 0 && errno == EINTR);
+        if (options.createMissing) flags |= O_CREAT;
+        if (options.noWait) flags |= O_NONBLOCK;
+        const int fd = retried([&] { return ::open(path.c_str(), flags, 0666); });
         return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
     }
 
     HostResult create(const std::string& path) override {
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = retried([&] {
+            return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        });
         return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
     }
 
-    int close(int handle) override {
-        // Linux releases the descriptor even when close reports an error, so
-        // it is never retried.
-        return ::close(handle) == 0 ? 0 : errno;
-    }
+    int closeHandle(int handle) override { return ::close(handle) == 0 ? 0 : errno; }
 
     int seek(int handle, std::int64_t offset) override {
         return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
     }
 
-    HostResult write(int handle, std::uint8_t byte) override {
-        ssize_t written;
-        do {
-            written = ::write(handle, &byte, 1);
-        } while (written < 0 && errno == EINTR);
-        return written < 0 ? HostResult{-1, errno} : HostResult{static_cast<int>(written), 0};
+    HostResult write(int handle, std::span<const std::uint8_t> bytes) override {
+        return counted(retried([&] { return ::write(handle, bytes.data(), bytes.size()); }));
     }
 
-    HostResult isCharacterDevice(int handle) override {
-        struct stat status {};
-        if (::fstat(handle, &status) != 0) return {-1, errno};
-        return {S_ISCHR(status.st_mode) ? 1 : 0, 0};
+    HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
+        return counted(retried([&] {
+            return ::pread(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        }));
+    }
+
+    HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) override {
+        // splice serves a pipe, sendfile a file or a socket.
+        auto position = static_cast<loff_t>(offset);
+        ssize_t moved =
+            retried([&] { return ::splice(from, &position, to, nullptr, count, SPLICE_F_MOVE); });
+        if (moved < 0 && transferUnsupported(errno)) {
+            auto start = static_cast<off_t>(offset);
+            moved = retried([&] { return ::sendfile(to, from, &start, count); });
+        }
+        return counted(moved);
+    }
+
+    int truncate(int handle, std::int64_t length) override {
+        return retried([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0 ? errno
+                                                                                            : 0;
+    }
+
+    FileStatus status(int handle) override {
+        struct stat info {};
+        if (::fstat(handle, &info) != 0) return {.error = errno};
+        return statusOf(info);
+    }
+
+    FileStatus pathStatus(const std::string& path) override {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return {.error = errno};
+        return statusOf(info);
     }
 
     std::optional<std::string> currentDirectory() override { return karvelo::currentDirectory(); }

@@ -90,10 +90,6 @@ std::string_view errorText(std::uint16_t errorCode) {
     return kUnprintable;
 }
 
-bool isFatal(std::uint16_t errorCode) {
-    return errorCode >= 256 && errorCode != code::kBreak;
-}
-
 bool isTextOnlyFatal(std::uint16_t errorCode) {
     return errorCode == code::kDosMemoryArenaError || errorCode == code::kFarHeapCorrupt ||
            errorCode == code::kRequiresDos210;

@@ -25,10 +25,7 @@ namespace code {
 inline constexpr std::uint16_t kIllegalFunctionCall = 5;
 inline constexpr std::uint16_t kOutOfMemory = 7;
 inline constexpr std::uint16_t kOutOfStringSpace = 14;
-inline constexpr std::uint16_t kStringFormulaTooComplex = 16;
 inline constexpr std::uint16_t kDeviceTimeout = 24;
-inline constexpr std::uint16_t kDeviceFault = 25;
-inline constexpr std::uint16_t kOutOfPaper = 27;
 inline constexpr std::uint16_t kBadFileNameOrNumber = 52;
 inline constexpr std::uint16_t kFileNotFound = 53;
 inline constexpr std::uint16_t kFileAlreadyOpen = 55;
@@ -59,7 +56,6 @@ inline constexpr std::uint16_t kBreak = 0xFFFF;
 // The text of an error code: the error table's text for 1 to 255 ("Unprintable
 // error" for a code the table does not list), a fatal error's own text.
 std::string_view errorText(std::uint16_t errorCode);
-bool isFatal(std::uint16_t errorCode);
 bool isTextOnlyFatal(std::uint16_t errorCode);
 
 struct RunError {

@@ -1,26 +1,25 @@
 #include "interpreter/builtins.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "host/descriptors.h"
 #include "host/dos_names.h"
+#include "host/run_error.h"
 
 namespace karvelo {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
+constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::string_view kInvalidFilename = "Invalid filename";
 constexpr std::string_view kOntoItself = "File cannot be copied onto itself";
+constexpr std::string_view kAccessDenied = "Access denied";
+constexpr std::string_view kPathNotFound = "Path not found";
 
 // One message line, ended with CR LF for the DOS console.
 void writeLine(int fd, std::string_view text) {
@@ -36,81 +35,163 @@ std::string withName(std::string_view message, std::string_view name) {
     return line;
 }
 
-std::string_view parentFolder(const std::string& path) {
+std::string parentFolder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == 0 || slash == std::string::npos) return "/";
-    return std::string_view(path).substr(0, slash);
+    return path.substr(0, slash);
 }
 
 // The DOS message for a file that cannot be opened.
-std::string_view openFailureMessage(int errnum, const std::string& path) {
+std::string_view openFailureMessage(FileServices& host, int errnum, const std::string& path) {
     switch (errnum) {
         case ENOENT: {
-            struct stat folder {};
-            const std::string parent(parentFolder(path));
-            if (::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
-                return "File not found";
-            }
-            return "Path not found";
+            const FileStatus folder = host.pathStatus(parentFolder(path));
+            return folder.ok() && folder.kind == FileKind::Directory ? "File not found"
+                                                                     : kPathNotFound;
         }
         case ENOTDIR:
-        case ELOOP: return "Path not found";
+        case ELOOP: return kPathNotFound;
         case ENAMETOOLONG: return kInvalidFilename;
         case EMFILE:
         case ENFILE: return "Too many open files";
         case ENOSPC:
         case EDQUOT: return "Insufficient disk space";
-        default: return "Access denied";
+        default: return kAccessDenied;
     }
 }
 
 std::string_view writeFailureMessage(int errnum) {
-    return errnum == ENOSPC || errnum == EDQUOT ? "Insufficient disk space" : "Write fault";
+    return errnum == ENOSPC || errnum == EDQUOT || errnum == EFBIG ? "Insufficient disk space"
+                                                                   : "Write fault";
 }
 
-// The outcome of opening a file: the descriptor, or the message line that
-// tells why not.
+// A handle of the host's, closed once whatever path leaves the scope.
+class HostFile {
+public:
+    HostFile(FileServices& host, int handle) : host_(host), handle_(handle) {}
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    ~HostFile() {
+        if (handle_ >= 0) host_.close(handle_);
+    }
+    int get() const { return handle_; }
+    // Closes now; the host's error, 0 on success.
+    int close() {
+        const int handle = handle_;
+        handle_ = -1;
+        return host_.close(handle);
+    }
+
+private:
+    FileServices& host_;
+    int handle_;
+};
+
+// The outcome of opening a file: the handle, or the message line that tells
+// why not.
 struct Opened {
-    int fd = -1;
+    std::optional<HostFile> file;
     std::string message;
 };
+
+// The message for a name that resolveFileName refused, or nothing.
+std::optional<std::string> refusedName(const ResolvedName& resolved, std::string_view name) {
+    if (resolved.error == 0) return std::nullopt;
+    if (resolved.error == code::kDeviceUnavailable) return withName(kPathNotFound, name);
+    return std::string(kInvalidFilename);
+}
 
 // Opens a regular file for reading. Anything else (a folder, a device, a
 // pipe) is refused, so that reading it can neither block nor read the
 // standard input.
-Opened openForReading(std::string_view name, NameRules rules) {
-    const ResolvedName resolved = resolveFileName(name, currentDirectory(), rules);
-    if (resolved.error == 68) return {-1, withName("Path not found", name)};
-    if (resolved.error != 0) return {-1, std::string(kInvalidFilename)};
-    const int fd = ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return {-1, withName(openFailureMessage(errno, resolved.path), name)};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return {-1, withName("Access denied", name)};
+void openForReading(FileServices& host, std::string_view name, NameRules rules, Opened& opened) {
+    const ResolvedName resolved = resolveFileName(name, host.currentDirectory(), rules);
+    if (auto refusal = refusedName(resolved, name)) {
+        opened.message = std::move(*refusal);
+        return;
     }
-    return {fd, {}};
+    const HostResult result =
+        host.open(resolved.path, FileAccess::ReadOnly, {.createMissing = false, .noWait = true});
+    if (!result.ok()) {
+        opened.message = withName(openFailureMessage(host, result.error, resolved.path), name);
+        return;
+    }
+    opened.file.emplace(host, result.value);
+    const FileStatus status = host.status(result.value);
+    if (!status.ok() || status.kind != FileKind::Regular) {
+        opened.file.reset();
+        opened.message = withName(kAccessDenied, name);
+    }
 }
 
 // Opens a file for writing under the strict rules, creating it when missing;
-// `truncate` empties it at once.
-Opened openForWriting(std::string_view name, bool truncate) {
-    const ResolvedName resolved = resolveFileName(name, currentDirectory(), NameRules::Strict);
-    if (resolved.error == 68) return {-1, withName("Path not found", name)};
-    if (resolved.error != 0) return {-1, std::string(kInvalidFilename)};
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (truncate) flags |= O_TRUNC;
-    const int fd = ::open(resolved.path.c_str(), flags, 0666);
-    if (fd < 0) return {-1, withName(openFailureMessage(errno, resolved.path), name)};
-    return {fd, {}};
+// nothing is truncated here.
+void openForWriting(FileServices& host, std::string_view name, Opened& opened) {
+    const ResolvedName resolved = resolveFileName(name, host.currentDirectory(), NameRules::Strict);
+    if (auto refusal = refusedName(resolved, name)) {
+        opened.message = std::move(*refusal);
+        return;
+    }
+    const HostResult result =
+        host.open(resolved.path, FileAccess::WriteOnly, {.createMissing = true, .noWait = true});
+    if (!result.ok()) {
+        opened.message = withName(openFailureMessage(host, result.error, resolved.path), name);
+        return;
+    }
+    opened.file.emplace(host, result.value);
 }
 
-ssize_t readSome(int fd, std::vector<char>& buffer) {
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got >= 0 || errno != EINTR) return got;
-    }
+// Empties a file that is a regular one (a device such as NUL has nothing to
+// cut); the host's error, 0 on success.
+int emptyRegularFile(FileServices& host, int handle) {
+    const FileStatus status = host.status(handle);
+    if (!status.ok()) return status.error;
+    return status.kind == FileKind::Regular ? host.truncate(handle, 0) : 0;
 }
+
+// Writes all of `bytes` through the host; the host's error, ENOSPC for a
+// write that wrote nothing, 0 on success.
+int writeAllTo(FileServices& host, int handle, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const HostResult written = host.write(handle, bytes);
+        if (!written.ok()) return written.error;
+        if (written.value <= 0) return ENOSPC;
+        bytes = bytes.subspan(static_cast<std::size_t>(written.value));
+    }
+    return 0;
+}
+
+// Sends `count` bytes from `offset` of `from` to `to`: inside the host where
+// it can (`inHost` is cleared the first time it cannot), else by writing
+// `bytes`, the same bytes already read. The host's error, 0 on success.
+int sendRange(FileServices& host, int from, std::int64_t offset, int to,
+              std::span<const std::uint8_t> bytes, bool& inHost) {
+    std::size_t sent = 0;
+    while (inHost && sent < bytes.size()) {
+        const HostResult moved =
+            host.transfer(from, offset + static_cast<std::int64_t>(sent), to, bytes.size() - sent);
+        if (!moved.ok() && transferUnsupported(moved.error) && sent == 0) {
+            inHost = false;
+            break;
+        }
+        if (!moved.ok()) return moved.error;
+        // The file got shorter since it was read: the bytes read are sent.
+        if (moved.value <= 0) break;
+        sent += static_cast<std::size_t>(moved.value);
+    }
+    return writeAllTo(host, to, bytes.subspan(sent));
+}
+
+// The buffer for one piece, left uninitialised: only the pages that a read
+// fills are ever touched, so a small file costs no more than its size.
+class PieceBuffer {
+public:
+    std::span<std::uint8_t> bytes() const { return {storage_.get(), kTransferChunk}; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> storage_ =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kTransferChunk);
+};
 
 std::string countLine(int copied) {
     char line[32];
@@ -120,34 +201,45 @@ std::string countLine(int copied) {
 
 }  // namespace
 
-int typeFile(std::string_view name, const CommandStreams& streams) {
-    const Opened opened = openForReading(name, NameRules::Lenient);
-    if (opened.fd < 0) {
+int typeFile(FileServices& host, std::string_view name, const CommandStreams& streams) {
+    Opened opened;
+    openForReading(host, name, NameRules::Lenient, opened);
+    if (!opened.file) {
         writeLine(streams.error, opened.message);
         return kCommandFailed;
     }
-    OwnedFd file(opened.fd);
-    std::vector<char> buffer(kCopyChunk);
-    for (;;) {
-        const ssize_t got = readSome(file.get(), buffer);
-        if (got < 0) {
+    const int file = opened.file->get();
+    // Each piece is read to find the Ctrl-Z cut, then sent on from the file
+    // itself, so that the bytes are not copied through the interpreter.
+    const PieceBuffer piece;
+    const std::span<std::uint8_t> buffer = piece.bytes();
+    bool inHost = true;
+    for (std::int64_t offset = 0;;) {
+        const HostResult got = host.read(file, offset, buffer);
+        if (!got.ok()) {
             writeLine(streams.error, withName("Read fault", name));
             return kCommandFailed;
         }
-        if (got == 0) return kCommandSucceeded;
-        const auto size = static_cast<std::size_t>(got);
+        if (got.value == 0) return kCommandSucceeded;
+        const auto size = static_cast<std::size_t>(got.value);
         const void* stop = std::memchr(buffer.data(), kCtrlZ, size);
         const std::size_t shown =
             stop == nullptr
                 ? size
-                : static_cast<std::size_t>(static_cast<const char*>(stop) - buffer.data());
-        if (!writeAll(streams.output, std::string_view(buffer.data(), shown)))
+                : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - buffer.data());
+        if (const int error = sendRange(host, file, offset, streams.output,
+                                        std::span(buffer.data(), shown), inHost);
+            error != 0) {
+            writeLine(streams.error, writeFailureMessage(error));
             return kCommandFailed;
+        }
         if (stop != nullptr) return kCommandSucceeded;
+        offset += got.value;
     }
 }
 
-int copyFile(std::string_view source, std::string_view destination, const CommandStreams& streams) {
+int copyFile(FileServices& host, std::string_view source, std::string_view destination,
+             const CommandStreams& streams) {
     const auto fail = [&](std::string_view message) {
         writeLine(streams.output, message);
         writeLine(streams.output, countLine(0));
@@ -157,45 +249,50 @@ int copyFile(std::string_view source, std::string_view destination, const Comman
     // The destination's name is checked first of all, so that a refused
     // name leaves every file as it was.
     const std::uint16_t refusal =
-        resolveFileName(destination, currentDirectory(), NameRules::Strict).error;
-    if (refusal == 52 || refusal == 64) return fail(kInvalidFilename);
-    const Opened from = openForReading(source, NameRules::Lenient);
-    if (from.fd < 0) return fail(from.message);
-    OwnedFd input(from.fd);
+        resolveFileName(destination, host.currentDirectory(), NameRules::Strict).error;
+    if (refusal == code::kBadFileNameOrNumber || refusal == code::kBadFileName) {
+        return fail(kInvalidFilename);
+    }
+    Opened from;
+    openForReading(host, source, NameRules::Lenient, from);
+    if (!from.file) return fail(from.message);
 
     // Opened without truncating: only once it is known to be another file
     // than the source may it be emptied.
-    const Opened to = openForWriting(destination, false);
-    if (to.fd < 0) return fail(to.message);
-    OwnedFd output(to.fd);
-    struct stat inputStatus {};
-    struct stat outputStatus {};
-    if (::fstat(input.get(), &inputStatus) != 0 || ::fstat(output.get(), &outputStatus) != 0) {
-        return fail(withName("Access denied", destination));
-    }
-    if (inputStatus.st_dev == outputStatus.st_dev && inputStatus.st_ino == outputStatus.st_ino) {
-        return fail(kOntoItself);
-    }
-    if (S_ISREG(outputStatus.st_mode) && ::ftruncate(output.get(), 0) != 0) {
-        return fail(withName(writeFailureMessage(errno), destination));
-    }
-
-    std::vector<char> buffer(kCopyChunk);
-    for (;;) {
-        const ssize_t got = readSome(input.get(), buffer);
-        if (got < 0) return fail(withName("Read fault", source));
-        if (got == 0) break;
-        if (!writeAll(output.get(),
-                      std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-            return fail(withName(writeFailureMessage(errno), destination));
+    Opened to;
+    openForWriting(host, destination, to);
+    if (!to.file) return fail(to.message);
+    const FileStatus inputStatus = host.status(from.file->get());
+    const FileStatus outputStatus = host.status(to.file->get());
+    if (!inputStatus.ok() || !outputStatus.ok()) return fail(withName(kAccessDenied, destination));
+    if (inputStatus.sameFile(outputStatus)) return fail(kOntoItself);
+    if (outputStatus.kind == FileKind::Regular) {
+        if (const int error = host.truncate(to.file->get(), 0); error != 0) {
+            return fail(withName(writeFailureMessage(error), destination));
         }
     }
-    if (!output.close()) return fail(withName(writeFailureMessage(errno), destination));
+
+    const PieceBuffer piece;
+    const std::span<std::uint8_t> buffer = piece.bytes();
+    for (std::int64_t offset = 0;;) {
+        const HostResult got = host.read(from.file->get(), offset, buffer);
+        if (!got.ok()) return fail(withName("Read fault", source));
+        if (got.value == 0) break;
+        const auto size = static_cast<std::size_t>(got.value);
+        if (const int error = writeAllTo(host, to.file->get(), std::span(buffer.data(), size));
+            error != 0) {
+            return fail(withName(writeFailureMessage(error), destination));
+        }
+        offset += got.value;
+    }
+    if (const int error = to.file->close(); error != 0) {
+        return fail(withName(writeFailureMessage(error), destination));
+    }
     writeLine(streams.output, countLine(1));
     return kCommandSucceeded;
 }
 
-int runCommandText(std::string_view text, const CommandStreams& streams) {
+int runCommandText(FileServices& host, std::string_view text, const CommandStreams& streams) {
     const ParsedCommand parsed = parseCommandText(text);
     if (parsed.error != ParseError::None) {
         writeLine(streams.error, parseErrorMessage(parsed.error));
@@ -205,26 +302,29 @@ int runCommandText(std::string_view text, const CommandStreams& streams) {
     if (command.builtin == Builtin::None) return kCommandSucceeded;
 
     CommandStreams used = streams;
-    std::optional<OwnedFd> redirection;
+    Opened redirection;
     if (command.output == OutputTarget::Null) {
-        const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            writeLine(streams.error, withName("Access denied", "NUL"));
+        const HostResult result = host.open("/dev/null", FileAccess::WriteOnly, {});
+        if (!result.ok()) {
+            writeLine(streams.error, withName(kAccessDenied, "NUL"));
             return kCommandFailed;
         }
-        redirection.emplace(fd);
+        redirection.file.emplace(host, result.value);
     } else if (command.output == OutputTarget::File) {
-        const Opened opened = openForWriting(command.outputName, true);
-        if (opened.fd < 0) {
-            writeLine(streams.error, opened.message);
+        openForWriting(host, command.outputName, redirection);
+        if (!redirection.file) {
+            writeLine(streams.error, redirection.message);
             return kCommandFailed;
         }
-        redirection.emplace(opened.fd);
+        if (const int error = emptyRegularFile(host, redirection.file->get()); error != 0) {
+            writeLine(streams.error, withName(writeFailureMessage(error), command.outputName));
+            return kCommandFailed;
+        }
     }
-    if (redirection) used.output = redirection->get();
+    if (redirection.file) used.output = redirection.file->get();
 
-    if (command.builtin == Builtin::Type) return typeFile(command.names[0], used);
-    return copyFile(command.names[0], command.names[1], used);
+    if (command.builtin == Builtin::Type) return typeFile(host, command.names[0], used);
+    return copyFile(host, command.names[0], command.names[1], used);
 }
 
 }  // namespace karvelo

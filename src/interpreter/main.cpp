@@ -5,6 +5,7 @@
 // reads its standard input). Words after "/C" are joined with blanks into one
 // command text, so that the interpreter can also be called by hand.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
         if (i > 2) text += ' ';
         text += argv[i];
     }
-    return karvelo::runCommandText(text, {});
+    const std::unique_ptr<karvelo::FileServices> host = karvelo::makePosixFileServices();
+    return karvelo::runCommandText(*host, text, {});
 }

@@ -12,49 +12,76 @@ FaultyFileServices::FaultyFileServices(std::optional<Fault> fault)
 FaultyFileServices::FaultyFileServices(std::vector<Fault> faults)
     : real_(makePosixFileServices()), faults_(std::move(faults)) {}
 
-int FaultyFileServices::failing(Call call) {
-    const int count = ++counts_[static_cast<int>(call)];
+const Fault* FaultyFileServices::failing(Call call) {
+    const int count = ++counts_[static_cast<std::size_t>(call)];
     for (const Fault& fault : faults_) {
         if (fault.call != call) continue;
-        if (count == fault.nth || (fault.sticky && count > fault.nth)) return fault.errnum;
+        if (count == fault.nth || (fault.sticky && count > fault.nth)) return &fault;
     }
-    return 0;
+    return nullptr;
 }
 
-HostResult FaultyFileServices::open(const std::string& path, FileAccess access) {
-    if (const int error = failing(Call::Open)) return {-1, error};
-    return real_->open(path, access);
+HostResult FaultyFileServices::open(const std::string& path, FileAccess access,
+                                    OpenOptions options) {
+    if (const Fault* fault = failing(Call::Open)) return {-1, fault->errnum};
+    return real_->open(path, access, options);
 }
 
 HostResult FaultyFileServices::create(const std::string& path) {
-    if (const int error = failing(Call::Create)) return {-1, error};
+    if (const Fault* fault = failing(Call::Create)) return {-1, fault->errnum};
     return real_->create(path);
 }
 
-int FaultyFileServices::close(int handle) {
-    if (const int error = failing(Call::Close)) {
+int FaultyFileServices::closeHandle(int handle) {
+    if (const Fault* fault = failing(Call::Close)) {
         ::close(handle);  // a refused close still releases the descriptor on Linux
-        return error;
+        return fault->errnum;
     }
     return real_->close(handle);
 }
 
 int FaultyFileServices::seek(int handle, std::int64_t offset) {
-    if (const int error = failing(Call::Seek)) return error;
+    if (const Fault* fault = failing(Call::Seek)) return fault->errnum;
     return real_->seek(handle, offset);
 }
 
-HostResult FaultyFileServices::write(int handle, std::uint8_t byte) {
-    if (const int error = failing(Call::Write)) return {-1, error};
-    return real_->write(handle, byte);
+HostResult FaultyFileServices::write(int handle, std::span<const std::uint8_t> bytes) {
+    if (const Fault* fault = failing(Call::Write)) {
+        return fault->errnum == 0 ? HostResult{0, 0} : HostResult{-1, fault->errnum};
+    }
+    return real_->write(handle, bytes);
 }
 
-HostResult FaultyFileServices::isCharacterDevice(int handle) {
-    return real_->isCharacterDevice(handle);
+HostResult FaultyFileServices::read(int handle, std::int64_t offset,
+                                    std::span<std::uint8_t> bytes) {
+    if (const Fault* fault = failing(Call::Read)) {
+        return fault->errnum == 0 ? HostResult{0, 0} : HostResult{-1, fault->errnum};
+    }
+    return real_->read(handle, offset, bytes);
+}
+
+HostResult FaultyFileServices::transfer(int from, std::int64_t offset, int to, std::size_t count) {
+    if (const Fault* fault = failing(Call::Transfer)) return {-1, fault->errnum};
+    return real_->transfer(from, offset, to, count);
+}
+
+int FaultyFileServices::truncate(int handle, std::int64_t length) {
+    if (const Fault* fault = failing(Call::Truncate)) return fault->errnum;
+    return real_->truncate(handle, length);
+}
+
+FileStatus FaultyFileServices::status(int handle) {
+    if (const Fault* fault = failing(Call::Status)) return {.error = fault->errnum};
+    return real_->status(handle);
+}
+
+FileStatus FaultyFileServices::pathStatus(const std::string& path) {
+    if (const Fault* fault = failing(Call::PathStatus)) return {.error = fault->errnum};
+    return real_->pathStatus(path);
 }
 
 std::optional<std::string> FaultyFileServices::currentDirectory() {
-    if (failing(Call::CurrentDirectory) != 0) return std::nullopt;
+    if (failing(Call::CurrentDirectory) != nullptr) return std::nullopt;
     return real_->currentDirectory();
 }
 

@@ -1,8 +1,11 @@
 // File services for tests: the real POSIX ones, except that the Nth call of
 // a kind fails with a chosen host error (and, with `sticky`, every later call
 // of that kind too). Several faults of different kinds may be set at once.
+// A fault with host error 0 makes a write or a read succeed with a count of
+// 0 (a full disk, an early end of file) instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,7 +16,20 @@
 
 namespace karvelo::testing {
 
-enum class Call : std::uint8_t { Open, Create, Close, Seek, Write, CurrentDirectory };
+enum class Call : std::uint8_t {
+    Open,
+    Create,
+    Close,
+    Seek,
+    Write,
+    Read,
+    Transfer,
+    Truncate,
+    Status,
+    PathStatus,
+    CurrentDirectory,
+};
+inline constexpr std::size_t kCallKinds = 11;
 
 struct Fault {
     Call call;
@@ -26,23 +42,29 @@ class FaultyFileServices final : public FileServices {
 public:
     explicit FaultyFileServices(std::optional<Fault> fault = std::nullopt);
     explicit FaultyFileServices(std::vector<Fault> faults);
-    int calls(Call call) const { return counts_[static_cast<int>(call)]; }
+    int calls(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
 
-    HostResult open(const std::string& path, FileAccess access) override;
+    HostResult open(const std::string& path, FileAccess access, OpenOptions options) override;
     HostResult create(const std::string& path) override;
-    int close(int handle) override;
     int seek(int handle, std::int64_t offset) override;
-    HostResult write(int handle, std::uint8_t byte) override;
-    HostResult isCharacterDevice(int handle) override;
+    HostResult write(int handle, std::span<const std::uint8_t> bytes) override;
+    HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override;
+    HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) override;
+    int truncate(int handle, std::int64_t length) override;
+    FileStatus status(int handle) override;
+    FileStatus pathStatus(const std::string& path) override;
     std::optional<std::string> currentDirectory() override;
 
+protected:
+    int closeHandle(int handle) override;
+
 private:
-    // The host error to report for this call, or 0.
-    int failing(Call call);
+    // The fault that applies to this call, if any.
+    const Fault* failing(Call call);
 
     std::unique_ptr<FileServices> real_;
     std::vector<Fault> faults_;
-    int counts_[6] = {};
+    std::array<int, kCallKinds> counts_{};
 };
 
 }  // namespace karvelo::testing

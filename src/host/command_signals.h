@@ -1,0 +1,59 @@
+// What the program does with signals and the terminal while a command runs.
+//
+// The command runs in a process group of its own. When the program is in
+// the foreground of its controlling terminal (standard input), the command's
+// group takes the foreground for as long as it runs, so that Ctrl-C and
+// Ctrl-\ typed at the terminal reach the command alone; the program takes
+// the foreground back as soon as the command has ended.
+//
+// Signals sent to the program itself while the command runs:
+// - SIGINT is passed on to the command's group, and the program goes on
+//   (Ctrl-C interrupts the command and only the command);
+// - SIGTERM, SIGHUP and SIGQUIT are passed on to the group; the program
+//   waits briefly for the command to end (and kills what is left of the
+//   group after that), then ends as it would have without a command.
+// A signal the program ignores stays ignored. SIGTTOU is ignored while the
+// command runs, so that drawing on the terminal from the background and
+// taking the foreground back never stop the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <csignal>
+
+namespace karvelo {
+
+class CommandSignals {
+public:
+    // Installs the handlers and holds the passed-on signals back until the
+    // command's group is known (started()).
+    CommandSignals();
+    CommandSignals(const CommandSignals&) = delete;
+    CommandSignals& operator=(const CommandSignals&) = delete;
+    // Puts back the handlers and the signal mask found.
+    ~CommandSignals();
+
+    // The descriptor of the terminal whose foreground the command takes, or
+    // -1 when the program does not hold a terminal's foreground.
+    int terminal() const { return terminal_; }
+
+    // The command started as `child`, the leader of its own group (-1 when
+    // it did not start): signals held back are let through, to the group.
+    void started(pid_t child);
+
+    // The command has ended and been reaped: the terminal's foreground comes
+    // back to the program, and no signal is passed on any more.
+    void ended();
+
+    static constexpr std::array<int, 4> kPassedOn = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+private:
+    int terminal_ = -1;
+    bool released_ = false;
+    sigset_t savedMask_{};
+    std::array<struct sigaction, kPassedOn.size()> previous_{};
+    struct sigaction previousTtou_ {};
+};
+
+}  // namespace karvelo

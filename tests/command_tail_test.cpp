@@ -1,0 +1,77 @@
+// The rules of a command text: joining, quoting, the command tail and the
+// interpreter's arguments.
+#include "host/command_tail.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/raised_code.h"
+
+namespace karvelo {
+namespace {
+
+using testing::raisedCode;
+
+TEST(JoinTexts, JoinsUpToTheLongestText) {
+    EXPECT_EQ(joinTexts("TYPE ", "\"a\""), "TYPE \"a\"");
+    EXPECT_EQ(joinTexts("", ""), "");
+    const std::string half(kMaxTextLength / 2, 'a');
+    EXPECT_EQ(joinTexts(half, std::string(kMaxTextLength - half.size(), 'b')).size(),
+              kMaxTextLength);
+    EXPECT_EQ(
+        raisedCode([&] { joinTexts(half, std::string(kMaxTextLength - half.size() + 1, 'b')); }),
+        5);
+}
+
+TEST(QuoteArgument, QuotesAndDoublesInnerQuotes) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"pic.ans", "\"pic.ans\""},       {"", "\"\""},
+        {"my pic.ans", "\"my pic.ans\""}, {"a\"b", "\"a\"\"b\""},
+        {"\"\"", "\"\"\"\"\"\""},
+    };
+    for (const auto& [name, quoted] : rows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(quoteArgument(name), quoted);
+    }
+}
+
+TEST(CommandTail, HasTheDosForm) {
+    EXPECT_EQ(commandTail(""), std::string("\x00\r", 2));
+    EXPECT_EQ(commandTail("TYPE x"), "\x09/C TYPE x\r");
+    const std::string longest(kMaxCommandText, 'x');
+    const std::string tail = commandTail(longest);
+    EXPECT_EQ(static_cast<unsigned char>(tail[0]), 127);
+    EXPECT_EQ(tail.size(), 1 + 3 + kMaxCommandText + 1);
+    EXPECT_EQ(tail.back(), '\r');
+}
+
+TEST(CommandArguments, CarryTheTextAsOneArgumentOrNothing) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> arguments;
+        int error = 0;
+    };
+    const Row rows[] = {
+        {"empty text", "", {}},
+        {"a command", "TYPE \"a b\"", {"/C", "TYPE \"a b\""}},
+        {"blanks kept as they are", "  COPY a  b ", {"/C", "  COPY a  b "}},
+        {"longest text",
+         std::string(kMaxCommandText, 'x'),
+         {"/C", std::string(kMaxCommandText, 'x')}},
+        {"one character too long", std::string(kMaxCommandText + 1, 'x'), {}, 5},
+        {"a NUL byte", std::string("TYPE a\0b", 8), {}, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> got;
+        EXPECT_EQ(raisedCode([&] { got = commandArguments(row.text); }), row.error);
+        EXPECT_EQ(got, row.arguments);
+    }
+}
+
+}  // namespace
+}  // namespace karvelo
