@@ -175,15 +175,40 @@ std::string interpreterPath(const char* const* environment, const std::string& d
     return defaultInterpreter;
 }
 
-std::string defaultInterpreter() {
+std::string interpreterFor(const std::string& programFolder) {
+    if (programFolder.empty()) return {};
+    const std::string beside = programFolder + "/" + std::string(kInterpreterName);
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+    // The folder above the program's, as a path of its own ("/usr" for
+    // "/usr/bin").
+    std::string above = programFolder;
+    while (above.size() > 1 && above.back() == '/') above.pop_back();
+    const std::size_t slash = above.rfind('/');
+    above.resize(slash == std::string::npos ? 0 : slash);
+    const std::string installed = above + "/" + std::string(kInstalledInterpreterFolder) + "/" +
+                                  std::string(kInterpreterName);
+    if (::access(installed.c_str(), X_OK) == 0) return installed;
+    return beside;
+}
+
+namespace {
+
+// The folder of the running executable, or nothing.
+std::string runningProgramFolder() {
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    // Without our own path there is nothing to start: the empty path makes the
-    // start fail like a missing interpreter.
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() - 1) return {};
     std::string path(buffer.data(), static_cast<std::size_t>(length));
-    path.resize(path.rfind('/') + 1);
-    return path + "karvelo-command";
+    path.resize(path.rfind('/'));
+    return path.empty() ? std::string("/") : path;
+}
+
+}  // namespace
+
+std::string defaultInterpreter() {
+    // Without our own folder there is nothing to start: the empty path makes
+    // the start fail like a missing interpreter.
+    return interpreterFor(runningProgramFolder());
 }
 
 void runCommand(std::string_view commandText, CommandConsole& console,
