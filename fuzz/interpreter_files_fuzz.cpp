@@ -6,6 +6,7 @@
 // are never changed, a TYPE that succeeds shows exactly the picture up to
 // its first Ctrl-Z, a COPY that succeeds leaves an exact copy, and without a
 // fault nothing fails but what the command text asks for.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -181,6 +182,7 @@ private:
         return {.kind = karvelo::FileKind::Regular, .inode = inode};
     }
     karvelo::HostResult put(int handle, std::span<const std::uint8_t> bytes) {
+        if (bytes.empty()) return {0, 0};
         if (handle == kConsole) {
             console.insert(console.end(), bytes.begin(), bytes.end());
             return {static_cast<int>(bytes.size()), 0};
@@ -249,11 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     if (!writtenTo("pic.ans")) check(host.files["/fz/pic.ans"] == picture);
     if (!writtenTo("out.brd")) check(host.files["/fz/out.brd"] == templateBoard);
-    const void* cut = std::memchr(picture.data(), 0x1A, picture.size());
-    const std::size_t shown =
-        cut == nullptr
-            ? picture.size()
-            : static_cast<std::size_t>(static_cast<const std::uint8_t*>(cut) - picture.data());
+    const auto cut = std::find(picture.begin(), picture.end(), std::uint8_t{0x1A});
+    const auto shown = static_cast<std::size_t>(cut - picture.begin());
     if (text == "TYPE pic.ans") {
         if (status == karvelo::kCommandSucceeded) {
             check(host.console ==
