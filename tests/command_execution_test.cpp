@@ -250,6 +250,29 @@ TEST_F(RunCommand, OutputArrivesCompleteAndInOrder) {
     EXPECT_LE(console_.largestPiece, 64u * 1024u);
 }
 
+// A console that, like the terminal holding a drawing back, asks to hear of
+// a pause in the output once some output has come.
+class PausingConsole : public RecordingConsole {
+public:
+    int outputPauseLimit() override { return output.size() > shownUpTo ? 20 : -1; }
+    void outputPaused() override {
+        events.push_back("paused after " + output);
+        shownUpTo = output.size();
+    }
+    std::size_t shownUpTo = 0;
+};
+
+// Output followed by a pause is handed on at once and the pause reported
+// while the command still runs, without waiting for its end.
+TEST_F(RunCommand, APauseInTheOutputIsReportedWhileTheCommandRuns) {
+    const std::string slow = script("slow", "printf first; sleep 1; printf second\n");
+    PausingConsole console;
+    runCommand("TYPE x", console, slow);
+    // The end of the output follows the second piece at once: no pause.
+    EXPECT_EQ(console.events, (std::vector<std::string>{"release", "output", "paused after first",
+                                                        "output", "reclaim"}));
+}
+
 TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {
     runCommand("TYPE \"no such.ans\"", console_, interpreter_);
     EXPECT_EQ(console_.output, "File not found - no such.ans\r\n");

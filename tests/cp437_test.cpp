@@ -56,5 +56,29 @@ TEST(Cp437, CharactersOutsideTheCodePageHaveNoCode) {
     }
 }
 
+// A typed name as the file system names it: codes 128-255 in UTF-8, the
+// ASCII codes (control codes included) as they are.
+TEST(Cp437, TypedTextAsUtf8) {
+    struct Row {
+        std::string cp437;
+        std::string utf8;
+    };
+    const Row rows[] = {
+        {"", ""},
+        {"plain.ans", "plain.ans"},
+        {"caf\x82.ans", "caf\xC3\xA9.ans"},        // é, two bytes
+        {"\x9f", "\xC6\x92"},                      // ƒ
+        {"\xdb\xb0", "\xE2\x96\x88\xE2\x96\x91"},  // █░, three bytes each
+        {"\xff", "\xC2\xA0"},                      // no-break space
+        {std::string("\x01\x7f\x1a", 3), std::string("\x01\x7f\x1a", 3)},
+    };
+    for (const Row& row : rows) EXPECT_EQ(cp437ToUtf8(row.cp437), row.utf8) << row.cp437;
+    for (int code = 128; code < 256; ++code) {
+        const std::string utf8 = cp437ToUtf8(std::string(1, static_cast<char>(code)));
+        ASSERT_GE(utf8.size(), 2u) << code;
+        ASSERT_LE(utf8.size(), 3u) << code;
+    }
+}
+
 }  // namespace
 }  // namespace karvelo

@@ -1,9 +1,10 @@
-#include "console/key_decoding.h"
+#include "terminal/key_decoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -141,6 +142,165 @@ TEST(KeyDecoding, PrintableCodesTypeThemselves) {
         const auto character = static_cast<std::uint8_t>(code);
         EXPECT_EQ(decodeCharacter(cp437ToUnicode(character)), typed(character)) << "code " << code;
     }
+}
+
+// Escape sequences as terminals send them when the terminal description
+// does not list them: each reaches the decoder as characters behind an Esc.
+// The bytes are fed one by one; at their end no input follows (the escape
+// delay passes), so an Esc alone is the Esc key.
+struct SequenceRow {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> expected;
+};
+
+const SequenceRow kSequenceRows[] = {
+    {"Home as ESC [ 1 ~", "\x1b[1~", {act(KeyAction::Home)}},
+    {"Insert as ESC [ 2 ~", "\x1b[2~", {act(KeyAction::Insert)}},
+    {"Delete as ESC [ 3 ~", "\x1b[3~", {act(KeyAction::Delete)}},
+    {"End as ESC [ 4 ~", "\x1b[4~", {act(KeyAction::End)}},
+    {"PgUp as ESC [ 5 ~", "\x1b[5~", {act(KeyAction::Bell)}},
+    {"PgDn as ESC [ 6 ~", "\x1b[6~", {act(KeyAction::Bell)}},
+    {"rxvt Home as ESC [ 7 ~", "\x1b[7~", {act(KeyAction::Home)}},
+    {"rxvt End as ESC [ 8 ~", "\x1b[8~", {act(KeyAction::End)}},
+    {"Home as ESC [ H", "\x1b[H", {act(KeyAction::Home)}},
+    {"End as ESC [ F", "\x1b[F", {act(KeyAction::End)}},
+    {"Home as ESC O H", "\x1bOH", {act(KeyAction::Home)}},
+    {"End as ESC O F", "\x1bOF", {act(KeyAction::End)}},
+    {"Left as ESC [ D", "\x1b[D", {act(KeyAction::Left)}},
+    {"Right as ESC O C", "\x1bOC", {act(KeyAction::Right)}},
+    {"Up as ESC [ A", "\x1b[A", {act(KeyAction::Bell)}},
+    {"Down as ESC O B", "\x1bOB", {act(KeyAction::Bell)}},
+    {"Ctrl-Left as ESC [ 1 ; 5 D", "\x1b[1;5D", {act(KeyAction::WordLeft)}},
+    {"Ctrl-Right as ESC [ 1 ; 5 C", "\x1b[1;5C", {act(KeyAction::WordRight)}},
+    {"Ctrl-End as ESC [ 1 ; 5 F", "\x1b[1;5F", {act(KeyAction::EraseToEnd)}},
+    {"Ctrl-End as ESC [ 4 ; 5 ~", "\x1b[4;5~", {act(KeyAction::EraseToEnd)}},
+    {"Ctrl-Home as ESC [ 1 ; 5 H", "\x1b[1;5H", {act(KeyAction::Bell)}},
+    {"Shift-Left as ESC [ 1 ; 2 D", "\x1b[1;2D", {act(KeyAction::Left)}},
+    {"Ctrl-Shift-Right as ESC [ 1 ; 6 C", "\x1b[1;6C", {act(KeyAction::WordRight)}},
+    {"Alt-Left as ESC [ 1 ; 3 D", "\x1b[1;3D", {act(KeyAction::Silent)}},
+    {"Ctrl-Up as ESC [ 1 ; 5 A", "\x1b[1;5A", {act(KeyAction::Silent)}},
+    {"Shift-Del as ESC [ 3 ; 2 ~", "\x1b[3;2~", {act(KeyAction::Delete)}},
+    {"Alt-Del as ESC [ 3 ; 3 ~", "\x1b[3;3~", {act(KeyAction::Silent)}},
+    {"Ctrl-PgUp as ESC [ 5 ; 5 ~", "\x1b[5;5~", {act(KeyAction::Bell)}},
+    {"F1 as ESC O P", "\x1bOP", {act(KeyAction::Silent)}},
+    {"F1 as ESC [ 11 ~", "\x1b[11~", {act(KeyAction::Silent)}},
+    {"F12 as ESC [ 24 ~", "\x1b[24~", {act(KeyAction::Silent)}},
+    {"Shift-F1 as ESC [ 1 ; 2 P", "\x1b[1;2P", {act(KeyAction::Bell)}},
+    {"Ctrl-F5 as ESC [ 15 ; 5 ~", "\x1b[15;5~", {act(KeyAction::Bell)}},
+    {"VT220 F13 as ESC [ 25 ~", "\x1b[25~", {act(KeyAction::Bell)}},
+    {"Shift-Tab as ESC [ Z", "\x1b[Z", {act(KeyAction::Bell)}},
+    {"keypad 5 as ESC O u is not a typed u", "\x1bOu", {act(KeyAction::Silent)}},
+    {"keypad 5 as ESC [ E", "\x1b[E", {act(KeyAction::Silent)}},
+    {"keypad 5 as ESC O E", "\x1bOE", {act(KeyAction::Silent)}},
+    {"keypad 5 as ESC [ G", "\x1b[G", {act(KeyAction::Silent)}},
+    {"keypad Enter as ESC O M", "\x1bOM", {act(KeyAction::Enter)}},
+    {"keypad 7 as ESC O w is Home", "\x1bOw", {act(KeyAction::Home)}},
+    {"keypad 1 as ESC O q is End", "\x1bOq", {act(KeyAction::End)}},
+    {"keypad 4 as ESC O t is Left", "\x1bOt", {act(KeyAction::Left)}},
+    {"keypad 0 as ESC O p is Ins", "\x1bOp", {act(KeyAction::Insert)}},
+    {"keypad point as ESC O n is Del", "\x1bOn", {act(KeyAction::Delete)}},
+    {"keypad 9 as ESC O y is PgUp", "\x1bOy", {act(KeyAction::Bell)}},
+    {"keypad plus as ESC O k", "\x1bOk", {typed('+')}},
+    {"keypad equals as ESC O X", "\x1bOX", {typed('=')}},
+    {"unknown CSI swallowed whole", "\x1b[99;99;99x", {act(KeyAction::Silent)}},
+    {"private marker swallowed whole", "\x1b[?1;2c", {act(KeyAction::Silent)}},
+    {"intermediate byte swallowed whole", "\x1b[1 q", {act(KeyAction::Silent)}},
+    {"colon parameter swallowed whole", "\x1b[1:5D", {act(KeyAction::Silent)}},
+    {"unknown tilde number", "\x1b[99~", {act(KeyAction::Silent)}},
+    {"letter form with another first parameter", "\x1b[2D", {act(KeyAction::Silent)}},
+    {"meta modifier", "\x1b[1;9D", {act(KeyAction::Silent)}},
+    {"parameters saturate", "\x1b[99999999999999999999;5~", {act(KeyAction::Silent)}},
+    {"unknown SS3 byte", "\x1bO~", {act(KeyAction::Silent)}},
+    {"text around a sequence", "a\x1b[1~b", {typed('a'), act(KeyAction::Home), typed('b')}},
+    {"Home, End and Ctrl-Left between typed letters",
+     "abc\x1b[1~X\x1b[4~Y\x1b[1;5DZ",
+     {typed('a'), typed('b'), typed('c'), act(KeyAction::Home), typed('X'), act(KeyAction::End),
+      typed('Y'), act(KeyAction::WordLeft), typed('Z')}},
+    {"Esc alone", "\x1b", {act(KeyAction::EraseLine)}},
+    {"Esc Esc", "\x1b\x1b", {act(KeyAction::EraseLine), act(KeyAction::EraseLine)}},
+    {"Esc then Enter typed fast", "\x1b\r", {act(KeyAction::EraseLine), act(KeyAction::Enter)}},
+    {"Alt-x", "\x1bx", {act(KeyAction::Bell)}},
+    {"Alt-O alone", "\x1bO", {act(KeyAction::Bell)}},
+    {"Alt-[ alone", "\x1b[", {act(KeyAction::Silent)}},
+    {"a sequence cut short by the escape delay", "\x1b[1;5", {}},
+    {"a sequence cut short by a control code", "\x1b[1;5\r", {act(KeyAction::Enter)}},
+    {"a sequence cut short by a new one", "\x1b[1\x1b[4~", {act(KeyAction::End)}},
+    {"a sequence cut short by a typed letter beyond ASCII", "\x1b[1\xc3\xa9", {typed(130)}},
+    {"SS3 cut short by a control code", "\x1bO\x03", {act(KeyAction::Break)}},
+};
+
+// The bytes as characters: UTF-8 decoded, as ncurses delivers them.
+std::vector<char32_t> characters(const std::string& bytes) {
+    std::vector<char32_t> out;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == 0xC3 && at + 1 < bytes.size()) {
+            out.push_back(static_cast<char32_t>(((byte & 0x1F) << 6) |
+                                                (static_cast<unsigned char>(bytes[++at]) & 0x3F)));
+        } else {
+            out.push_back(byte);
+        }
+    }
+    return out;
+}
+
+std::string describe(const std::vector<Key>& keys) {
+    std::string text;
+    for (const Key& key : keys) text += "[" + describe(key) + "] ";
+    return text;
+}
+
+TEST(KeyDecoding, EscapeSequencesAsTerminalsSendThem) {
+    for (const SequenceRow& row : kSequenceRows) {
+        KeyDecoder decoder;
+        std::vector<Key> keys;
+        const auto take = [&keys](const DecodedKeys& decoded) {
+            for (int i = 0; i < decoded.count; ++i) keys.push_back(decoded.keys[i]);
+        };
+        for (const char32_t character : characters(row.bytes)) take(decoder.feed({character, {}}));
+        take(decoder.timeOut());
+        EXPECT_TRUE(decoder.idle()) << row.what;
+        EXPECT_EQ(keys, row.expected)
+            << row.what << ": got " << describe(keys) << ", expected " << describe(row.expected);
+    }
+}
+
+// A complete sequence is consumed by its final byte: the decoder is idle
+// again at once, without waiting for the escape delay, and a key code behind
+// it is decoded afresh.
+TEST(KeyDecoding, ACompleteSequenceEndsAtItsFinalByte) {
+    for (const std::string sequence : {"\x1b[1;5D", "\x1b[?25h", "\x1bOu", "\x1b[3~", "\x1b[E"}) {
+        KeyDecoder decoder;
+        int keys = 0;
+        for (const char32_t character : characters(sequence)) {
+            keys += decoder.feed({character, {}}).count;
+        }
+        EXPECT_TRUE(decoder.idle()) << sequence.substr(1);
+        EXPECT_EQ(keys, 1) << sequence.substr(1);
+        const DecodedKeys after = decoder.feed({0, "KEY_LEFT"});
+        ASSERT_EQ(after.count, 1);
+        EXPECT_EQ(after.keys[0], act(KeyAction::Left));
+    }
+}
+
+// Key codes that ncurses decoded from the terminal description: alone, and
+// behind an Esc (Alt), and cutting a sequence short.
+TEST(KeyDecoding, KeyCodesThroughTheDecoder) {
+    KeyDecoder decoder;
+    DecodedKeys keys = decoder.feed({0, "KEY_HOME"});
+    ASSERT_EQ(keys.count, 1);
+    EXPECT_EQ(keys.keys[0], act(KeyAction::Home));
+    EXPECT_EQ(decoder.feed({27, {}}).count, 0);
+    keys = decoder.feed({0, "KEY_LEFT"});
+    ASSERT_EQ(keys.count, 1);
+    EXPECT_EQ(keys.keys[0], act(KeyAction::Silent)) << "Alt-Left";
+    decoder.feed({27, {}});
+    decoder.feed({U'[', {}});
+    keys = decoder.feed({0, "KEY_DC"});
+    ASSERT_EQ(keys.count, 1);
+    EXPECT_EQ(keys.keys[0], act(KeyAction::Delete));
+    EXPECT_TRUE(decoder.idle());
 }
 
 }  // namespace

@@ -475,6 +475,23 @@ TEST_F(RedirectedInputTest, RedirectedOutputGetsTheDialogueAsBytes) {
     }
 }
 
+// A name typed at the keyboard is code page 437 on the screen and UTF-8 in
+// the answer; the same bytes through a pipe are taken as they came.
+TEST_F(LineInputTest, TypedLettersBeyondAsciiReachTheAnswerAsUtf8) {
+    terminal.add({"caf\x82.ans", KeyAction::Enter});
+    EXPECT_EQ(read(), "caf\xC3\xA9.ans");
+    EXPECT_EQ(screen.cell(1, 6).character, 130);
+}
+
+TEST_F(RedirectedInputTest, PipedBytesBeyondAsciiAreTakenAsTheyCame) {
+    for (const std::string bytes : {"caf\x82.ans\n", "caf\xC3\xA9.ans\n"}) {
+        LineInput input = makeInput(bytes, output);
+        std::string variable;
+        input.readLine("? ", variable);
+        EXPECT_EQ(variable, bytes.substr(0, bytes.size() - 1));
+    }
+}
+
 TEST(LineInputRedirectedOutput, KeysFromTheTerminalAreNotEchoed) {
     TextScreen screen;
     std::string log;

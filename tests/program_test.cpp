@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -87,7 +88,19 @@ protected:
     ProgramResult convert(const std::string& answers, ProgramRun run = {}) {
         run.arguments = {KARVELO_BINARY};
         run.input = answers;
-        run.folder = dir_.path().string();
+        return start(std::move(run));
+    }
+
+    // The command-line form, standard error kept apart.
+    ProgramResult convertNamed(const std::vector<std::string>& arguments, ProgramRun run = {}) {
+        run.arguments = {KARVELO_BINARY};
+        run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+        run.separateErrors = true;
+        return start(std::move(run));
+    }
+
+    ProgramResult start(ProgramRun run) {
+        if (run.folder.empty()) run.folder = dir_.path().string();
         if (run.setEnvironment.empty()) run.unsetEnvironment.push_back("COMSPEC");
         return runProgram(run);
     }
@@ -182,7 +195,7 @@ TEST_F(ProgramTest, RedirectedOutputShowsTheDialogueAsBytes) {
               "Conversion successful.\r\n\r\n"
               "KARVELO turns a text or ANSI picture into a game board.\r\n"
               "Each cell of the picture's first 60 columns becomes one tile.\r\n"
-              "Written by the KARVELO developers.\r\n" +
+              "To see a board: karvelo --show BOARD.BRD\r\n" +
                   std::string(43, '-') + "\r\n\r\n");
 }
 
@@ -199,32 +212,190 @@ TEST_F(ProgramTest, EmptyOrBlankAnswerEndsTheRunAndTouchesNothing) {
     }
 }
 
-TEST_F(ProgramTest, MissingSourceFileConvertsTheInterpretersMessage) {
-    ASSERT_EQ(convert("nothing.ans\nboard.brd\n").exitStatus, 0);
-    const std::vector<std::uint8_t> board = readBytes(dir_.file("board.brd"));
-    std::string firstRow;
-    for (int column = 0; column < 60; ++column) {
-        const std::size_t at = kTileData + 3 * static_cast<std::size_t>(column);
-        firstRow += board[at + 1] == 53 ? static_cast<char>(board[at + 2]) : ' ';
-    }
-    EXPECT_EQ(firstRow.substr(0, 14), "File not found") << firstRow;
-    EXPECT_NE(firstRow.find("nothing.ans"), std::string::npos) << firstRow;
+// Another user can run the built programs only where every folder above
+// them lets it.
+bool otherUserCanRun() {
+    ProgramRun probe;
+    probe.arguments = {KARVELO_BINARY, "--version"};
+    probe.asOtherUser = true;
+    return runProgram(probe).exitStatus == 0;
 }
 
-TEST_F(ProgramTest, MissingTemplateLeavesAnExistingBoardsOtherBytes) {
+void noteLeftOut(const std::string& name) {
+    std::cout << "[ NOTE     ] " << name << ": left out, another user cannot reach "
+              << KARVELO_BINARY << "\n";
+}
+
+// A picture that cannot be read is refused before the first command, in
+// both forms, and no board file is created or changed.
+TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
+    std::filesystem::create_directory(dir_.file("folder.ans"));
+    writeText(dir_.file("secret.ans"), "x");
+    ::chmod(dir_.file("secret.ans").c_str(), 0600);
+    ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0666), 0);
+    writeText(dir_.file("kept.brd"), "kept");
+    struct Case {
+        const char* picture;
+        int code;
+        const char* message;
+        bool asOtherUser = false;
+    };
+    const Case cases[] = {
+        {"nothere.ans", 53, "File not found"},
+        {"no/such/folder/pic.ans", 76, "Path not found"},
+        {"folder.ans", 75, "Path/File access error"},
+        {"fifo.ans", 75, "Path/File access error"},
+        {"secret.ans", 75, "Path/File access error", true},
+    };
+    const bool otherUser = otherUserCanRun();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        if (c.asOtherUser && !otherUser) {
+            noteLeftOut(c.picture);
+            continue;
+        }
+        ProgramRun run;
+        run.asOtherUser = c.asOtherUser;
+        for (const char* board : {"new.brd", "kept.brd"}) {
+            const ProgramResult dialogue =
+                convert(std::string(c.picture) + "\n" + board + "\n", run);
+            EXPECT_EQ(dialogue.exitStatus, 0);
+            EXPECT_NE(
+                dialogue.output.find(".BRD file to write to? " + std::string(board) +
+                                     "\r\nError, aborting. [ " + std::to_string(c.code) + " ]\r\n"),
+                std::string::npos)
+                << dialogue.output;
+            EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
+
+            const ProgramResult named = convertNamed({c.picture, board}, run);
+            EXPECT_EQ(named.exitStatus, 1);
+            EXPECT_EQ(named.output, "");
+            EXPECT_EQ(named.errors, "karvelo: " + std::string(c.picture) + ": " + c.message + "\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("new.brd")));
+        EXPECT_EQ(testing::readText(dir_.file("kept.brd")), "kept");
+    }
+}
+
+// A board that is the picture or the template, under any of its names, is
+// refused with 55 before anything is written.
+TEST_F(ProgramTest, BoardThatIsThePictureOrTheTemplateIsRefused) {
+    const std::string picture = "\xdb picture bytes";
+    writeText(dir_.file("pic.ans"), picture);
+    writeText(dir_.file("own.tpl"), "own template");
+    std::filesystem::create_symlink("pic.ans", dir_.file("link.brd"));
+    std::filesystem::create_hard_link(dir_.file("pic.ans"), dir_.file("hard.brd"));
+    std::filesystem::create_symlink("out.brd", dir_.file("template-link.brd"));
+    const std::vector<std::uint8_t> templateBytes = readBytes(dir_.file("out.brd"));
+    struct Case {
+        std::string board;
+        std::vector<std::string> options = {};
+    };
+    const Case cases[] = {
+        {"pic.ans"},
+        {"./pic.ans"},
+        {dir_.file("pic.ans")},
+        {"sub/../pic.ans"},
+        {"link.brd"},
+        {"hard.brd"},
+        {"out.brd"},
+        {"./out.brd"},
+        {"template-link.brd"},
+        {"own.tpl", {"--template", "own.tpl"}},
+    };
+    std::filesystem::create_directory(dir_.file("sub"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        if (c.options.empty()) {
+            const ProgramResult dialogue = convert("pic.ans\n" + c.board + "\n");
+            EXPECT_EQ(dialogue.exitStatus, 0);
+            EXPECT_NE(dialogue.output.find("Error, aborting. [ 55 ]\r\n"), std::string::npos)
+                << dialogue.output;
+        }
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"pic.ans", c.board});
+        const ProgramResult named = convertNamed(arguments);
+        EXPECT_EQ(named.exitStatus, 1);
+        EXPECT_EQ(named.errors, "karvelo: " + c.board + ": File already open\n");
+
+        EXPECT_EQ(testing::readText(dir_.file("pic.ans")), picture);
+        EXPECT_EQ(readBytes(dir_.file("out.brd")), templateBytes);
+        EXPECT_EQ(testing::readText(dir_.file("own.tpl")), "own template");
+    }
+}
+
+// The programs copied into a folder of their own, with a template board of
+// their own installed beside them, or with none.
+class InstalledCopy {
+public:
+    InstalledCopy(const std::filesystem::path& prefix, bool withTemplate,
+                  const std::vector<std::uint8_t>& templateBytes = {})
+        : bin_(prefix / "bin") {
+        std::filesystem::create_directories(bin_);
+        for (const char* program : {KARVELO_BINARY, KARVELO_COMMAND_BINARY}) {
+            std::filesystem::copy_file(program, bin_ / std::filesystem::path(program).filename());
+        }
+        if (withTemplate) {
+            std::filesystem::create_directories(prefix / "share/karvelo");
+            testing::writeBytes((prefix / "share/karvelo/out.brd").string(), templateBytes);
+        }
+    }
+    std::string program() const { return (bin_ / "karvelo").string(); }
+
+private:
+    std::filesystem::path bin_;
+};
+
+// Without out.brd in the current folder, the template installed with the
+// program is copied: the build tree's own, an installed copy's own; with
+// neither, code 53 and no board is touched.
+TEST_F(ProgramTest, TemplateInstalledWithTheProgram) {
     std::filesystem::remove(dir_.file("out.brd"));
     writeText(dir_.file("pic.txt"), "x");
-    std::vector<std::uint8_t> own(6000, 0xAA);
-    testing::writeBytes(dir_.file("own.brd"), own);
-    ASSERT_EQ(convert("pic.txt\nown.brd\n").exitStatus, 0);
-    const std::vector<std::uint8_t> board = readBytes(dir_.file("own.brd"));
-    ASSERT_EQ(board.size(), own.size());
-    EXPECT_EQ(board[0], 0xAA);
-    EXPECT_EQ(board[kTileDataEnd], 0xAA);
-    EXPECT_EQ(board[kTileData + 1], 53);
+    std::vector<std::uint8_t> ownTemplate = readBytes(KARVELO_TEMPLATE);
+    ownTemplate[3] = 'Q';  // the board's title: "QARVELO"
+    TempDir installs;
+    const InstalledCopy withTemplate(installs.path() / "usr", true, ownTemplate);
+    const InstalledCopy without(installs.path() / "bare", false);
 
-    ASSERT_EQ(convert("pic.txt\nfresh.brd\n").exitStatus, 0);
-    EXPECT_EQ(readBytes(dir_.file("fresh.brd")).size(), kTileDataEnd);
+    ASSERT_EQ(convert("pic.txt\nbuilt.brd\n").exitStatus, 0);
+    EXPECT_EQ(readBytes(dir_.file("built.brd")).size(), readBytes(KARVELO_BUILD_TEMPLATE).size());
+    EXPECT_EQ(readBytes(dir_.file("built.brd"))[3], 'K');
+    EXPECT_EQ(testing::boardProblem(readBytes(dir_.file("built.brd"))), "");
+
+    ProgramRun run;
+    run.arguments = {withTemplate.program(), "pic.txt", "installed.brd"};
+    ASSERT_EQ(start(run).exitStatus, 0);
+    const std::vector<std::uint8_t> installed = readBytes(dir_.file("installed.brd"));
+    ASSERT_EQ(installed.size(), ownTemplate.size());
+    EXPECT_EQ(installed[3], 'Q');
+    EXPECT_EQ(installed[kTileData + 1], 53);
+
+    writeText(dir_.file("kept.brd"), "kept");
+    for (const char* board : {"kept.brd", "new.brd"}) {
+        SCOPED_TRACE(board);
+        run.arguments = {without.program()};
+        run.input = std::string("pic.txt\n") + board + "\n";
+        const ProgramResult dialogue = start(run);
+        EXPECT_EQ(dialogue.exitStatus, 0);
+        EXPECT_NE(dialogue.output.find("Error, aborting. [ 53 ]\r\n"), std::string::npos)
+            << dialogue.output;
+        run.arguments = {without.program(), "pic.txt", board};
+        run.input.clear();
+        run.separateErrors = true;
+        const ProgramResult named = start(run);
+        EXPECT_EQ(named.exitStatus, 1);
+        EXPECT_EQ(named.errors, "karvelo: out.brd: File not found\n");
+        run.separateErrors = false;
+    }
+    EXPECT_EQ(testing::readText(dir_.file("kept.brd")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("new.brd")));
+
+    // out.brd in the current folder still comes first.
+    testing::writeBytes(dir_.file("out.brd"), readBytes(KARVELO_TEMPLATE));
+    run.arguments = {withTemplate.program(), "pic.txt", "local.brd"};
+    ASSERT_EQ(start(run).exitStatus, 0);
+    EXPECT_EQ(readBytes(dir_.file("local.brd"))[3], 'K');
 }
 
 TEST_F(ProgramTest, BoardFileNameReachesCopyAndWriterUnchanged) {
@@ -273,16 +444,10 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
          false,
          {{"COMSPEC", "/nonexistent/command"}}},
     };
-    // Another user can run the built programs only where every folder above
-    // them lets it.
-    ProgramRun probe;
-    probe.arguments = {KARVELO_BINARY, "--version"};
-    probe.asOtherUser = true;
-    const bool otherUserCanRun = runProgram(probe).exitStatus == 0;
+    const bool otherUser = otherUserCanRun();
     for (const Case& c : cases) {
-        if (c.asOtherUser && !otherUserCanRun) {
-            std::cout << "[ NOTE     ] " << c.name << ": left out, another user cannot reach "
-                      << KARVELO_BINARY << "\n";
+        if (c.asOtherUser && !otherUser) {
+            noteLeftOut(c.name);
             continue;
         }
         ProgramRun run;
@@ -371,6 +536,160 @@ TEST_F(ProgramTest, InputEndingEarlyGivesTheDefaultReportWithoutExitPrompt) {
     EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);
 }
 
+// An installed template whose path leaves the board name no room in the
+// copy command's 124 characters fails that command with code 5; the file
+// concerned is the template.
+TEST_F(ProgramTest, InstalledTemplateTooLongForTheCopyCommand) {
+    std::filesystem::remove(dir_.file("out.brd"));
+    writeText(dir_.file("pic.txt"), "x");
+    TempDir installs;
+    const std::filesystem::path prefix = installs.path() / std::string(100, 'p');
+    const InstalledCopy installed(prefix, true, readBytes(KARVELO_TEMPLATE));
+    ProgramRun run;
+    run.arguments = {installed.program()};
+    run.input = "pic.txt\nb.brd\n";
+    const ProgramResult dialogue = start(run);
+    EXPECT_NE(dialogue.output.find("Error, aborting. [ 5 ]\r\n"), std::string::npos)
+        << dialogue.output;
+    run.arguments = {installed.program(), "pic.txt", "b.brd"};
+    run.separateErrors = true;
+    const ProgramResult named = start(run);
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.errors, "karvelo: " + std::filesystem::canonical(prefix).string() +
+                                "/share/karvelo/out.brd: Illegal function call\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+}
+
+// The command-line form takes the same steps as the dialogue and writes the
+// same board, byte for byte, and prints nothing.
+TEST_F(ProgramTest, NamedFilesGiveTheDialoguesBoardSilently) {
+    for (const Picture& picture : kPictures) {
+        SCOPED_TRACE(picture.name);
+        writeText(dir_.file(picture.name), picture.bytes);
+        ASSERT_EQ(convert(std::string(picture.name) + "\ndialogue.brd\n").exitStatus, 0);
+        const ProgramResult named = convertNamed({picture.name, "named.brd"});
+        EXPECT_EQ(named.exitStatus, 0);
+        EXPECT_EQ(named.output, "");
+        EXPECT_EQ(named.errors, "");
+        EXPECT_EQ(readBytes(dir_.file("named.brd")), readBytes(dir_.file("dialogue.brd")));
+        compareWithGolden(picture.name, readBytes(dir_.file("named.brd")));
+        std::filesystem::remove(dir_.file("named.brd"));
+        std::filesystem::remove(dir_.file("dialogue.brd"));
+    }
+}
+
+TEST_F(ProgramTest, TemplateNamedOnTheCommandLine) {
+    writeText(dir_.file("pic.txt"), "x");
+    std::vector<std::uint8_t> own = readBytes(KARVELO_TEMPLATE);
+    own[3] = 'Q';
+    std::filesystem::create_directory(dir_.file("templates"));
+    testing::writeBytes(dir_.file("templates/my \"own\" board.brd"), own);
+    for (const std::string option : {"--template=templates/my \"own\" board.brd", "--template"}) {
+        SCOPED_TRACE(option);
+        std::vector<std::string> arguments = {option};
+        if (option == "--template") arguments.push_back("templates/my \"own\" board.brd");
+        arguments.insert(arguments.end(), {"pic.txt", "b.brd"});
+        ASSERT_EQ(convertNamed(arguments).exitStatus, 0);
+        const std::vector<std::uint8_t> board = readBytes(dir_.file("b.brd"));
+        ASSERT_EQ(board.size(), own.size());
+        EXPECT_EQ(board[3], 'Q');
+        EXPECT_EQ(board[kTileData + 2], 'x');
+        std::filesystem::remove(dir_.file("b.brd"));
+    }
+    const ProgramResult missing = convertNamed({"--template", "none.brd", "pic.txt", "b.brd"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.errors, "karvelo: none.brd: File not found\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+}
+
+// A failure is one line naming the file concerned and the error's text; the
+// board keeps what the dialogue would leave.
+TEST_F(ProgramTest, NamedFilesFailWithOneLineAndStatusOne) {
+    writeText(dir_.file("pic.txt"), "x");
+    writeText(dir_.file("locked.brd"), std::string(4674, 'L'));
+    ::chmod(dir_.file("locked.brd").c_str(), 0444);
+    struct Case {
+        std::string board;
+        std::string line;
+        bool asOtherUser = false;
+        std::vector<std::pair<std::string, std::string>> environment = {};
+    };
+    const std::string longName = std::string(101, 'n') + ".brd";
+    const Case cases[] = {
+        {"/dev/full", "karvelo: /dev/full: Disk full\n"},
+        {"locked.brd", "karvelo: locked.brd: Path/File access error\n", true},
+        {"no/such/folder/b.brd", "karvelo: no/such/folder/b.brd: Path not found\n"},
+        {"a;b.brd", "karvelo: a;b.brd: Bad file name\n"},
+        {longName, "karvelo: " + longName + ": Illegal function call\n"},
+        {"b.brd",
+         "karvelo: /nonexistent/command: Illegal function call\n",
+         false,
+         {{"COMSPEC", "/nonexistent/command"}}},
+    };
+    const bool otherUser = otherUserCanRun();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        if (c.asOtherUser && !otherUser) {
+            noteLeftOut(c.board);
+            continue;
+        }
+        ProgramRun run;
+        run.asOtherUser = c.asOtherUser;
+        run.setEnvironment = c.environment;
+        const ProgramResult result = convertNamed({"pic.txt", c.board}, run);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, c.line);
+    }
+    EXPECT_EQ(readBytes(dir_.file("locked.brd")), std::vector<std::uint8_t>(4674, 'L'));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+}
+
+// Wrong usage never starts the dialogue: a short usage on standard error,
+// status 2, no file touched, whatever standard input holds.
+TEST_F(ProgramTest, UsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
+        {{"-x", "a", "b"}, "unknown option '-x'"},
+        {{"a", "b", "c"}, "too many operands: 'c'"},
+        {{"a.ans"}, "no board file after 'a.ans'"},
+        {{"--template"}, "option '--template' needs a file name"},
+        {{"--template", "t.brd"}, "--template needs a picture and a board"},
+        {{"--template", "t", "--template", "u", "a", "b"}, "option '--template' given twice"},
+        {{"--show"}, "option '--show' needs a file name"},
+        {{"--show", "a.brd", "b.brd"}, "--show takes one file: 'b.brd'"},
+        {{"--show", "a.brd", "--template", "t"}, "--show takes no template"},
+        {{"", "b.brd"}, "a file name is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ProgramRun run;
+        run.input = "pic.ans\nboard.brd\n";
+        const ProgramResult result = convertNamed(c.arguments, run);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, "karvelo: " + c.problem +
+                                     "\nUsage: karvelo\n"
+                                     "       karvelo [--template FILE] PICTURE BOARD\n"
+                                     "       karvelo --show FILE\n"
+                                     "Try 'karvelo --help'.\n");
+    }
+    EXPECT_EQ(testing::fileNames(dir_.path()), std::set<std::string>{"out.brd"});
+}
+
+// Operands after "--" may begin with '-'.
+TEST_F(ProgramTest, OperandsAfterDoubleDash) {
+    writeText(dir_.file("-pic.txt"), "x");
+    const ProgramResult result = convertNamed({"--", "-pic.txt", "-b.brd"});
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(testing::boardProblem(readBytes(dir_.file("-b.brd"))), "");
+}
+
 TEST(Program, HelpAndVersion) {
     ProgramRun run;
     run.arguments = {KARVELO_BINARY, "--version"};
@@ -380,7 +699,11 @@ TEST(Program, HelpAndVersion) {
     run.arguments = {KARVELO_BINARY, "--help"};
     result = runProgram(run);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.output.find("Usage: karvelo"), std::string::npos);
+    for (const char* form :
+         {"Usage: karvelo\n", "karvelo [--template FILE] PICTURE BOARD\n", "karvelo --show FILE\n",
+          "karvelo --help | --version\n", "../share/karvelo/out.brd"}) {
+        EXPECT_NE(result.output.find(form), std::string::npos) << form;
+    }
 }
 
 }  // namespace

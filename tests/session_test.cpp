@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "support/faulty_file_services.h"
 #include "support/screen_text.h"
@@ -35,18 +36,23 @@ protected:
 
     // Runs the program to its end; the screen it leaves is the terminal's
     // last frame.
-    int run(FaultyFileServices& files, const char* comspec = nullptr) {
+    int run(FaultyFileServices& files, const char* comspec = nullptr,
+            std::optional<ConversionFiles> named = std::nullopt) {
         testing::ChangeDirectory into(dir_.path());
         const char* const environment[] = {comspec != nullptr ? comspec : "PATH=/usr/bin:/bin",
                                            nullptr};
-        SessionPorts ports{.fileServices = files,
-                           .terminal = &terminal_,
-                           .redirection = {},
-                           .writeStandardOutput = {},
-                           .readStandardInput = {},
-                           .terminate = [](int status) { throw Ended{status}; },
-                           .defaultInterpreter = KARVELO_COMMAND_BINARY,
-                           .environment = environment};
+        SessionPorts ports{
+            .fileServices = files,
+            .terminal = &terminal_,
+            .redirection = {},
+            .writeStandardOutput = {},
+            .readStandardInput = {},
+            .terminate = [](int status) { throw Ended{status}; },
+            .defaultInterpreter = KARVELO_COMMAND_BINARY,
+            .environment = environment,
+            .installedTemplate = {},
+            .fileArguments = std::move(named),
+            .writeStandardError = [this](std::string_view text) { errors_ += text; }};
         try {
             runSession(ports);
         } catch (const Ended& ended) {
@@ -59,6 +65,7 @@ protected:
 
     TempDir dir_;
     ScriptedTerminal terminal_;
+    std::string errors_;
 };
 
 TEST_F(SessionTest, ConversionEndsOnTheClosingScreen) {
@@ -121,9 +128,10 @@ TEST_F(SessionTest, FirstCtrlZEndsWhatIsDrawnOfTheCommandsOutput) {
 TEST_F(SessionTest, DriveNotReadyWhileWritingAndAgainWhileClosing) {
     testing::writeText(dir_.file("pic.txt"), "abc");
     terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
-    // The board file's create is skipped (it exists after the copy), so the
-    // first close is the end's.
-    FaultyFileServices files({Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 1, ENODEV}});
+    // The picture and the template are each opened and closed once to check
+    // them, and the board file's create is skipped (it exists after the
+    // copy), so the third close is the end's.
+    FaultyFileServices files({Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 3, ENODEV}});
     EXPECT_EQ(run(files), 0);
     const TextScreen& screen = lastScreen();
     EXPECT_EQ(rowTrimmed(screen, 1), "abcError, aborting. [ 71 ]");
@@ -195,6 +203,65 @@ TEST_F(SessionTest, InterpreterThatCannotStartStopsBeforeTheCopy) {
     EXPECT_EQ(run(files, "COMSPEC=/nonexistent/interpreter"), 0);
     EXPECT_EQ(rowTrimmed(lastScreen(), 1), "Error, aborting. [ 5 ]");
     EXPECT_FALSE(std::filesystem::exists(dir_.file("board.brd")));
+}
+
+// The command-line form with failures no real host gives on demand: the
+// line names the board, the status is 1, the tile bytes written before the
+// failure stay, and nothing is shown on the terminal.
+TEST_F(SessionTest, NamedFilesReportInjectedFailuresOnStandardError) {
+    testing::writeText(dir_.file("pic.txt"), "abc");
+    const ConversionFiles named{"pic.txt", "board.brd", std::nullopt};
+    struct Case {
+        std::vector<Fault> faults;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{Fault{Call::Write, 10, EIO}}, "karvelo: board.brd: Device I/O error\n"},
+        // The close at the end (the third: the picture and the template
+        // were opened and closed to check them) fails after the trap's line:
+        // a second line.
+        {{Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 3, ENODEV}},
+         "karvelo: board.brd: Disk not ready\nkarvelo: board.brd: Disk not ready\n"},
+        // Closing fails after every tile was written: no trap, one line.
+        {{Fault{Call::Close, 3, ENOSPC}}, "karvelo: board.brd: Disk full\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errors);
+        std::filesystem::remove(dir_.file("board.brd"));
+        errors_.clear();
+        FaultyFileServices files(c.faults);
+        EXPECT_EQ(run(files, nullptr, named), 1);
+        EXPECT_EQ(errors_, c.errors);
+        EXPECT_TRUE(terminal_.frames().empty());
+        const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("board.brd"));
+        EXPECT_EQ((std::vector<std::uint8_t>(board.begin() + 53, board.begin() + 56)),
+                  (std::vector<std::uint8_t>{1, 53, 'a'}));
+    }
+}
+
+// The checks of the picture and the template go through the host's file
+// services: a device error while opening either is its code, named for the
+// file, and no board file is made.
+TEST_F(SessionTest, NamedFilesReportFailuresWhileCheckingThePictureAndTheTemplate) {
+    testing::writeText(dir_.file("pic.txt"), "abc");
+    const ConversionFiles named{"pic.txt", "board.brd", std::nullopt};
+    struct Case {
+        Fault fault;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {Fault{Call::Open, 1, EIO}, "karvelo: pic.txt: Device I/O error\n"},
+        {Fault{Call::Open, 2, EIO}, "karvelo: out.brd: Device I/O error\n"},
+        {Fault{Call::Status, 1, EIO}, "karvelo: pic.txt: Device I/O error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errors);
+        errors_.clear();
+        FaultyFileServices files(c.fault);
+        EXPECT_EQ(run(files, nullptr, named), 1);
+        EXPECT_EQ(errors_, c.errors);
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("board.brd")));
+    }
 }
 
 }  // namespace

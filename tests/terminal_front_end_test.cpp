@@ -1,4 +1,4 @@
-#include "console/terminal_front_end.h"
+#include "terminal/terminal_front_end.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -187,6 +187,31 @@ TEST_F(TerminalFrontEndTest, NonUrgentDrawingIsNeverLost) {
     frontEnd->restore(screen);
 }
 
+// A drawing held back within a frame of the last one is reported as due
+// within a frame, and made by the next present; nothing held back, no delay.
+TEST_F(TerminalFrontEndTest, AHeldBackDrawingTellsWhenItIsDue) {
+    PseudoTerminal terminal;
+    auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
+    ASSERT_NE(frontEnd, nullptr);
+    TextScreen screen;
+    frontEnd->present(screen);
+    EXPECT_EQ(frontEnd->redrawDelay(), -1);
+    screen.writeCells(3, 1, "held back", 0x07);
+    frontEnd->present(screen, false);
+    const int delay = frontEnd->redrawDelay();
+    if (screen.dirtyRows() != 0) {
+        EXPECT_GE(delay, 0);
+        EXPECT_LE(delay, 16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        EXPECT_EQ(frontEnd->redrawDelay(), 0);
+        frontEnd->present(screen, false);
+    }
+    EXPECT_EQ(screen.dirtyRows(), 0u);
+    EXPECT_EQ(frontEnd->redrawDelay(), -1);
+    EXPECT_TRUE(terminal.waitFor("held back"));
+    frontEnd->restore(screen);
+}
+
 TEST_F(TerminalFrontEndTest, CursorShapesAndBells) {
     PseudoTerminal terminal;
     auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
@@ -245,6 +270,12 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
         {"\x1b[Z", {KeyAction::Bell, 0}},     // Shift-Tab
         {"\x1bOP", {KeyAction::Silent, 0}},   // F1
         {"\x1b[1;2P", {KeyAction::Bell, 0}},  // Shift-F1
+        {"\x1b[1~", {KeyAction::Home, 0}},    // Home as tmux and the VT220 send it
+        {"\x1b[4~", {KeyAction::End, 0}},
+        {"\x1b[4;5~", {KeyAction::EraseToEnd, 0}},
+        {"\x1bOu", {KeyAction::Silent, 0}},  // keypad 5, swallowed whole
+        {"\x1b[E", {KeyAction::Silent, 0}},
+        {"\x1b[?99;1x", {KeyAction::Silent, 0}},
         {"\r", {KeyAction::Enter, 0}},
         {"\n", {KeyAction::Nothing, 0}},
         {"\x7f", {KeyAction::Backspace, 0}},
@@ -421,10 +452,11 @@ TEST_F(TerminalFrontEndTest, ASmallTerminalShowsWhatFitsAndAResizeRedraws) {
     screen.writeCells(20, 1, "low row", 0x07);
     screen.displayCursor() = {20, 5, CursorShape::Normal};
     frontEnd->present(screen);
+    // Rows 11-20, columns 1-40: the part that holds the cursor.
     std::string drawn = terminal.settled(0);
-    EXPECT_NE(drawn.find("top left"), std::string::npos);
+    EXPECT_NE(drawn.find("low row"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("top left"), std::string::npos);
     EXPECT_EQ(drawn.find("far right"), std::string::npos);
-    EXPECT_EQ(drawn.find("low row"), std::string::npos);
 
     winsize bigger{30, 100, 0, 0};
     ASSERT_EQ(ioctl(terminal.master(), TIOCSWINSZ, &bigger), 0);
@@ -433,6 +465,7 @@ TEST_F(TerminalFrontEndTest, ASmallTerminalShowsWhatFitsAndAResizeRedraws) {
     EXPECT_EQ(frontEnd->readKey(false), std::nullopt);
     drawn = terminal.settled(before);
     EXPECT_NE(drawn.find("far right"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("top left"), std::string::npos);
     EXPECT_NE(drawn.find("low row"), std::string::npos);
     frontEnd->restore(screen);
 }

@@ -1,7 +1,12 @@
 // The built karvelo in a real terminal (tmux), typed into as a user would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +28,17 @@ std::string fileText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = testing::readBytes(path);
     return {bytes.begin(), bytes.end()};
 }
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Terminal types that can place the cursor, with and without colours.
+constexpr const char* kScreenTerminals[] = {"vt100", "screen-256color", "xterm-256color"};
 
 bool waitForFile(const std::string& path, int milliseconds = 10000) {
     const auto deadline =
@@ -170,21 +186,157 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
 }
 
 // A terminal that cannot place its cursor gets the dialogue as a byte
-// stream, and the terminal's own line editing reads the answers.
+// stream; its keys are read raw, and each answer appears once.
 TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {
     const auto session = start(80, 25, "export TERM=dumb");
     ASSERT_TRUE(session);
     ASSERT_TRUE(session->waitFor("File to load (generally an .ANS or .TXT)?"))
         << session->captureText();
-    session->typeText("sample.ans");
+    session->typeText("sample.anz");
+    session->sendKeys("Left");
+    session->typeText("s");
     session->sendKeys("Enter");
     ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
     session->typeText("sample.brd");
     session->sendKeys("Enter");
     ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
     EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::string text = session->captureText();
+    EXPECT_EQ(occurrences(text, "sample.ans"), 1) << text;
+    EXPECT_EQ(occurrences(text, "sample.brd"), 1) << text;
     EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
     EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
+// Ctrl-C on a terminal without cursor addressing is the Break key, not a
+// signal: "*Break*" behind the line typed so far, and status 0.
+TEST_F(TerminalSession, CtrlCOnATerminalWithoutCursorAddressingIsTheBreakEnd) {
+    const auto session = start(80, 25, "export TERM=dumb");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    session->typeText("abc");
+    session->sendKeys("C-c");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::string text = session->captureText();
+    EXPECT_NE(text.find("File to load (generally an .ANS or .TXT)? abc*Break*"), std::string::npos)
+        << text;
+    EXPECT_EQ(occurrences(text, "abc"), 1) << text;
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
+// The editing keys as each common terminal sends them (tmux sends Home as
+// ESC [ 1 ~ and Ctrl-Left as ESC [ 1 ; 5 D whatever the description lists):
+// none of them types into the answer.
+TEST_F(TerminalSession, EditingKeysUnderEveryCommonTerminalType) {
+    for (const char* type : kScreenTerminals) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(80, 25, std::string("export TERM=") + type);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+        // abcd, Home X: Xbcd; End Y: XbcdY; Ctrl-Left Z: ZbcdY; Home Del: bcdY;
+        // End, Left, PgUp (the bell), Ins and W: bcdWY.
+        session->typeText("abcd");
+        session->sendKeys("Home");
+        session->typeText("X");
+        session->sendKeys("End");
+        session->typeText("Y");
+        session->sendKeys("C-Left");
+        session->typeText("Z");
+        session->sendKeys("Home DC End Left PPage IC");
+        session->typeText("W");
+        session->sendKeys("F5 Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+        EXPECT_NE(session->captureText().find("File to load (generally an .ANS or .TXT)? bcdWY\n"),
+                  std::string::npos)
+            << session->captureText();
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
+}
+
+// A command's output is on the terminal while the command runs, though a
+// pause follows it: the interpreter here writes a line, waits, and only
+// then ends.
+TEST_F(TerminalSession, CommandOutputIsShownWhileTheCommandRuns) {
+    const std::string interpreter = dir_.file("slow-interpreter");
+    {
+        std::ofstream script(interpreter);
+        script << "#!/bin/sh\ncase \"$2\" in TYPE*) printf 'first part'; sleep 3; "
+                  "touch ended;; esac\n";
+    }
+    std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+    for (const char* type : kScreenTerminals) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("ended"));
+        const auto session =
+            start(80, 25, std::string("export TERM=") + type + " COMSPEC='" + interpreter + "'");
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load"));
+        session->typeText("sample.ans");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?"));
+        session->typeText("sample.brd");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor("first part")) << session->captureText();
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("ended")))
+            << "shown only once the command had ended";
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+    }
+}
+
+// A terminal smaller than the screen shows the part with the cursor: the
+// prompt's end and the answer being typed. Shrunk to 1 x 1 and grown back,
+// it shows the whole screen again, intact.
+TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
+    for (const char* type : kScreenTerminals) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(40, 15, std::string("export TERM=") + type);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
+        session->typeText("sample.ans");
+        ASSERT_TRUE(session->waitFor(".TXT)? sample.ans")) << session->captureText();
+        for (const auto& [columns, rows] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{80, 25}}) {
+            session->resize(columns, rows);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        session->typeText("!");
+        ASSERT_TRUE(session->waitFor("sample.ans!")) << session->captureText();
+        const std::vector<std::string> shown = session->capture();
+        ASSERT_GE(shown.size(), 25u);
+        EXPECT_EQ(shown[20].substr(0, 12), "KARVELO v1.0");
+        EXPECT_EQ(shown[23], "File to load (generally an .ANS or .TXT)? sample.ans!");
+        EXPECT_NE(shown[24].find("(\u0192)"), std::string::npos) << shown[24];
+        session->sendKeys("BSpace Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
+}
+
+// A name typed with a letter beyond ASCII opens the file of that UTF-8 name
+// and writes the board under its UTF-8 name; the screen shows the letters.
+TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
+    std::filesystem::copy_file(dir_.file("sample.ans"), dir_.file("caf\u00e9.ans"));
+    const auto session = start(80, 25, "export LANG=C.UTF-8");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load"));
+    session->typeText("caf\u00e9.ans");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+    EXPECT_NE(session->captureText().find("? caf\u00e9.ans"), std::string::npos);
+    session->typeText("\u00e9t\u00e9.brd");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("\u00e9t\u00e9.brd"));
+    EXPECT_EQ(testing::boardProblem(board), "");
+    EXPECT_EQ(board,
+              testing::readBytes(std::string(KARVELO_SOURCE_DIR) + "/tests/golden/sample.ans.brd"));
 }
 
 // Ctrl-C typed while a command runs interrupts the command and only the
@@ -221,7 +373,9 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
     std::istringstream groups(fileText(dir_.file("groups")));
     long group = 0;
     long foreground = -1;
-    if (groups >> group >> foreground) EXPECT_EQ(group, foreground);
+    if (groups >> group >> foreground) {
+        EXPECT_EQ(group, foreground);
+    }
 }
 
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
@@ -238,6 +392,126 @@ TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
         ASSERT_TRUE(waitForFile(dir_.file("modes.after")));
         EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
     }
+}
+
+// The built karvelo on a pseudo-terminal of the test's own, for what tmux
+// cannot do: close the terminal under the program.
+class PseudoTerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd")); }
+
+    // Starts karvelo with the slave side as its three standard streams.
+    // With `controlling`, the slave becomes its controlling terminal (closing
+    // the master then sends it SIGHUP); without, it is a terminal that only
+    // reports the hang-up when read.
+    pid_t start(bool controlling) {
+        winsize size{25, 80, 0, 0};
+        int slave = -1;
+        if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            if (controlling) ioctl(slave, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+            if (slave > 2) close(slave);
+            close(master_);
+            if (chdir(dir_.path().c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            unsetenv("COMSPEC");
+            execl(KARVELO_BINARY, KARVELO_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(slave);
+        return child;
+    }
+
+    // Reads the master side until `text` has come, or the time is up.
+    bool readUntil(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd descriptor{master_, POLLIN, 0};
+            if (poll(&descriptor, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = read(master_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            seen_.append(buffer, static_cast<std::size_t>(got));
+            if (seen_.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // The child's wait status once it has ended; -1 when it is still running
+    // after the time limit (it is then killed).
+    static int endOf(pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+
+    void write(std::string_view bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    TempDir dir_;
+    int master_ = -1;
+    std::string seen_;
+};
+
+// A terminal closed under the program ends the run: by the hang-up signal
+// when it is the controlling terminal, and otherwise as the Break key, since
+// no key can ever come (the break end, then status 0), never by hanging or
+// spinning on a dead terminal.
+TEST_F(PseudoTerminalRun, TerminalClosedUnderTheProgram) {
+    for (const bool controlling : {true, false}) {
+        SCOPED_TRACE(controlling ? "controlling terminal" : "not the controlling terminal");
+        seen_.clear();
+        const pid_t child = start(controlling);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(readUntil("File to load")) << seen_;
+        write("abc");
+        ASSERT_TRUE(readUntil("abc")) << seen_;
+        close(master_);
+        const int status = endOf(child);
+        ASSERT_NE(status, -1) << "still running with its terminal gone";
+        if (controlling) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+}
+
+// Esc alone is Esc once the escape delay has passed: the line is erased and
+// the text typed after it starts afresh. The same Esc arriving with the rest
+// of a sequence in one write is that sequence's key (Home here). The answer
+// is checked by the picture it opens.
+TEST_F(PseudoTerminalRun, EscAloneAgainstAnEscapeSequence) {
+    {
+        std::ofstream picture(dir_.file("Z1~xy"));
+        picture << "PICTURE-OPENED";
+    }
+    const pid_t child = start(true);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(readUntil("File to load")) << seen_;
+    write("abc");
+    ASSERT_TRUE(readUntil("abc"));
+    write("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write("[1~xy");  // after the delay: typed text, not a sequence
+    ASSERT_TRUE(readUntil("xy"));
+    write("\x1b[1~Z\r");  // Home as one write, then Z over the '['
+    ASSERT_TRUE(readUntil(".BRD file to write to?")) << seen_;
+    write("b.brd\r");
+    EXPECT_TRUE(readUntil("PICTURE-OPENED")) << seen_;
+    EXPECT_TRUE(readUntil("Conversion successful.")) << seen_;
+    EXPECT_EQ(endOf(child), 0);
+    close(master_);
 }
 
 }  // namespace

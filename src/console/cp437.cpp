@@ -76,4 +76,32 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
     return found->code;
 }
 
+void appendUtf8(std::string& out, char32_t character) {
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+        return;
+    }
+    if (character < 0x800) {
+        out += static_cast<char>(0xC0 | (character >> 6));
+    } else {
+        out += static_cast<char>(0xE0 | (character >> 12));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (character & 0x3F));
+}
+
+std::string cp437ToUtf8(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char byte : text) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        if (code < 128) {
+            utf8 += byte;
+            continue;
+        }
+        appendUtf8(utf8, cp437ToUnicode(code));
+    }
+    return utf8;
+}
+
 }  // namespace karvelo

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace karvelo {
 
@@ -24,5 +26,15 @@ inline char32_t cp437ToUnicode(std::uint8_t code) {
 // such glyph. U+0020 gives 32 (never 0). Every code 1-255 has a glyph of its
 // own, so cp437FromUnicode(cp437ToUnicode(c)) == c for them.
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character);
+
+// Appends the UTF-8 form of `character`, a code point below U+10000 (every
+// glyph of the table is one).
+void appendUtf8(std::string& out, char32_t character);
+
+// A text typed at the keyboard as the host's file system names it: each code
+// 128-255 as the UTF-8 form of its glyph (130 becomes "\xC3\xA9", é); the
+// codes below 128 are ASCII, the control codes among them the keys that typed
+// them, and stay as they are.
+std::string cp437ToUtf8(std::string_view text);
 
 }  // namespace karvelo

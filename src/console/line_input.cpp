@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "console/cp437.h"
 #include "host/run_error.h"
 
 namespace karvelo {
@@ -225,7 +226,7 @@ void LineInput::readLine(std::string_view prompt, std::string& variable) {
     for (;;) {
         output_.printUnfitted(prompt);
         if (std::optional<std::string> answer = takeAnswer(editLine())) {
-            variable = std::move(*answer);
+            variable = ports_.readByte ? std::move(*answer) : cp437ToUtf8(*answer);
             return;
         }
         output_.newLine();

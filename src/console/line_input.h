@@ -62,6 +62,13 @@ public:
     // once as typed when it ends: followed by a new line after Enter, alone
     // before the break end or error 62. The bell is code 7 through console
     // output, so with standard output redirected it is written there.
+    //
+    // The variable receives the answer as the host names files: a line
+    // typed at the keyboard holds code page 437 characters (as the screen
+    // shows them), and the answer is stored in their UTF-8 form (see
+    // cp437ToUtf8), since every name the program hands on (to the commands
+    // and to the board file's opening) reaches the file system. Redirected
+    // bytes are stored as they came, as they already are the host's.
     void readLine(std::string_view prompt, std::string& variable);
 
 private:

@@ -18,6 +18,9 @@ public:
     // rung since the last call. `urgent` false lets the front end skip the
     // drawing when it drew less than a frame time ago (command output).
     virtual void present(TextScreen& screen, bool urgent = true) = 0;
+    // Milliseconds until a drawing that present() held back is due (0 when
+    // it is due now), -1 when nothing is held back.
+    virtual int redrawDelay() const { return -1; }
 
     // The next key; with `wait` false, nothing when no key is waiting.
     virtual std::optional<Key> readKey(bool wait) = 0;

@@ -21,6 +21,9 @@ class ByteFiles {
 public:
     explicit ByteFiles(FileServices& host) : host_(host) {}
 
+    // The file services the files are opened through.
+    FileServices& host() const { return host_; }
+
     // Opens `name` as file `number` in byte mode: for reading and writing,
     // creating it when it does not exist, falling back to write-only and then
     // read-only access when access is denied. Nothing is truncated. Raises 52

@@ -1,37 +1,29 @@
 // karvelo: turns a text or ANSI picture into a game board file.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
-#include "console/terminal_front_end.h"
+#include "convert/arguments.h"
 #include "convert/session.h"
+#include "convert/show.h"
 #include "host/command_execution.h"
 #include "host/descriptors.h"
 #include "host/file_services.h"
+#include "host/program_location.h"
 #include "host/runtime.h"
+#include "terminal/terminal_front_end.h"
 
 extern char** environ;
 
 namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: karvelo\n"
-    "Turns a text or ANSI-art picture into a game board file (.BRD).\n"
-    "\n"
-    "The program asks for the picture and for the board file to write, draws the\n"
-    "picture on an 80 x 25 screen, copies the template board out.brd from the\n"
-    "current folder to the board file and writes the picture's first 60 columns\n"
-    "and 25 rows into it as tiles. An empty answer ends the run.\n"
-    "\n"
-    "Batch use: printf 'picture.ans\\nboard.brd\\n' | karvelo > log\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
 
 int readByte() {
     unsigned char byte = 0;
@@ -51,7 +43,7 @@ extern "C" void onFatalSignal(int signal) {
     std::raise(signal);
 }
 
-void installSignalHandlers() {
+void installSignalHandlers(bool ignoreBrokenPipe) {
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
@@ -59,35 +51,70 @@ void installSignalHandlers() {
     // sent from outside must still give the terminal back. While a command
     // runs, runCommand holds SIGINT and SIGQUIT off for the program.
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaction(signal, &action, nullptr);
-    // Write failures on redirected output are ignored, not fatal.
-    std::signal(SIGPIPE, SIG_IGN);
+    // Write failures on the dialogue's redirected output are ignored, not
+    // fatal; shown rows piped into a reader that quits end the program.
+    if (ignoreBrokenPipe) std::signal(SIGPIPE, SIG_IGN);
+}
+
+void writeStandardError(std::string_view text) {
+    karvelo::writeAll(STDERR_FILENO, text);
+}
+
+int show(const std::string& name) {
+    std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
+    if (::isatty(STDOUT_FILENO) != 0) {
+        frontEnd = karvelo::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, true);
+        // A terminal that cannot place its cursor gets the rows as text.
+        if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
+    }
+    installSignalHandlers(false);
+    const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
+    karvelo::ShowPorts ports{
+        .files = *files,
+        .terminal = frontEnd.get(),
+        .writeOutput =
+            [](std::string_view text) {
+                return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
+            },
+        .writeError = writeStandardError,
+    };
+    return karvelo::showFile(name, ports);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            karvelo::writeAll(STDOUT_FILENO, kUsage);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
+    const std::vector<std::string_view> words(argv + std::min(argc, 1), argv + argc);
+    const karvelo::Arguments arguments = karvelo::parseArguments(words);
+    switch (arguments.action) {
+        case karvelo::Action::Help: karvelo::writeAll(STDOUT_FILENO, karvelo::kHelpText); return 0;
+        case karvelo::Action::Version:
             karvelo::writeAll(STDOUT_FILENO, "karvelo " KARVELO_VERSION "\n");
             return 0;
-        }
+        case karvelo::Action::UsageError:
+            writeStandardError(karvelo::usageErrorText(arguments.problem));
+            return karvelo::kExitUsage;
+        case karvelo::Action::Show: return show(arguments.showFile);
+        case karvelo::Action::Dialogue:
+        case karvelo::Action::Convert: break;
     }
+    const bool dialogue = arguments.action == karvelo::Action::Dialogue;
 
     karvelo::Redirection redirection = karvelo::findRedirection();
     std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
-    if (!redirection.standardInput || !redirection.standardOutput) {
+    if (dialogue && (!redirection.standardInput || !redirection.standardOutput)) {
         frontEnd = karvelo::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO,
                                                    !redirection.standardOutput);
         if (!frontEnd) {
             // No usable terminal: run as if both streams were redirected.
             redirection = {true, true};
+        } else if (!frontEnd->showsScreen()) {
+            // A terminal that cannot place its cursor gives the keys; the
+            // dialogue goes to it as a byte stream, as to redirected output.
+            redirection.standardOutput = true;
         }
     }
-    installSignalHandlers();
+    installSignalHandlers(true);
 
     const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
     karvelo::SessionPorts ports{
@@ -100,6 +127,9 @@ int main(int argc, char** argv) {
         .terminate = [](int status) { std::exit(status); },
         .defaultInterpreter = karvelo::defaultInterpreter(),
         .environment = environ,
+        .installedTemplate = karvelo::besideProgram(KARVELO_TEMPLATE_FROM_PROGRAM),
+        .fileArguments = dialogue ? std::nullopt : std::optional(arguments.files),
+        .writeStandardError = writeStandardError,
     };
     karvelo::runSession(ports);
 }

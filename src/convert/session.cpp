@@ -40,6 +40,12 @@ public:
         driver_.writeCooked(bytes);
         if (terminal_ != nullptr) terminal_->present(screen_, false);
     }
+    // A drawing of command output that the terminal held back (it came
+    // within a frame of the last one) is made once the output pauses.
+    int outputPauseLimit() override { return terminal_ != nullptr ? terminal_->redrawDelay() : -1; }
+    void outputPaused() override {
+        if (terminal_ != nullptr) terminal_->present(screen_);
+    }
     void reclaimScreen() override {
         if (terminal_ != nullptr) terminal_->takeBack();
         screen_.reclaimScreen();
@@ -56,19 +62,34 @@ private:
 }  // namespace
 
 void runSession(SessionPorts& ports) {
+    // The command-line form shows nothing: no terminal, no printed text, no
+    // exit prompt.
+    const bool dialogue = !ports.fileArguments;
+    const Redirection redirection = dialogue ? ports.redirection : Redirection{true, true};
+    Terminal* terminal = dialogue ? ports.terminal : nullptr;
+
     TextScreen screen;
     ConsoleDriver driver(screen);
-    ConsoleOutput output(screen, ports.redirection.standardOutput
+    ConsoleOutput output(screen, dialogue && redirection.standardOutput
                                      ? ConsoleOutput::Sink(ports.writeStandardOutput)
                                      : ConsoleOutput::Sink());
     ByteFiles files(ports.fileServices);
-    CommandScreen commands(screen, driver, ports.terminal);
-    Terminal* terminal = ports.terminal;
+    CommandScreen commands(screen, driver, terminal);
+
+    // The command-line form's one line for a failure, with the file that
+    // the failing step worked on; it makes the exit status 1.
+    const std::string* concerned = nullptr;
+    bool failed = false;
+    const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
+        failed = true;
+        ports.writeStandardError(failureLine(name, errorCode));
+    };
 
     EndHooks hooks;
     hooks.closeAllFiles = [&files] { files.closeAll(); };
     hooks.writeConsole = [&](std::string_view bytes) {
-        if (ports.redirection.standardOutput) {
+        if (!dialogue) return;
+        if (redirection.standardOutput) {
             ports.writeStandardOutput(bytes);
             return;
         }
@@ -79,6 +100,11 @@ void runSession(SessionPorts& ports) {
         screen.setCursor(screen.displayCursor().row, screen.displayCursor().column);
         if (terminal != nullptr) terminal->present(screen);
     };
+    if (!dialogue) {
+        hooks.report = [&](std::uint16_t errorCode, ErrorLocation) {
+            reportFailure(errorCode, concerned != nullptr ? *concerned : std::string());
+        };
+    }
     hooks.flushKeys = [terminal] {
         if (terminal != nullptr) terminal->flushKeys();
     };
@@ -92,19 +118,26 @@ void runSession(SessionPorts& ports) {
         screen.releaseScreen();
         if (terminal != nullptr) terminal->restore(screen);
     };
-    hooks.terminate = ports.terminate;
-    Runtime runtime(std::move(hooks), ports.redirection);
+    hooks.terminate = [&ports, &failed](int status) { ports.terminate(failed ? 1 : status); };
+    Runtime runtime(std::move(hooks), redirection);
 
     LineInputPorts inputPorts;
     inputPorts.terminal = terminal;
-    if (ports.redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
+    if (redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
     LineInput input(output, std::move(inputPorts));
 
-    Conversion conversion{output,   input,
-                          files,    runtime,
-                          commands, interpreterPath(ports.environment, ports.defaultInterpreter)};
-    runConversion(conversion);
+    Conversion conversion{output,
+                          input,
+                          files,
+                          runtime,
+                          commands,
+                          interpreterPath(ports.environment, ports.defaultInterpreter),
+                          ports.installedTemplate,
+                          {}};
+    concerned = &conversion.concerned;
+    if (dialogue) runConversion(conversion);
+    runFileConversion(conversion, *ports.fileArguments, reportFailure);
 }
 
 }  // namespace karvelo

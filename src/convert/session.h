@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/terminal.h"
+#include "convert/conversion.h"
 #include "host/file_services.h"
 #include "host/runtime.h"
 
@@ -30,6 +32,14 @@ struct SessionPorts {
     std::string defaultInterpreter;
     // The environment that COMSPEC is looked up in.
     const char* const* environment = nullptr;
+    // The template board installed with the program, used when the current
+    // folder holds no out.brd; empty when there is none.
+    std::string installedTemplate;
+    // Files named on the command line: converted with no dialogue and no
+    // screen; nothing is printed on success, and a failure is one line on
+    // standard error and exit status 1. Without them, the dialogue runs.
+    std::optional<ConversionFiles> fileArguments;
+    std::function<void(std::string_view)> writeStandardError;
 };
 
 [[noreturn]] void runSession(SessionPorts& ports);

@@ -1,6 +1,7 @@
 #include "host/command_execution.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include "host/command_signals.h"
 #include "host/descriptors.h"
+#include "host/program_location.h"
 #include "host/run_error.h"
 
 extern char** environ;
@@ -111,10 +113,20 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
 }
 
 // Hands everything the child writes to the console, piece by piece, until
-// the last writer has closed the pipe.
+// the last writer has closed the pipe. A pause in the output longer than the
+// console's limit is reported to it (a drawing it held back is then due).
 void streamOutput(int inputEnd, CommandConsole& console) {
     std::vector<std::uint8_t> buffer(kOutputChunk);
     for (;;) {
+        if (const int limit = console.outputPauseLimit(); limit >= 0) {
+            pollfd pipe{inputEnd, POLLIN, 0};
+            const int ready = ::poll(&pipe, 1, limit);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                console.outputPaused();
+                continue;
+            }
+        }
         const ssize_t got = ::read(inputEnd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
@@ -191,24 +203,10 @@ std::string interpreterFor(const std::string& programFolder) {
     return beside;
 }
 
-namespace {
-
-// The folder of the running executable, or nothing.
-std::string runningProgramFolder() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size() - 1) return {};
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    path.resize(path.rfind('/'));
-    return path.empty() ? std::string("/") : path;
-}
-
-}  // namespace
-
 std::string defaultInterpreter() {
     // Without our own folder there is nothing to start: the empty path makes
     // the start fail like a missing interpreter.
-    return interpreterFor(runningProgramFolder());
+    return interpreterFor(programFolder());
 }
 
 void runCommand(std::string_view commandText, CommandConsole& console,

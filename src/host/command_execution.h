@@ -20,6 +20,11 @@ public:
     virtual void releaseScreen() = 0;
     virtual void commandOutput(std::span<const std::uint8_t> bytes) = 0;
     virtual void reclaimScreen() = 0;
+    // How long the output may pause before outputPaused() is called, in
+    // milliseconds; -1 waits for more output alone. Asked before each wait.
+    virtual int outputPauseLimit() { return -1; }
+    // The output paused for outputPauseLimit() milliseconds.
+    virtual void outputPaused() {}
 };
 
 // The interpreter to start: the value of the first COMSPEC= entry of the

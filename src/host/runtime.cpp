@@ -67,6 +67,10 @@ void Runtime::record(const RunError& error) {
 }
 
 void Runtime::reportDefault() {
+    if (hooks_.report) {
+        hooks_.report(state_.code, state_.location);
+        return;
+    }
     hooks_.writeConsole(defaultErrorReport(state_.code, state_.location));
 }
 

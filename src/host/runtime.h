@@ -34,6 +34,9 @@ struct EndHooks {
     // at the screen's cursor through the console driver, or to standard
     // output when that is redirected.
     std::function<void(std::string_view)> writeConsole;
+    // The default error report in a form of the caller's own; when unset,
+    // defaultErrorReport goes to writeConsole.
+    std::function<void(std::uint16_t code, ErrorLocation location)> report;
     // Discards the keys typed ahead.
     std::function<void()> flushKeys;
     // Waits for one key press, not echoed.

@@ -12,10 +12,24 @@
 
 namespace karvelo::testing {
 
+namespace {
+
+// Appends what `fd` holds to `into`; false at its end or on a failure.
+bool readSome(int fd, std::string& into) {
+    char buffer[65536];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
+    return n > 0 || (n < 0 && errno == EINTR);
+}
+
+}  // namespace
+
 ProgramResult runProgram(const ProgramRun& run) {
     int input[2];
     int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+    int errors[2] = {-1, -1};
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 ||
+        (run.separateErrors && ::pipe2(errors, O_CLOEXEC) != 0)) {
         throw std::runtime_error("pipe failed");
     }
     const pid_t child = ::fork();
@@ -23,7 +37,7 @@ ProgramResult runProgram(const ProgramRun& run) {
     if (child == 0) {
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
-        ::dup2(output[1], STDERR_FILENO);
+        ::dup2(run.separateErrors ? errors[1] : output[1], STDERR_FILENO);
         if (run.ownSession && ::setsid() < 0) ::_exit(124);
         if (!run.folder.empty() && ::chdir(run.folder.c_str()) != 0) ::_exit(126);
         for (const auto& [name, value] : run.setEnvironment)
@@ -41,6 +55,7 @@ ProgramResult runProgram(const ProgramRun& run) {
     }
     ::close(input[0]);
     ::close(output[1]);
+    if (run.separateErrors) ::close(errors[1]);
 
     // Feed the input and collect the output together, so that neither pipe
     // can fill up and stall the child.
@@ -64,16 +79,21 @@ ProgramResult runProgram(const ProgramRun& run) {
         inputFd = -1;
     }
     ProgramResult result;
-    char buffer[65536];
+    int errorFd = run.separateErrors ? errors[0] : -1;
     for (;;) {
-        pollfd fds[2] = {{output[0], POLLIN, 0}, {inputFd, POLLOUT, 0}};
-        const int count = ::poll(fds, inputFd >= 0 ? 2 : 1, 30000);
+        pollfd fds[3] = {{output[0], POLLIN, 0}, {errorFd, POLLIN, 0}, {inputFd, POLLOUT, 0}};
+        const int count = ::poll(fds, 3, 30000);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
             ::kill(child, SIGKILL);
             break;
         }
-        if (inputFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (errorFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) &&
+            !readSome(errorFd, result.errors)) {
+            ::close(errorFd);
+            errorFd = -1;
+        }
+        if (inputFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n =
                 ::write(inputFd, run.input.data() + written, run.input.size() - written);
             if (n > 0) written += static_cast<std::size_t>(n);
@@ -82,17 +102,19 @@ ProgramResult runProgram(const ProgramRun& run) {
                 inputFd = -1;
             }
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-            if (n > 0) {
-                result.output.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                break;
-            }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) &&
+            !readSome(output[0], result.output)) {
+            break;
         }
     }
     if (inputFd >= 0) ::close(inputFd);
     ::close(output[0]);
+    // What standard error still holds once standard output has ended.
+    if (errorFd >= 0) {
+        while (readSome(errorFd, result.errors)) {
+        }
+        ::close(errorFd);
+    }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -16,8 +16,9 @@ struct ProgramRun {
     std::string folder;                  // working folder; empty for the current one
     std::vector<std::pair<std::string, std::string>> setEnvironment;
     std::vector<std::string> unsetEnvironment;
-    bool asOtherUser = false;  // when root, run as "nobody"
-    bool ownSession = false;   // in a session of its own, with no controlling terminal
+    bool asOtherUser = false;     // when root, run as "nobody"
+    bool ownSession = false;      // in a session of its own, with no controlling terminal
+    bool separateErrors = false;  // standard error to `errors` rather than `output`
     // Called with the program's process id once all of the input is in its
     // pipe, while the program runs.
     std::function<void(pid_t)> whileRunning;
@@ -26,7 +27,8 @@ struct ProgramRun {
 struct ProgramResult {
     int exitStatus = -1;  // -1 when it did not exit normally
     int signal = 0;
-    std::string output;  // standard output and standard error together
+    std::string output;  // standard output, and standard error unless separated
+    std::string errors;  // standard error, when separated
 };
 
 ProgramResult runProgram(const ProgramRun& run);

@@ -71,6 +71,10 @@ void TmuxSession::typeText(const std::string& text) {
     tmux("send-keys -t test -l " + quoted(text));
 }
 
+void TmuxSession::resize(int columns, int rows) {
+    tmux("resize-window -t test -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 std::vector<std::string> TmuxSession::capture() const {
     std::vector<std::string> rows;
     std::istringstream lines(tmux("capture-pane -p -t test"));

@@ -21,6 +21,8 @@ public:
     // Keys in tmux's send-keys notation ("Enter", "C-c", "Left"), or literal text.
     void sendKeys(const std::string& keys);
     void typeText(const std::string& text);
+    // Gives the terminal a new size, as a user dragging its window would.
+    void resize(int columns, int rows);
     // The screen's rows as text.
     std::vector<std::string> capture() const;
     std::string captureText() const;

@@ -4,17 +4,20 @@
 //
 // What it shows: each cell's code page 437 glyph as its Unicode character,
 // the 16 PC colours as the terminal's (bright colours as bold on a terminal
-// with 8 colours), bit 7 as blinking, the display cursor only while its
-// shape is not Hidden (the insert shape as the terminal's "very visible"
-// cursor). A terminal smaller than 80 x 25 shows the top left part that fits.
-// The alternate screen is never used, so the last screen stays on the
-// terminal after the run, with the shell's prompt at the display cursor.
+// with 8 colours; see colour_mapping.h), bit 7 as blinking, the display
+// cursor only while its shape is not Hidden (the insert shape as the
+// terminal's "very visible" cursor). A terminal smaller than 80 x 25 shows
+// the part of the screen that holds the display cursor (screen_view.h), and
+// the whole screen again once it is large enough. The alternate screen is
+// never used, so the last screen stays on the terminal after the run, with
+// the shell's prompt at the display cursor.
 //
 // Keys: the terminal is in raw mode while the program runs, so Ctrl-C is the
 // Break key (code 3) and never a signal. Esc alone is Esc; Esc followed at
 // once (within 25 ms) by a printable character or a named key is Alt with
-// that key; Esc followed by a control code is two keys. See key_decoding.h
-// for the mapping.
+// that key; Esc followed by a control code is two keys; escape sequences
+// that the terminal description lacks are read by KeyDecoder. See
+// key_decoding.h for the mapping.
 //
 // One front end is open at a time (the terminal is one per run); open()
 // refuses a second.
@@ -31,7 +34,9 @@ class TerminalFrontEnd : public Terminal {
 public:
     // `inputFd` and `outputFd` are the terminal's; a test passes the two
     // sides of a pseudo-terminal. With `showScreen` false (standard output
-    // redirected) nothing is drawn and only keys are read from `inputFd`.
+    // redirected) nothing is drawn and only keys are read from `inputFd`. A
+    // terminal that cannot place its cursor (TERM=dumb) cannot show the
+    // screen either: it is opened for keys alone, and showsScreen() says so.
     // Returns nothing when the terminal cannot be set up, or when a front end
     // is already open. The descriptors stay the caller's and must outlive the
     // front end. The terminal type comes from TERM ("xterm-256color" when
@@ -47,6 +52,10 @@ public:
     // front end is unusable afterwards except for its destruction.
     static void restoreFromSignal() noexcept;
 
+    // False when only keys are read: standard output was redirected, or the
+    // terminal cannot place its cursor.
+    bool showsScreen() const;
+
     // Gives the terminal back as restore() does, when restore() was not
     // called (the last screen drawn stays).
     ~TerminalFrontEnd() override;
@@ -58,8 +67,10 @@ public:
     // terminal's last line are dropped. Sounds each bell rung since the last
     // call (at most 16 a call). With `urgent` false, a call within 16 ms of
     // the last drawing draws nothing and keeps the dirty flags, so the next
-    // call draws those rows. A resized terminal is redrawn whole.
+    // call draws those rows; redrawDelay() then tells when it may. A resized
+    // terminal is redrawn whole.
     void present(TextScreen& screen, bool urgent = true) override;
+    int redrawDelay() const override;
 
     // With `wait` true, blocks until a key arrives; when the terminal has
     // hung up, returns the Break key, since no key can ever come.

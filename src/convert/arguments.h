@@ -1,0 +1,44 @@
+// The program's command line: the dialogue (no arguments), the conversion
+// of two named files, the showing of a board or a picture, and the help
+// and version texts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "convert/conversion.h"
+
+namespace karvelo {
+
+enum class Action : std::uint8_t { Dialogue, Convert, Show, Help, Version, UsageError };
+
+struct Arguments {
+    Action action = Action::Dialogue;
+    ConversionFiles files;  // Convert
+    std::string showFile;   // Show
+    std::string problem;    // UsageError: what is wrong, for the user
+};
+
+// Reads the arguments after the program's name, in order: "--help" and
+// "--version" as soon as they are met; "--template FILE" (or
+// "--template=FILE") and "--show FILE"; "--" ends the options; any other
+// word beginning with '-' (but "-" itself) is an unknown option. Exactly two
+// operands (picture, board) convert; "--show" takes no operands and no
+// template; "--template" needs the two operands.
+Arguments parseArguments(std::span<const std::string_view> arguments);
+
+// The text of --help, and the short usage that follows a usage error's line
+// (ending in "Try 'karvelo --help'.").
+extern const std::string_view kHelpText;
+extern const std::string_view kShortUsage;
+
+// Everything a usage error prints on standard error.
+std::string usageErrorText(std::string_view problem);
+
+// Exit statuses of the command-line forms.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+}  // namespace karvelo

@@ -1,0 +1,51 @@
+#include "terminal/terminal_modes.h"
+
+#include <cstring>
+
+namespace karvelo {
+
+termios drawingModes(const termios& start) {
+    termios modes = start;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    return modes;
+}
+
+termios commandModes(const termios& start, const termios& program) {
+    termios modes = start;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    modes.c_oflag = program.c_oflag;
+    return modes;
+}
+
+std::string withoutPadding(std::string_view text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '$' && at + 1 < text.size() && text[at + 1] == '<') {
+            const std::size_t close = text.find('>', at);
+            if (close != std::string_view::npos) {
+                at = close;
+                continue;
+            }
+        }
+        bytes += text[at];
+    }
+    return bytes;
+}
+
+void RestoreBytes::set(std::string_view text) {
+    const int next = 1 - active_.load();
+    const auto slot = static_cast<std::size_t>(next);
+    const std::size_t n = text.size() <= bytes_[slot].size() ? text.size() : 0;
+    std::memcpy(bytes_[slot].data(), text.data(), n);
+    length_[slot] = n;
+    active_.store(next);
+}
+
+std::string_view RestoreBytes::get() const noexcept {
+    const auto slot = static_cast<std::size_t>(active_.load());
+    return {bytes_[slot].data(), length_[slot]};
+}
+
+}  // namespace karvelo

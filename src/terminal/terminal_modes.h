@@ -1,0 +1,45 @@
+// The terminal's modes and the bytes that give it back: pure helpers of the
+// front end, no curses.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace karvelo {
+
+// The start-up modes as the drawing needs them: no echo, no CR and NL
+// mapping on either side.
+termios drawingModes(const termios& start);
+
+// The modes while a command runs: the start-up modes, so that Ctrl-C is a
+// signal for the command, but without echo (its keys must not appear over
+// the screen) and with the program's output side, since only the front end
+// writes to the terminal meanwhile.
+termios commandModes(const termios& start, const termios& program);
+
+// A terminfo string without its padding marks ("$<5>"): bytes written
+// straight to the terminal, not through tputs, which would act on them.
+std::string withoutPadding(std::string_view text);
+
+// The bytes that give the terminal back from a signal handler, prepared
+// beforehand in ordinary code: two buffers, the one in use named by an
+// atomic index, so that a signal never sees one half-written. A text too
+// long for a buffer is kept as no bytes at all.
+class RestoreBytes {
+public:
+    void set(std::string_view text);
+    // The bytes in use; async-signal-safe.
+    std::string_view get() const noexcept;
+
+private:
+    std::array<std::array<char, 160>, 2> bytes_{};
+    std::array<std::size_t, 2> length_{};
+    std::atomic<int> active_{0};
+};
+
+}  // namespace karvelo
