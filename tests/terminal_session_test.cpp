@@ -365,6 +365,9 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
     session->sendKeys("Enter");
     ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ctrl-Z first: a stopped command would never end, so it goes on.
+    session->sendKeys("C-z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     session->sendKeys("C-c");
     ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
     EXPECT_EQ(statusAfterEnd(), "0\n");
