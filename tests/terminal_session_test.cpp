@@ -63,6 +63,8 @@ protected:
     // down before and after, and the exit status once it has ended.
     std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25,
                                        const std::string& setting = "") {
+        // The modes that a run before wrote down would pass for this run's.
+        std::filesystem::remove(dir_.file("modes.after"));
         const std::string command = "cd '" + dir_.path().string() +
                                     "' && stty -g > modes.before; unset COMSPEC; " +
                                     (setting.empty() ? std::string() : setting + "; ") +
