@@ -506,5 +506,24 @@ TEST(LineInputRedirectedOutput, KeysFromTheTerminalAreNotEchoed) {
     EXPECT_EQ(rowTrimmed(screen, 1), "");
 }
 
+// A terminal that cannot place its cursor sees the line as it is edited,
+// through printed characters, backspaces and blanks: abcd, Left, Left,
+// Backspace (acd), X over c (aXd), End, Enter.
+TEST(LineInputRedirectedOutput, EchoedWhileEditingOnAByteStreamTerminal) {
+    TextScreen screen;
+    std::string log;
+    ConsoleOutput output(screen, [&log](std::string_view bytes) { log += bytes; });
+    ScriptedTerminal terminal;
+    terminal.add({"abcd", KeyAction::Left, KeyAction::Left, KeyAction::Backspace, "X",
+                  KeyAction::End, KeyAction::Enter});
+    LineInputPorts ports{&terminal, {}, [] { throw BreakEnded{}; }};
+    ports.echoWhileEditing = true;
+    LineInput input(output, std::move(ports));
+    std::string variable;
+    input.readLine("? ", variable);
+    EXPECT_EQ(variable, "aXd");
+    EXPECT_EQ(log, "? abcd\b\b\bcd \b\b\bXd\bd\r\n");
+}
+
 }  // namespace
 }  // namespace karvelo

@@ -211,13 +211,18 @@ TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {
 }
 
 // Ctrl-C on a terminal without cursor addressing is the Break key, not a
-// signal: "*Break*" behind the line typed so far, and status 0.
+// signal: "*Break*" behind the line typed so far, the exit prompt (it is
+// still a terminal with a keyboard), and status 0 after a key.
 TEST_F(TerminalSession, CtrlCOnATerminalWithoutCursorAddressingIsTheBreakEnd) {
     const auto session = start(80, 25, "export TERM=dumb");
     ASSERT_TRUE(session);
     ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
     session->typeText("abc");
     session->sendKeys("C-c");
+    ASSERT_TRUE(session->waitFor("Hit any key to return to system")) << session->captureText();
+    // Keys typed before the prompt's pause is over are discarded.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->typeText("x");
     EXPECT_EQ(statusAfterEnd(), "0\n");
     const std::string text = session->captureText();
     EXPECT_NE(text.find("File to load (generally an .ANS or .TXT)? abc*Break*"), std::string::npos)

@@ -105,13 +105,55 @@ private:
     int count_ = 1;
 };
 
+// The line as a byte stream shows it while it is edited, on a terminal that
+// can move its cursor only by a backspace or by printing: a move along the
+// unchanged line steps back or prints the characters passed over; a change
+// goes back to the first changed character (or the cursor, if that is
+// further left), prints the line again from there, covers what the line
+// lost with blanks and steps back to the editing position.
+class StreamEcho {
+public:
+    explicit StreamEcho(ConsoleOutput& output) : output_(output) {}
+
+    void show(const std::string& line, std::size_t position) {
+        if (line == shown_) {
+            if (position < cursor_) {
+                output_.printUnfitted(std::string(cursor_ - position, '\b'));
+            } else if (position > cursor_) {
+                output_.printUnfitted(std::string_view(line).substr(cursor_, position - cursor_));
+            }
+            cursor_ = position;
+            return;
+        }
+        std::size_t same = 0;
+        while (same < shown_.size() && same < line.size() && shown_[same] == line[same]) ++same;
+        const std::size_t from = std::min(same, cursor_);
+        std::string bytes(cursor_ - from, '\b');
+        bytes.append(line, from);
+        const std::size_t lost = shown_.size() > line.size() ? shown_.size() - line.size() : 0;
+        bytes.append(lost, ' ');
+        bytes.append(lost + line.size() - position, '\b');
+        if (!bytes.empty()) output_.printUnfitted(bytes);
+        shown_ = line;
+        cursor_ = position;
+    }
+
+private:
+    ConsoleOutput& output_;
+    std::string shown_;
+    std::size_t cursor_ = 0;
+};
+
 // One line being edited: its state, and its cells on the screen unless
 // standard output is redirected.
 class LineSession {
 public:
     LineSession(ConsoleOutput& output, const LineInputPorts& ports)
         : output_(output), screen_(output.screen()), ports_(ports) {
-        if (output_.redirected()) return;
+        if (output_.redirected()) {
+            if (ports_.echoWhileEditing) echo_.emplace(output_);
+            return;
+        }
         if (screen_.cursorColumn() == kLineFullColumn) {
             output_.putChar(32);
             screen_.setCursor(screen_.cursorRow(), 1);
@@ -132,6 +174,7 @@ public:
         if (edit.change.toggleFunctionKeyLine) {
             screen_.setFunctionKeyLine(!screen_.functionKeyLine());
         }
+        if (echo_) echo_->show(state_.line, static_cast<std::size_t>(state_.position));
         if (!view_) return;
         if (edit.change.firstChanged) {
             view_->draw(state_.line, *edit.change.firstChanged, edit.change.lost);
@@ -188,7 +231,11 @@ private:
     // edited; it is printed as typed once it ends (Enter, break or the end of
     // input), so that what follows it stands behind it as on the screen.
     void printWhenRedirected() {
-        if (!view_) output_.printUnfitted(state_.line);
+        if (echo_) {
+            echo_->show(state_.line, state_.line.size());
+        } else if (!view_) {
+            output_.printUnfitted(state_.line);
+        }
     }
 
     ConsoleOutput& output_;
@@ -196,6 +243,7 @@ private:
     const LineInputPorts& ports_;
     LineState state_;
     std::optional<LineView> view_;
+    std::optional<StreamEcho> echo_;
 };
 
 }  // namespace

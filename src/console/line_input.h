@@ -38,6 +38,10 @@ struct LineInputPorts {
     // The break end (Ctrl-C, Ctrl-Break); never returns. Should it return,
     // the line is abandoned with code::kBreak.
     std::function<void()> onBreak;
+    // Keys come from a terminal that shows printed texts as a byte stream (it
+    // cannot place its cursor): the line is echoed there while it is edited,
+    // moving back with backspaces, rather than printed once when it ends.
+    bool echoWhileEditing = false;
 };
 
 class LineInput {
@@ -60,8 +64,9 @@ public:
     // moves to the end of the line and raises error code 62. With standard
     // output redirected nothing is echoed while editing; the line is printed
     // once as typed when it ends: followed by a new line after Enter, alone
-    // before the break end or error 62. The bell is code 7 through console
-    // output, so with standard output redirected it is written there.
+    // before the break end or error 62 (unless `echoWhileEditing` echoed it
+    // already). The bell is code 7 through console output, so with standard
+    // output redirected it is written there.
     //
     // The variable receives the answer as the host names files: a line
     // typed at the keyboard holds code page 437 characters (as the screen

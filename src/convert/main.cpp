@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     const bool dialogue = arguments.action == karvelo::Action::Dialogue;
 
     karvelo::Redirection redirection = karvelo::findRedirection();
+    bool streamDisplay = false;
     std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
     if (dialogue && (!redirection.standardInput || !redirection.standardOutput)) {
         frontEnd = karvelo::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO,
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
             redirection = {true, true};
         } else if (!frontEnd->showsScreen()) {
             // A terminal that cannot place its cursor gives the keys; the
-            // dialogue goes to it as a byte stream, as to redirected output.
-            redirection.standardOutput = true;
+            // dialogue goes to it as a byte stream.
+            streamDisplay = true;
         }
     }
     installSignalHandlers(true);
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
         .fileServices = *files,
         .terminal = frontEnd.get(),
         .redirection = redirection,
+        .streamDisplay = streamDisplay,
         .writeStandardOutput =
             [](std::string_view bytes) { karvelo::writeAll(STDOUT_FILENO, bytes); },
         .readStandardInput = readByte,

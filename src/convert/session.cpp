@@ -67,12 +67,12 @@ void runSession(SessionPorts& ports) {
     const bool dialogue = !ports.fileArguments;
     const Redirection redirection = dialogue ? ports.redirection : Redirection{true, true};
     Terminal* terminal = dialogue ? ports.terminal : nullptr;
+    const bool printsBytes = dialogue && (redirection.standardOutput || ports.streamDisplay);
 
     TextScreen screen;
     ConsoleDriver driver(screen);
-    ConsoleOutput output(screen, dialogue && redirection.standardOutput
-                                     ? ConsoleOutput::Sink(ports.writeStandardOutput)
-                                     : ConsoleOutput::Sink());
+    ConsoleOutput output(screen, printsBytes ? ConsoleOutput::Sink(ports.writeStandardOutput)
+                                             : ConsoleOutput::Sink());
     ByteFiles files(ports.fileServices);
     CommandScreen commands(screen, driver, terminal);
 
@@ -89,7 +89,7 @@ void runSession(SessionPorts& ports) {
     hooks.closeAllFiles = [&files] { files.closeAll(); };
     hooks.writeConsole = [&](std::string_view bytes) {
         if (!dialogue) return;
-        if (redirection.standardOutput) {
+        if (printsBytes) {
             ports.writeStandardOutput(bytes);
             return;
         }
@@ -125,6 +125,7 @@ void runSession(SessionPorts& ports) {
     inputPorts.terminal = terminal;
     if (redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
+    inputPorts.echoWhileEditing = dialogue && ports.streamDisplay && !redirection.standardInput;
     LineInput input(output, std::move(inputPorts));
 
     Conversion conversion{output,

@@ -21,6 +21,10 @@ struct SessionPorts {
     // standard output is one. Null when both are redirected.
     Terminal* terminal = nullptr;
     Redirection redirection;
+    // Standard output is a terminal that cannot place its cursor: the
+    // dialogue goes to it as a byte stream, as to redirected output, but it
+    // stays a terminal, so the exit prompt is shown and waits for a key.
+    bool streamDisplay = false;
     // Redirected standard output: receives every byte the program prints;
     // failures are ignored.
     std::function<void(std::string_view)> writeStandardOutput;
