@@ -80,6 +80,31 @@ TEST(InterpreterPath, TakesTheFirstExactComspecEntry) {
     }
 }
 
+// Beside the program first (the build tree), then the installed place off
+// the PATH, relative to the program's folder.
+TEST(InterpreterFor, LooksBesideTheProgramThenInTheInstalledFolder) {
+    karvelo::testing::TempDir prefix;
+    const fs::path bin = prefix.path() / "bin";
+    const fs::path installed = prefix.path() / "lib" / "karvelo";
+    fs::create_directories(bin);
+    fs::create_directories(installed);
+    const auto place = [](const fs::path& folder) {
+        fs::copy_file(KARVELO_COMMAND_BINARY, folder / "karvelo-command");
+    };
+    const std::string beside = (bin / "karvelo-command").string();
+    const std::string off = (installed / "karvelo-command").string();
+
+    EXPECT_EQ(interpreterFor(bin.string()), beside) << "neither: the one beside, to fail";
+    place(installed);
+    EXPECT_EQ(interpreterFor(bin.string()), off);
+    EXPECT_EQ(interpreterFor(bin.string() + "/"), off);
+    place(bin);
+    EXPECT_EQ(interpreterFor(bin.string()), beside);
+    fs::permissions(bin / "karvelo-command", fs::perms::owner_read);
+    EXPECT_EQ(interpreterFor(bin.string()), off) << "one that cannot run is passed over";
+    EXPECT_EQ(interpreterFor(""), "");
+}
+
 TEST(DefaultInterpreter, IsKarveloCommandBesideTheRunningProgram) {
     const fs::path self = fs::read_symlink("/proc/self/exe");
     EXPECT_EQ(fs::path(defaultInterpreter()), self.parent_path() / "karvelo-command");

@@ -63,6 +63,8 @@ protected:
     // down before and after, and the exit status once it has ended.
     std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25,
                                        const std::string& setting = "") {
+        // The modes that a run before wrote down would pass for this run's.
+        std::filesystem::remove(dir_.file("modes.after"));
         const std::string command = "cd '" + dir_.path().string() +
                                     "' && stty -g > modes.before; unset COMSPEC; " +
                                     (setting.empty() ? std::string() : setting + "; ") +
@@ -369,6 +371,9 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
     session->typeText("sample.brd");
     session->sendKeys("Enter");
     ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ctrl-Z first: a stopped command would never end, so it goes on.
+    session->sendKeys("C-z");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     session->sendKeys("C-c");
     ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();

@@ -1,6 +1,6 @@
 #include "convert/session.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "console/console_driver.h"
 #include "console/console_output.h"
@@ -39,7 +39,7 @@ public:
     }
     void commandOutput(std::span<const std::uint8_t> bytes) override {
         if (cutAtCtrlZ_) return;
-        cutAtCtrlZ_ = std::memchr(bytes.data(), kCtrlZ, bytes.size()) != nullptr;
+        cutAtCtrlZ_ = std::find(bytes.begin(), bytes.end(), kCtrlZ) != bytes.end();
         driver_.writeCooked(bytes);
         if (terminal_ != nullptr) terminal_->present(screen_, false);
     }

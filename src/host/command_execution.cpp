@@ -194,10 +194,26 @@ std::string interpreterPath(const char* const* environment, const std::string& d
     return defaultInterpreter;
 }
 
+std::string interpreterFor(const std::string& programFolder) {
+    if (programFolder.empty()) return {};
+    const std::string beside = programFolder + "/" + std::string(kInterpreterName);
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+    // The folder above the program's, as a path of its own ("/usr" for
+    // "/usr/bin").
+    std::string above = programFolder;
+    while (above.size() > 1 && above.back() == '/') above.pop_back();
+    const std::size_t slash = above.rfind('/');
+    above.resize(slash == std::string::npos ? 0 : slash);
+    const std::string installed = above + "/" + std::string(kInstalledInterpreterFolder) + "/" +
+                                  std::string(kInterpreterName);
+    if (::access(installed.c_str(), X_OK) == 0) return installed;
+    return beside;
+}
+
 std::string defaultInterpreter() {
     // Without our own folder there is nothing to start: the empty path makes
     // the start fail like a missing interpreter.
-    return besideProgram("karvelo-command");
+    return interpreterFor(programFolder());
 }
 
 void runCommand(std::string_view commandText, CommandConsole& console,

@@ -31,7 +31,19 @@ public:
 // environment (compared byte for byte, upper case), else `defaultInterpreter`.
 std::string interpreterPath(const char* const* environment, const std::string& defaultInterpreter);
 
-// Our own interpreter, karvelo-command, beside the running executable.
+// Our own interpreter and where it is looked for, relative to the folder of
+// the program that starts it: beside it (the build tree), then in the folder
+// it is installed to, off the PATH (/usr/lib/karvelo for /usr/bin/karvelo).
+inline constexpr std::string_view kInterpreterName = "karvelo-command";
+inline constexpr std::string_view kInstalledInterpreterFolder = "lib/karvelo";
+
+// The first of those two places that holds an executable karvelo-command,
+// for a program in `programFolder`; the one beside it when neither does
+// (starting it then fails as for any missing interpreter); empty for an
+// empty folder.
+std::string interpreterFor(const std::string& programFolder);
+
+// interpreterFor() the folder of the running executable.
 std::string defaultInterpreter();
 
 // Runs `commandText` with the interpreter as `interpreter /C commandText`

@@ -71,6 +71,15 @@ extern "C" void onSignalWhileCommandRuns(int signal) {
     errno = savedErrno;
 }
 
+// A child of the program changed state: if the command's group was stopped,
+// it goes on.
+extern "C" void onChildWhileCommandRuns(int) {
+    const int savedErrno = errno;
+    const pid_t group = runningGroup.load();
+    if (group > 0) ::kill(-group, SIGCONT);
+    errno = savedErrno;
+}
+
 // Standard input, when it is the controlling terminal and the program is in
 // its foreground.
 int foregroundTerminal() {
@@ -99,6 +108,11 @@ CommandSignals::CommandSignals() : terminal_(foregroundTerminal()) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGTTOU, &ignore, &previousTtou_);
+    struct sigaction child {};
+    child.sa_handler = onChildWhileCommandRuns;
+    sigemptyset(&child.sa_mask);
+    child.sa_flags = SA_RESTART;
+    ::sigaction(SIGCHLD, &child, &previousChld_);
 }
 
 void CommandSignals::started(pid_t child) {
@@ -125,6 +139,7 @@ CommandSignals::~CommandSignals() {
         ::sigaction(kPassedOn[i], &previous_[i], nullptr);
     }
     ::sigaction(SIGTTOU, &previousTtou_, nullptr);
+    ::sigaction(SIGCHLD, &previousChld_, nullptr);
     ::pthread_sigmask(SIG_SETMASK, released_ ? &current : &savedMask_, nullptr);
 }
 

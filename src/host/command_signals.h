@@ -14,7 +14,9 @@
 //   group after that), then ends as it would have without a command.
 // A signal the program ignores stays ignored. SIGTTOU is ignored while the
 // command runs, so that drawing on the terminal from the background and
-// taking the foreground back never stop the program.
+// taking the foreground back never stop the program. A command that is
+// stopped (Ctrl-Z typed at the terminal) is continued at once: the program
+// waits for its end, and a stopped command would never end.
 #pragma once
 
 #include <sys/types.h>
@@ -54,6 +56,7 @@ private:
     sigset_t savedMask_{};
     std::array<struct sigaction, kPassedOn.size()> previous_{};
     struct sigaction previousTtou_ {};
+    struct sigaction previousChld_ {};
 };
 
 }  // namespace karvelo
