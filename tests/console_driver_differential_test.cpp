@@ -97,11 +97,14 @@ std::vector<std::uint8_t> randomStream(std::mt19937& random, std::size_t size) {
             out.push_back('\n');
         } else if (what < 92) {
             // A sequence broken by an ESC [ that is drawn, or hidden in a
-            // quoted string: the second ESC [ starts nothing.
-            const std::string broken[] = {"\x1b[1;\x1b[2J",    "\x1b[5\x1b[31mA",
-                                          "\x1b[\"\x1b[7l\"p", "\x1b['\x1b[1;5H'3C",
-                                          "\x1b[=\x1b[K",      "\x1b[\x1b[\x1b[m"};
-            const std::string& pick1 = broken[pick(6)];
+            // quoted string: the second ESC [ starts nothing. Or one ended
+            // early by ':', '<' or '>' (drawn, the rest is text), or by a
+            // control code that is drawn.
+            const std::string broken[] = {
+                "\x1b[1;\x1b[2J", "\x1b[5\x1b[31mA",  "\x1b[\"\x1b[7l\"p", "\x1b['\x1b[1;5H'3C",
+                "\x1b[=\x1b[K",   "\x1b[\x1b[\x1b[m", "\x1b[1:31m",        "\x1b[3<5;7H",
+                "\x1b[>7l",       "\x1b[12;:40m",     "\x1b[2\x01H",       "\x1b[7\x02J"};
+            const std::string& pick1 = broken[pick(static_cast<unsigned>(std::size(broken)))];
             out.insert(out.end(), pick1.begin(), pick1.end());
         } else if (what < 95) {
             out.push_back(static_cast<std::uint8_t>("\r\n\b\a\t\x1a\x1b\0"[pick(8)]));

@@ -80,18 +80,11 @@ struct Classes16 {
 inline Classes16 classify16(const std::uint8_t* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i escape = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B));
-    __m128i stop = _mm_or_si128(escape, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x07)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x08)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D)));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
     const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x30));
-    __m128i parameter = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
-    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
-    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
-    return {static_cast<unsigned>(_mm_movemask_epi8(stop)),
-            static_cast<unsigned>(_mm_movemask_epi8(escape)),
+    const __m128i parameter = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x0F)), offset);
+    return {static_cast<unsigned>(_mm_movemask_epi8(control)),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)))),
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')))),
             static_cast<unsigned>(_mm_movemask_epi8(parameter))};
 #else
@@ -99,10 +92,10 @@ inline Classes16 classify16(const std::uint8_t* p) {
     for (int i = 0; i < kBlock; ++i) {
         const std::uint8_t b = p[i];
         const unsigned bit = 1u << i;
+        if (b < 0x20) classes.stops |= bit;
         if (b == 0x1B) classes.escapes |= bit;
-        if (b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D || b == 0x1B) classes.stops |= bit;
         if (b == '[') classes.brackets |= bit;
-        if ((b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?') classes.parameters |= bit;
+        if (b >= 0x30 && b <= 0x3F) classes.parameters |= bit;
     }
     return classes;
 #endif
@@ -198,6 +191,17 @@ inline Key keyOf(const std::uint8_t* p, int count) {
             words[1] & detail::kHighKeyMasks[static_cast<std::size_t>(count)]};
 }
 
+namespace detail {
+
+constexpr std::array<std::uint8_t, 64> makeTakeBytes() {
+    std::array<std::uint8_t, 64> bytes{};
+    for (int i = 0; i < 32; ++i) bytes[static_cast<std::size_t>(i)] = 0xFF;
+    return bytes;
+}
+inline constexpr std::array<std::uint8_t, 64> kTakeBytes = makeTakeBytes();
+
+}  // namespace detail
+
 // Stores `count` (0 to 16) glyphs from `glyphs` with `attribute` into
 // `cells`; the 16 bytes at `glyphs` are readable, and the 16 cells at
 // `cells` are storage that may be read and written back. Cells past `count`
@@ -210,11 +214,10 @@ inline void storeGlyphs(ScreenCell* cells, const std::uint8_t* glyphs, int count
     const __m128i low = _mm_unpacklo_epi8(v, attributes);
     const __m128i high = _mm_unpackhi_epi8(v, attributes);
     auto* out = reinterpret_cast<__m128i*>(cells);
-    const __m128i bytes = _mm_set1_epi8(static_cast<char>(2 * count));
-    const __m128i lowTake =
-        _mm_cmpgt_epi8(bytes, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m128i highTake = _mm_cmpgt_epi8(
-        bytes, _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+    // Which of the 32 bytes to take: a window onto 32 ones then 32 zeros.
+    const std::uint8_t* take = detail::kTakeBytes.data() + 32 - 2 * count;
+    const __m128i lowTake = _mm_loadu_si128(reinterpret_cast<const __m128i*>(take));
+    const __m128i highTake = _mm_loadu_si128(reinterpret_cast<const __m128i*>(take + 16));
     const __m128i oldLow = _mm_loadu_si128(out);
     const __m128i oldHigh = _mm_loadu_si128(out + 1);
     _mm_storeu_si128(out,

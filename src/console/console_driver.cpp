@@ -78,9 +78,11 @@ std::uint8_t advanceCarriage(std::uint8_t counter, std::span<const std::uint8_t>
 // keep) + step, kept on the screen; SGR, the cursor moves and positions and
 // the ignored commands are all of that form, applied without a branch. The
 // rest are carried out by the command they name, or are a final byte to
-// draw.
+// draw. "Parser" marks the bytes of a sequence the fast path leaves to the
+// parser: one ended early by ':', '<' or '>' (which the first stage counts
+// among the parameter bytes), or one opening a quoted string.
 struct Effect {
-    enum class Kind : std::uint8_t { Uniform, Command, Draw };
+    enum class Kind : std::uint8_t { Uniform, Command, Draw, Parser };
     Kind kind = Kind::Uniform;
     Rendition rendition{};
     std::int16_t keepColumn = -1;  // all ones, or 0 for a new position
@@ -177,15 +179,13 @@ public:
             (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
         Entry& entry = entries_.get()[static_cast<std::size_t>(hash >> (64 - kIndexBits))];
         if (entry.notLow != ~key.low || entry.notHigh != ~key.high) {
-            entry.notLow = ~key.low;
-            entry.notHigh = ~key.high;
-            entry.effect = effectOf(bytes, length);
+            insert(entry, key, bytes, length);
         }
         return entry.effect;
     }
 
 private:
-    static constexpr int kIndexBits = 13;
+    static constexpr int kIndexBits = 14;
     static constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
     // The key is kept with its bits inverted, so that a zeroed entry holds
     // the key of all ones, which no sequence has.
@@ -198,7 +198,26 @@ private:
         void operator()(Entry* entries) const { std::free(entries); }
     };
 
+    // A miss: out of the walk's way, which meets it rarely.
+    [[gnu::noinline, gnu::cold]] static void insert(Entry& entry, const byte_blocks::Key& key,
+                                                    const std::uint8_t* bytes, int length) {
+        entry.notLow = ~key.low;
+        entry.notHigh = ~key.high;
+        entry.effect = effectOf(bytes, length);
+    }
+
+    static bool isParameterByte(std::uint8_t b) {
+        return (b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?';
+    }
+
     static Effect effectOf(const std::uint8_t* bytes, int length) {
+        const std::uint8_t last = bytes[length - 1];
+        if (!std::all_of(bytes, bytes + length - 1, isParameterByte) || last == '"' ||
+            last == '\'') {
+            Effect leave;
+            leave.kind = Effect::Kind::Parser;
+            return leave;
+        }
         static constexpr std::array<std::uint8_t, 2> kIntroducer{kEscape, '['};
         AnsiParser parser;
         SequenceCapture capture;
@@ -234,6 +253,8 @@ struct ConsoleDriver::State {
     void sequence(std::uint8_t final, const AnsiParser& parameters);
 
     void command(std::uint8_t final, int first, int second);
+    // A cached effect that is not uniform: a command, or a final to draw.
+    void apply(const Effect& effect);
     void lineFeed();
     void clearScreen(std::uint8_t fill);
 
@@ -370,6 +391,16 @@ void ConsoleDriver::State::command(std::uint8_t final, int first, int second) {
     }
 }
 
+void ConsoleDriver::State::apply(const Effect& effect) {
+    if (effect.kind == Effect::Kind::Command) {
+        command(effect.final, effect.first, effect.second);
+    } else if (ansi_detail::kByteClasses[effect.final] == ansi_detail::kControl) {
+        control(effect.final);
+    } else {
+        text(std::span(&effect.final, 1));
+    }
+}
+
 // The common case at full speed, while the parser is idle and more than
 // kTail bytes remain. A window of up to kWindowBlocks blocks is classified
 // first (byte_blocks::classifyWindow); then the set bits of its stops and
@@ -444,9 +475,11 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 if (code != kEscape) {
                     if (code == kCarriageReturn) {
                         column = 1;
-                    } else {
+                    } else if (ansi_detail::kByteClasses[code] == ansi_detail::kControl) {
                         control(code);
                         line = screen.rowCells(row);
+                    } else {
+                        textFrom = at;  // a control code drawn as its glyph, with the next run
                     }
                     continue;
                 }
@@ -461,10 +494,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 const std::ptrdiff_t final = block * 64 + std::countr_zero(positions);
                 positions &= positions - 1;
                 const std::ptrdiff_t length = final - at - 1;
-                if (length > SequenceCache::kLongestKey || base[final] == '"' ||
-                    base[final] == '\'') {
-                    return finish(base + at);
-                }
+                if (length > SequenceCache::kLongestKey) return finish(base + at);
                 const Effect& effect = cache.find(base + at + 2, static_cast<int>(length));
                 textFrom = final + 1;
                 if (effect.kind == Effect::Kind::Uniform) {
@@ -473,12 +503,10 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                     column = std::clamp((column & effect.keepColumn) + effect.columnStep, 1,
                                         kScreenColumns);
                     row = std::clamp((row & effect.keepRow) + effect.rowStep, 1, kScreenRows);
-                } else if (effect.kind == Effect::Kind::Command) {
-                    command(effect.final, effect.first, effect.second);
-                } else if (ansi_detail::kByteClasses[effect.final] == ansi_detail::kControl) {
-                    control(effect.final);
+                } else if (effect.kind == Effect::Kind::Parser) {
+                    return finish(base + at);
                 } else {
-                    text(std::span(&effect.final, 1));
+                    apply(effect);
                 }
                 line = screen.rowCells(row);
                 if (textFrom >= walk) goto windowDone;
