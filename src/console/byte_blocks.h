@@ -1,5 +1,5 @@
-// Sixteen bytes at a time for the console driver's fast path: where the next
-// control code or ESC stands, where a sequence's parameter bytes end, and
+// Sixteen bytes at a time for the console driver's fast path: where the
+// control codes and ESCs stand, where a sequence's parameter bytes end, and
 // glyph runs stored straight into a row of cells. SSE2 on x86-64, plain
 // loops elsewhere; both give the same results.
 #pragma once
@@ -18,57 +18,16 @@ namespace karvelo::byte_blocks {
 
 inline constexpr int kBlock = 16;
 
-// Bit i set when byte i of the 16 at `p` is one the driver stops at outside
-// a sequence: BEL, BS, LF, CR or ESC.
-inline unsigned stopMask(const std::uint8_t* p) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x07));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x08)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
-#else
-    unsigned mask = 0;
-    for (int i = 0; i < kBlock; ++i) {
-        const std::uint8_t b = p[i];
-        if (b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D || b == 0x1B) mask |= 1u << i;
-    }
-    return mask;
-#endif
-}
-
-// Bit i set when byte i of the 16 at `p` is not a parameter byte of a
-// sequence (the digits, ';', '=' and '?').
-inline unsigned nonParameterMask(const std::uint8_t* p) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x30));
-    __m128i parameter = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
-    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
-    parameter = _mm_or_si128(parameter, _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
-    return static_cast<unsigned>(~_mm_movemask_epi8(parameter)) & 0xFFFFu;
-#else
-    unsigned mask = 0;
-    for (int i = 0; i < kBlock; ++i) {
-        const std::uint8_t b = p[i];
-        const bool parameter = (b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?';
-        if (!parameter) mask |= 1u << i;
-    }
-    return mask;
-#endif
-}
-
 // What the bytes of a 64-byte block are, one bit per byte (bit i for the
 // byte at offset i): the first stage of the driver's fast path, worked out
 // for a whole window of blocks before the second stage walks it.
 struct BlockMasks {
-    std::uint64_t stops = 0;      // BEL, BS, LF, CR or ESC
+    std::uint64_t stops = 0;      // every byte below 20h: the control codes
+                                  // the driver acts on, ESC, and the few
+                                  // drawn ones, which the walker passes over
     std::uint64_t csiStarts = 0;  // an ESC followed by '['
-    std::uint64_t finals = 0;     // the first byte that is not a parameter
-                                  // byte after an ESC [ (see classifyWindow)
+    std::uint64_t finals = 0;     // the first byte that is not 30h-3Fh after
+                                  // an ESC [ (see classifyWindow)
 };
 
 namespace detail {
@@ -77,6 +36,11 @@ struct Classes16 {
     unsigned stops, escapes, brackets, parameters;
 };
 
+// Four tests per byte, each one compare (or a compare of a minimum, for a
+// range): below 20h, ESC, '[', and 30h-3Fh. That range holds the digits,
+// ';', '=' and '?', and also ':', '<' and '>', which end a sequence; the
+// driver checks a sequence's bytes once, when it first meets them, and
+// leaves one holding those to the parser.
 inline Classes16 classify16(const std::uint8_t* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -106,8 +70,10 @@ inline Classes16 classify16(const std::uint8_t* p) {
 // Classifies the bytes from `p` on in `blocks` blocks of 64 into `out`; the
 // input ends at `end` (bytes from there on count as NUL). Finals are found
 // by carrying through the parameter bytes: starting at each ESC [, the first
-// byte on that is not a digit, ';', '=' or '?'. Every ESC [ in the window is
-// taken as a start; the walker only trusts a start it reaches as text.
+// byte on that is not 30h-3Fh. Every ESC [ in the window is taken as a
+// start; the walker only trusts a start it reaches as text, and the first
+// final from two bytes after it is that sequence's own (the bytes between
+// are all parameter bytes, so no other start's carry ends there).
 inline void classifyWindow(const std::uint8_t* p, const std::uint8_t* end, int blocks,
                            BlockMasks* out) {
     std::uint64_t escapes[2] = {0, 0};

@@ -406,12 +406,14 @@ void ConsoleDriver::State::apply(const Effect& effect) {
 // first (byte_blocks::classifyWindow); then the set bits of its stops and
 // finals are walked in order, with no search between them: the bytes
 // between two positions are a glyph run, stored straight into the row; a
-// stop is a control code or the ESC [ of a sequence, whose final is the next
-// position; its bytes, at most 16 after ESC [, are carried out through the
-// sequence cache. A final met outside a sequence (its ESC [ was drawn) is
-// ordinary text. Gives where it stopped: near the end of the input, or at
-// an escape the general parser must take (an ESC not followed by '[', a
-// quoted string, a long sequence).
+// stop is a byte below 20h (a control code the driver acts on, one it draws
+// as its glyph with the next run, or ESC) and an ESC [ has the final of its
+// sequence as the next position; its bytes, at most 16 after ESC [, are
+// carried out through the sequence cache. A final met outside a sequence
+// (its ESC [ was drawn) is ordinary text. Gives where it stopped: near the
+// end of the input, or at an escape the general parser must take (an ESC
+// not followed by '[', a quoted string, a long sequence, one ended early by
+// ':', '<' or '>').
 const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                                                    const std::uint8_t* const end) {
     using byte_blocks::kBlock;
