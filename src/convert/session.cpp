@@ -1,6 +1,7 @@
 #include "convert/session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/console_driver.h"
 #include "console/console_output.h"
@@ -39,7 +40,9 @@ public:
     }
     void commandOutput(std::span<const std::uint8_t> bytes) override {
         if (cutAtCtrlZ_) return;
-        cutAtCtrlZ_ = std::find(bytes.begin(), bytes.end(), kCtrlZ) != bytes.end();
+        // memchr: the library's vector search, not a byte loop over every
+        // megabyte of a large picture.
+        cutAtCtrlZ_ = !bytes.empty() && std::memchr(bytes.data(), kCtrlZ, bytes.size()) != nullptr;
         driver_.writeCooked(bytes);
         if (terminal_ != nullptr) terminal_->present(screen_, false);
     }
