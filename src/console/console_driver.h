@@ -17,12 +17,13 @@
 // fail or move the cursor off the screen; it raises no errors.
 //
 // For speed, a write is first classified in windows of 64-byte blocks
-// (control codes, ESC, and the final byte of each sequence), then walked:
-// glyph runs go straight into the row's cells and each sequence's effect
-// comes from a fixed-size cache keyed by its bytes, shared by the drivers of
-// a thread. Anything out of the common run (an escape that is not ESC [, a
-// quoted string, a long sequence, the last bytes of a write) goes through
-// the parser; both paths give the same screen.
+// (the bytes below 20h, ESC [, and the final byte of each sequence), then
+// walked: glyph runs go straight into the row's cells and each sequence's
+// effect comes from a fixed-size cache keyed by its bytes, shared by the
+// drivers of a thread. Anything out of the common run (an escape that is not ESC [, a
+// quoted string, a long sequence, one ended early by ':', '<' or '>', the
+// last bytes of a write) goes through the parser; both paths give the same
+// screen.
 #pragma once
 
 #include <cstdint>
