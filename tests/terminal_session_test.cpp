@@ -325,6 +325,36 @@ TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
     }
 }
 
+// On a terminal smaller than the screen, a run refused before its first
+// command leaves the error line in view: the clear took the cursor to the
+// top of the screen, far above the rows that the prompts had shown.
+TEST_F(TerminalSession, SmallTerminalShowsTheErrorLineOfARefusedRun) {
+    const struct {
+        const char* picture;
+        const char* board;
+        const char* line;
+    } cases[] = {
+        {"nothere.ans", "a.brd", "Error, aborting. [ 53 ]"},
+        {"sample.ans", "./sample.ans", "Error, aborting. [ 55 ]"},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.board);
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(40, 15, "export TERM=xterm-256color");
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
+        session->typeText(refused.picture);
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor("rite to?")) << session->captureText();
+        session->typeText(refused.board);
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        const std::vector<std::string> shown = session->capture();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0], refused.line) << session->captureText();
+    }
+}
+
 // A name typed with a letter beyond ASCII opens the file of that UTF-8 name
 // and writes the board under its UTF-8 name; the screen shows the letters.
 TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
