@@ -210,6 +210,29 @@ TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {
     EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
 }
 
+// Keys from the terminal, the dialogue into a file: the file gets the bytes
+// of the dialogue as a redirected run writes them, each answer once as it
+// was entered, not the keys that edited it.
+TEST_F(TerminalSession, KeysFromTheTerminalAndTheDialogueIntoAFile) {
+    const auto session = start(80, 25, "exec > dialogue.log");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(waitForFile(dir_.file("pid")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->typeText("abX");
+    session->sendKeys("BSpace");
+    session->typeText("c");
+    session->sendKeys("Enter");
+    session->sendKeys("Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::string log = fileText(dir_.file("dialogue.log"));
+    EXPECT_NE(log.find("File to load (generally an .ANS or .TXT)? abc\r\n.BRD file to write to? "
+                       "\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("( )\x9fKARVELO v1.0"), std::string::npos) << log;
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
 // Ctrl-C on a terminal without cursor addressing is the Break key, not a
 // signal: "*Break*" behind the line typed so far, the exit prompt (it is
 // still a terminal with a keyboard), and status 0 after a key.
