@@ -210,6 +210,23 @@ TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {
     EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
 }
 
+// That byte stream is still shown on a terminal: code page 437 goes out as
+// its glyphs, the corner mark's and a letter typed beyond ASCII alike.
+TEST_F(TerminalSession, TerminalWithoutCursorAddressingShowsTheGlyphs) {
+    std::filesystem::copy_file(dir_.file("sample.ans"), dir_.file("caf\u00e9.ans"));
+    const auto session = start(80, 25, "export TERM=dumb");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    session->typeText("caf\u00e9.ans");
+    ASSERT_TRUE(session->waitFor("? caf\u00e9.ans")) << session->captureText();
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+    session->sendKeys("Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    EXPECT_NE(session->captureText().find("( )\u0192KARVELO v1.0"), std::string::npos)
+        << session->captureText();
+}
+
 // Keys from the terminal, the dialogue into a file: the file gets the bytes
 // of the dialogue as a redirected run writes them, each answer once as it
 // was entered, not the keys that edited it.
