@@ -210,6 +210,46 @@ TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {
     EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
 }
 
+// That byte stream is still shown on a terminal: code page 437 goes out as
+// its glyphs, the corner mark's and a letter typed beyond ASCII alike.
+TEST_F(TerminalSession, TerminalWithoutCursorAddressingShowsTheGlyphs) {
+    std::filesystem::copy_file(dir_.file("sample.ans"), dir_.file("caf\u00e9.ans"));
+    const auto session = start(80, 25, "export TERM=dumb");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    session->typeText("caf\u00e9.ans");
+    ASSERT_TRUE(session->waitFor("? caf\u00e9.ans")) << session->captureText();
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+    session->sendKeys("Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    EXPECT_NE(session->captureText().find("( )\u0192KARVELO v1.0"), std::string::npos)
+        << session->captureText();
+}
+
+// Keys from the terminal, the dialogue into a file: the file gets the bytes
+// of the dialogue as a redirected run writes them, each answer once as it
+// was entered, not the keys that edited it.
+TEST_F(TerminalSession, KeysFromTheTerminalAndTheDialogueIntoAFile) {
+    const auto session = start(80, 25, "exec > dialogue.log");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(waitForFile(dir_.file("pid")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->typeText("abX");
+    session->sendKeys("BSpace");
+    session->typeText("c");
+    session->sendKeys("Enter");
+    session->sendKeys("Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    const std::string log = fileText(dir_.file("dialogue.log"));
+    EXPECT_NE(log.find("File to load (generally an .ANS or .TXT)? abc\r\n.BRD file to write to? "
+                       "\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("( )\x9fKARVELO v1.0"), std::string::npos) << log;
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
 // Ctrl-C on a terminal without cursor addressing is the Break key, not a
 // signal: "*Break*" behind the line typed so far, the exit prompt (it is
 // still a terminal with a keyboard), and status 0 after a key.
@@ -322,6 +362,36 @@ TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
         session->sendKeys("Enter");
         EXPECT_EQ(statusAfterEnd(), "0\n");
         EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
+}
+
+// On a terminal smaller than the screen, a run refused before its first
+// command leaves the error line in view: the clear took the cursor to the
+// top of the screen, far above the rows that the prompts had shown.
+TEST_F(TerminalSession, SmallTerminalShowsTheErrorLineOfARefusedRun) {
+    const struct {
+        const char* picture;
+        const char* board;
+        const char* line;
+    } cases[] = {
+        {"nothere.ans", "a.brd", "Error, aborting. [ 53 ]"},
+        {"sample.ans", "./sample.ans", "Error, aborting. [ 55 ]"},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.board);
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(40, 15, "export TERM=xterm-256color");
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
+        session->typeText(refused.picture);
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor("rite to?")) << session->captureText();
+        session->typeText(refused.board);
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        const std::vector<std::string> shown = session->capture();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0], refused.line) << session->captureText();
     }
 }
 

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         if (!frontEnd) {
             // No usable terminal: run as if both streams were redirected.
             redirection = {true, true};
-        } else if (!frontEnd->showsScreen()) {
+        } else if (!redirection.standardOutput && !frontEnd->showsScreen()) {
             // A terminal that cannot place its cursor gives the keys; the
             // dialogue goes to it as a byte stream.
             streamDisplay = true;

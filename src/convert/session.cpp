@@ -5,6 +5,7 @@
 
 #include "console/console_driver.h"
 #include "console/console_output.h"
+#include "console/cp437.h"
 #include "console/line_input.h"
 #include "console/text_screen.h"
 #include "convert/byte_files.h"
@@ -76,10 +77,20 @@ void runSession(SessionPorts& ports) {
     Terminal* terminal = dialogue ? ports.terminal : nullptr;
     const bool printsBytes = dialogue && (redirection.standardOutput || ports.streamDisplay);
 
+    // A terminal that gets the dialogue as a byte stream shows code page 437
+    // as its glyphs; redirected output gets the bytes as they are.
+    ConsoleOutput::Sink printed;
+    if (ports.streamDisplay) {
+        printed = [&ports](std::string_view bytes) {
+            ports.writeStandardOutput(cp437ToUtf8(bytes));
+        };
+    } else if (printsBytes) {
+        printed = ports.writeStandardOutput;
+    }
+
     TextScreen screen;
     ConsoleDriver driver(screen);
-    ConsoleOutput output(screen, printsBytes ? ConsoleOutput::Sink(ports.writeStandardOutput)
-                                             : ConsoleOutput::Sink());
+    ConsoleOutput output(screen, printed);
     ByteFiles files(ports.fileServices);
     CommandScreen commands(screen, driver, output, terminal);
 
@@ -98,7 +109,7 @@ void runSession(SessionPorts& ports) {
         output.flush();
         if (!dialogue) return;
         if (printsBytes) {
-            ports.writeStandardOutput(bytes);
+            printed(bytes);
             return;
         }
         // Direct console output starts at the screen's cursor, and the screen

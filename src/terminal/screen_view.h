@@ -18,8 +18,9 @@ struct ScreenView {
 // The view for a terminal of `lines` x `columns` (each at least 1; smaller
 // values count as 1). The view moves only as far as it must to hold the
 // cursor at (`row`, `column`) and otherwise keeps `previous`, so that it does
-// not jump while the cursor moves inside it. A cursor outside the screen
-// counts as on its nearest cell.
+// not jump while the cursor moves inside it; a move up or down leaves the
+// cursor on the view's last line, with the rows above it in view. A cursor
+// outside the screen counts as on its nearest cell.
 ScreenView screenViewFor(int lines, int columns, int row, int column, const ScreenView& previous);
 
 }  // namespace karvelo
