@@ -15,21 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "karvelo-bench-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        fs::copy_file(KARVELO_TEMPLATE, dir / "out.brd");
-    }
-    ~Scratch() { fs::remove_all(dir); }
-};
+using Scratch = karvelo::bench::ScratchFolder;
 
 // Runs a program with `input` on standard input and standard output thrown
 // away; gives its peak resident memory in KiB.

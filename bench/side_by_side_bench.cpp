@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_streams.h"
+#include "scratch_folder.h"
 
 extern char** environ;
 
@@ -34,17 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPicture = "imp-8yl.ans";  // 22,593 bytes of real ANSI art
 
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "karvelo-side-by-side-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        fs::copy_file(KARVELO_TEMPLATE, dir / "out.brd");
-    }
-    ~Scratch() { fs::remove_all(dir); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};
+using Scratch = karvelo::bench::ScratchFolder;
 
 // Starts a program in `folder` with `input` on standard input (through a
 // pipe) and standard output and error thrown away.
