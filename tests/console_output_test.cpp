@@ -258,11 +258,11 @@ TEST(ConsoleOutput, RedirectedOutputGoesOutALineAtATime) {
         output.newLine();
         output.printText("Error, aborting.", false);
         output.printInteger(61);
-        EXPECT_EQ(writes, (std::vector<std::string>{"KARVELO v1.0\r\n", "File to load? ",
-                                                    "\aname\r\n"}));
+        EXPECT_EQ(writes,
+                  (std::vector<std::string>{"KARVELO v1.0\r\n", "File to load? ", "\aname\r\n"}));
     }
-    EXPECT_EQ(writes, (std::vector<std::string>{"KARVELO v1.0\r\n", "File to load? ",
-                                                "\aname\r\n", "Error, aborting. 61 "}));
+    EXPECT_EQ(writes, (std::vector<std::string>{"KARVELO v1.0\r\n", "File to load? ", "\aname\r\n",
+                                                "Error, aborting. 61 "}));
 }
 
 }  // namespace
