@@ -121,6 +121,11 @@ TEST(Show, RowsAsTextWithColours) {
     EXPECT_EQ(rows[3], "");
     // Only the columns asked for.
     EXPECT_EQ(screenText(screen, 60).find('z'), std::string::npos);
+    // Without colours: the characters, blanks at the end of a row dropped
+    // whatever their colour.
+    const std::string plain = screenText(screen, 80, false);
+    EXPECT_EQ(plain.substr(0, plain.find('\n', plain.find('\n') + 1) + 1), "AB\u2588 c\n\n");
+    EXPECT_EQ(plain.find('\x1b'), std::string::npos);
 }
 
 // The rows of `--show` output with the colour sequences taken out.
@@ -272,6 +277,25 @@ TEST_F(ShowProgram, InARealTerminal) {
         EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
         EXPECT_EQ(session.captureText().find("\u2588"), std::string::npos) << session.captureText();
     }
+}
+
+// A terminal that can place neither its cursor nor colours gets the rows as
+// plain text, and the program ends without waiting for a key.
+TEST_F(ShowProgram, OnATerminalWithoutCursorAddressing) {
+    if (!testing::TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_EQ(run({"pic.ans", "pic.brd"}).exitStatus, 0);
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && TERM=dumb '" KARVELO_BINARY
+                                "' --show pic.brd; echo $? > status; sleep 120";
+    testing::TmuxSession session(command, 80, 30);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(waitForFile(dir_.file("status"))) << session.captureText();
+    EXPECT_EQ(fileText(dir_.file("status")), "0\n");
+    const std::vector<std::string> rows = session.capture();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u253c");
+    EXPECT_EQ(session.captureColoured().find("\x1b["), std::string::npos)
+        << session.captureColoured();
 }
 
 }  // namespace

@@ -62,10 +62,15 @@ void writeStandardError(std::string_view text) {
 
 int show(const std::string& name) {
     std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
+    bool colours = true;
     if (::isatty(STDOUT_FILENO) != 0) {
         frontEnd = karvelo::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, true);
-        // A terminal that cannot place its cursor gets the rows as text.
-        if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
+        // A terminal that cannot place its cursor gets the rows as plain
+        // text: it shows no colour sequences either.
+        if (frontEnd && !frontEnd->showsScreen()) {
+            frontEnd.reset();
+            colours = false;
+        }
     }
     installSignalHandlers(false);
     const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
@@ -77,6 +82,7 @@ int show(const std::string& name) {
                 return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
             },
         .writeError = writeStandardError,
+        .colours = colours,
     };
     return karvelo::showFile(name, ports);
 }

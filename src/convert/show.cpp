@@ -106,15 +106,18 @@ int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen) {
     return cell;
 }
 
-std::string screenText(const TextScreen& screen, int columns) {
+std::string screenText(const TextScreen& screen, int columns, bool colours) {
+    const auto trailing = [colours](const ScreenCell& cell) {
+        return colours ? plainBlank(cell) : cell.character == ' ' || cell.character == 0;
+    };
     std::string text;
     for (int row = 1; row <= kScreenRows; ++row) {
         int last = columns;
-        while (last >= 1 && plainBlank(screen.cell(row, last))) --last;
+        while (last >= 1 && trailing(screen.cell(row, last))) --last;
         int attribute = -1;
         for (int column = 1; column <= last; ++column) {
             const ScreenCell& cell = screen.cell(row, column);
-            if (cell.attribute != attribute) {
+            if (colours && cell.attribute != attribute) {
                 attribute = cell.attribute;
                 text += sgr(cell.attribute);
             }
@@ -148,7 +151,8 @@ int showFile(std::string_view name, ShowPorts& ports) {
         return 0;
     }
     const int columns = isBoardName(name) ? kBoardColumns : kScreenColumns;
-    if (const int error = ports.writeOutput(screenText(screen, columns)); error != 0) {
+    if (const int error = ports.writeOutput(screenText(screen, columns, ports.colours));
+        error != 0) {
         ports.writeError(failureLine("standard output", mapHostError(FileCall::Write, error).code));
         return 1;
     }

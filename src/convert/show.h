@@ -43,8 +43,9 @@ int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen);
 // wherever the attribute changes (PC colours in ANSI order, bright
 // foregrounds as 90-97, bit 7 as blink), the attributes reset at the end of a
 // row that set any, LF after each row. Blanks on a black background at the
-// end of a row are left out.
-std::string screenText(const TextScreen& screen, int columns);
+// end of a row are left out. Without `colours`, the characters alone, and
+// every blank at the end of a row left out.
+std::string screenText(const TextScreen& screen, int columns, bool colours = true);
 
 struct ShowPorts {
     // The file to show is read through these.
@@ -55,6 +56,9 @@ struct ShowPorts {
     std::function<int(std::string_view)> writeOutput;
     // Standard error.
     std::function<void(std::string_view)> writeError;
+    // The text form carries colour sequences; false for a terminal that can
+    // show neither colours nor a screen.
+    bool colours = true;
 };
 
 // Shows the file named `name`; returns the exit status: 0, or 1 after one

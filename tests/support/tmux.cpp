@@ -86,6 +86,10 @@ std::string TmuxSession::captureText() const {
     return tmux("capture-pane -p -t test");
 }
 
+std::string TmuxSession::captureColoured() const {
+    return tmux("capture-pane -e -p -t test");
+}
+
 bool TmuxSession::waitFor(const std::string& text, int milliseconds) const {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

@@ -26,6 +26,9 @@ public:
     // The screen's rows as text.
     std::vector<std::string> capture() const;
     std::string captureText() const;
+    // The screen's text with the colours and attributes it is drawn in, as
+    // escape sequences.
+    std::string captureColoured() const;
     // Waits until the screen shows `text`; false after the time limit.
     bool waitFor(const std::string& text, int milliseconds = 10000) const;
 
