@@ -25,6 +25,11 @@ bool readSome(int fd, std::string& into) {
 }  // namespace
 
 ProgramResult runProgram(const ProgramRun& run) {
+    // A program may end before it has read all of its input (a usage error,
+    // say): writing the rest then fails with EPIPE instead of killing the
+    // test with SIGPIPE.
+    static const bool brokenPipeIgnored = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    (void)brokenPipeIgnored;
     int input[2];
     int output[2];
     int errors[2] = {-1, -1};
@@ -35,6 +40,7 @@ ProgramResult runProgram(const ProgramRun& run) {
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(output[1], STDOUT_FILENO);
         ::dup2(run.separateErrors ? errors[1] : output[1], STDERR_FILENO);
