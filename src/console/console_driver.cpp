@@ -556,10 +556,11 @@ ConsoleDriver::ConsoleDriver(TextScreen& screen) : state_(std::make_unique<State
 
 ConsoleDriver::~ConsoleDriver() = default;
 
-void ConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
+bool ConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
     State& state = *state_;
-    if (bytes.empty()) return;
-    if (const void* stop = std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
+    if (bytes.empty()) return false;
+    const void* stop = std::memchr(bytes.data(), kCtrlZ, bytes.size());
+    if (stop != nullptr) {
         bytes = bytes.first(
             static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - bytes.data()));
     }
@@ -578,10 +579,12 @@ void ConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
         state.feed(std::span(kTabSpaces).first(spaces));
         bytes = bytes.subspan(length + 1);
     }
+    return stop != nullptr;
 }
 
-void ConsoleDriver::writeCooked(std::string_view bytes) {
-    writeCooked(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+bool ConsoleDriver::writeCooked(std::string_view bytes) {
+    return writeCooked(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void ConsoleDriver::writeDirect(std::span<const std::uint8_t> bytes) {

@@ -47,9 +47,10 @@ public:
     // 8 - (counter mod 8) spaces with the kernel's one-byte carriage-position
     // counter, which every byte from 20h up but 7Fh advances, escape
     // sequences included, CR zeroes and BS steps back; it starts at 0 and
-    // lasts for the run), then the driver.
-    void writeCooked(std::span<const std::uint8_t> bytes);
-    void writeCooked(std::string_view bytes);
+    // lasts for the run), then the driver. True when the write held a
+    // Ctrl-Z.
+    bool writeCooked(std::span<const std::uint8_t> bytes);
+    bool writeCooked(std::string_view bytes);
 
     // Direct console output (DOS function 06h): straight to the driver, so
     // Ctrl-Z and TAB are drawn as glyphs (the default error report, the exit

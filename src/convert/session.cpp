@@ -1,8 +1,5 @@
 #include "convert/session.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "console/console_driver.h"
 #include "console/console_output.h"
 #include "console/cp437.h"
@@ -15,8 +12,6 @@
 namespace karvelo {
 
 namespace {
-
-constexpr std::uint8_t kCtrlZ = 0x1A;
 
 // The screen's side of a command: the display cursor goes to the screen's
 // cursor and the terminal is handed over; the command's output is drawn
@@ -41,10 +36,7 @@ public:
     }
     void commandOutput(std::span<const std::uint8_t> bytes) override {
         if (cutAtCtrlZ_) return;
-        // memchr: the library's vector search, not a byte loop over every
-        // megabyte of a large picture.
-        cutAtCtrlZ_ = !bytes.empty() && std::memchr(bytes.data(), kCtrlZ, bytes.size()) != nullptr;
-        driver_.writeCooked(bytes);
+        cutAtCtrlZ_ = driver_.writeCooked(bytes);
         if (terminal_ != nullptr) terminal_->present(screen_, false);
     }
     // A drawing of command output that the terminal held back (it came

@@ -21,7 +21,6 @@ constexpr std::size_t kTileDataOffset = kTileDataPosition - 1;
 constexpr int kBoardGridCells = kBoardRows * kBoardColumns;
 // The most bytes a board's cells can take: one run for each.
 constexpr std::size_t kMostBoardBytes = kTileDataOffset + 3 * kBoardGridCells;
-constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::uint8_t kTextColour = 0x07;
 constexpr ScreenCell kPlaceholder{'?', 0x4F};
 
@@ -59,9 +58,7 @@ bool drawFile(FileServices& host, std::string_view name, TextScreen& screen) {
         ConsoleDriver driver(screen);
         screen.releaseScreen();
         error = readFile(host, path, [&driver](std::span<const std::uint8_t> piece) {
-            const auto stop = std::find(piece.begin(), piece.end(), kCtrlZ);
-            driver.writeCooked(piece.first(static_cast<std::size_t>(stop - piece.begin())));
-            return stop == piece.end();
+            return !driver.writeCooked(piece);
         });
         screen.reclaimScreen();
     }
