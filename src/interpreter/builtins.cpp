@@ -101,23 +101,31 @@ std::optional<std::string> refusedName(const ResolvedName& resolved, std::string
     return std::string(kInvalidFilename);
 }
 
-// Opens a regular file for reading. Anything else (a folder, a device, a
-// pipe) is refused, so that reading it can neither block nor read the
-// standard input.
-void openForReading(FileServices& host, std::string_view name, NameRules rules, Opened& opened) {
+// Resolves `name` under `rules` and opens it; without a file, `opened`
+// holds the message that tells why not.
+void openNamed(FileServices& host, std::string_view name, NameRules rules, FileAccess access,
+               OpenOptions options, Opened& opened) {
     const ResolvedName resolved = resolveFileName(name, host.currentDirectory(), rules);
     if (auto refusal = refusedName(resolved, name)) {
         opened.message = std::move(*refusal);
         return;
     }
-    const HostResult result =
-        host.open(resolved.path, FileAccess::ReadOnly, {.createMissing = false, .noWait = true});
+    const HostResult result = host.open(resolved.path, access, options);
     if (!result.ok()) {
         opened.message = withName(openFailureMessage(host, result.error, resolved.path), name);
         return;
     }
     opened.file.emplace(host, result.value);
-    const FileStatus status = host.status(result.value);
+}
+
+// Opens a regular file for reading. Anything else (a folder, a device, a
+// pipe) is refused, so that reading it can neither block nor read the
+// standard input.
+void openForReading(FileServices& host, std::string_view name, NameRules rules, Opened& opened) {
+    openNamed(host, name, rules, FileAccess::ReadOnly, {.createMissing = false, .noWait = true},
+              opened);
+    if (!opened.file) return;
+    const FileStatus status = host.status(opened.file->get());
     if (!status.ok() || status.kind != FileKind::Regular) {
         opened.file.reset();
         opened.message = withName(kAccessDenied, name);
@@ -127,18 +135,8 @@ void openForReading(FileServices& host, std::string_view name, NameRules rules, 
 // Opens a file for writing under the strict rules, creating it when missing;
 // nothing is truncated here.
 void openForWriting(FileServices& host, std::string_view name, Opened& opened) {
-    const ResolvedName resolved = resolveFileName(name, host.currentDirectory(), NameRules::Strict);
-    if (auto refusal = refusedName(resolved, name)) {
-        opened.message = std::move(*refusal);
-        return;
-    }
-    const HostResult result =
-        host.open(resolved.path, FileAccess::WriteOnly, {.createMissing = true, .noWait = true});
-    if (!result.ok()) {
-        opened.message = withName(openFailureMessage(host, result.error, resolved.path), name);
-        return;
-    }
-    opened.file.emplace(host, result.value);
+    openNamed(host, name, NameRules::Strict, FileAccess::WriteOnly,
+              {.createMissing = true, .noWait = true}, opened);
 }
 
 // Empties a file that is a regular one (a device such as NUL has nothing to
