@@ -232,19 +232,8 @@ TEST_F(ShowProgram, FullOutputIsAFailure) {
     EXPECT_EQ(shown.errors, "karvelo: standard output: Disk full\n");
 }
 
-std::string fileText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = testing::readBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-bool waitForFile(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!fileText(path).empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using testing::fileText;
+using testing::waitForFile;
 
 // In a terminal: the board full screen until a key, then a clear screen and
 // the terminal's own modes back.

@@ -21,13 +21,10 @@
 namespace karvelo {
 namespace {
 
+using testing::fileText;
 using testing::TempDir;
 using testing::TmuxSession;
-
-std::string fileText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = testing::readBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
+using testing::waitForFile;
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
@@ -39,16 +36,6 @@ int occurrences(const std::string& text, const std::string& part) {
 
 // Terminal types that can place the cursor, with and without colours.
 constexpr const char* kScreenTerminals[] = {"vt100", "screen-256color", "xterm-256color"};
-
-bool waitForFile(const std::string& path, int milliseconds = 10000) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!fileText(path).empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 class TerminalSession : public ::testing::Test {
 protected:

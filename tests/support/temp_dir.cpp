@@ -2,9 +2,11 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace karvelo::testing {
 
@@ -42,6 +44,21 @@ std::string readText(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, error)) return "(missing)";
     const std::vector<std::uint8_t> bytes = readBytes(path);
     return {bytes.begin(), bytes.end()};
+}
+
+std::string fileText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+bool waitForFile(const std::string& path, int milliseconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!fileText(path).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 std::set<std::string> fileNames(const std::filesystem::path& folder) {

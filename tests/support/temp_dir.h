@@ -29,6 +29,11 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 void writeText(const std::string& path, std::string_view text);
 // A whole file as text; "(missing)" when there is no such file.
 std::string readText(const std::string& path);
+// A whole file as text; empty when there is no such file.
+std::string fileText(const std::string& path);
+// Waits until the file exists and holds something (a program under test
+// writing its status, say); false after `milliseconds`.
+bool waitForFile(const std::string& path, int milliseconds = 10000);
 // The names of the entries of a folder.
 std::set<std::string> fileNames(const std::filesystem::path& folder);
 
