@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/file_services.h"
+#include "os/file_services.h"
 #include "interpreter/builtins.h"
 #include "interpreter/command_text.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos_names.h"
-#include "host/run_error.h"
+#include "dos/dos_names.h"
+#include "runtime/run_error.h"
 
 namespace {
 

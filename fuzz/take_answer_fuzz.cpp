@@ -15,7 +15,7 @@
 #include "console/console_output.h"
 #include "console/line_editor.h"
 #include "console/line_input.h"
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // runCommand and its helpers, with the real karvelo-command as the
 // interpreter and a console that records what it was given.
-#include "host/command_execution.h"
+#include "dos/command_execution.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 #include "support/raised_code.h"
 #include "support/temp_dir.h"
 

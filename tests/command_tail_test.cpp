@@ -1,6 +1,6 @@
 // The rules of a command text: joining, quoting, the command tail and the
 // interpreter's arguments.
-#include "host/command_tail.h"
+#include "dos/command_tail.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 #include "support/raised_code.h"
 #include "support/screen_text.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 #include "support/raised_code.h"
 #include "support/screen_text.h"
 #include "support/scripted_terminal.h"

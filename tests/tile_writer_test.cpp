@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "convert/cell_classifier.h"
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 #include "support/faulty_file_services.h"
 #include "support/raised_code.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

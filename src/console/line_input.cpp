@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

@@ -3,9 +3,9 @@
 #include <new>
 #include <string>
 
-#include "host/dos_names.h"
-#include "host/host_errors.h"
-#include "host/run_error.h"
+#include "dos/dos_names.h"
+#include "dos/host_errors.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

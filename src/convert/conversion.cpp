@@ -6,9 +6,9 @@
 #include "convert/error_trap.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
-#include "host/dos_names.h"
-#include "host/program_location.h"
-#include "host/run_error.h"
+#include "dos/dos_names.h"
+#include "os/program_location.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 
@@ -42,10 +42,10 @@ TemplateBoard findTemplate(Conversion& run, const std::optional<std::string>& na
     FileServices& host = run.files.host();
     if (named) {
         run.concerned = *named;
-        return {*named, quoteArgument(*named), requireReadable(host, readablePath(*named))};
+        return {*named, quoteArgument(*named), requireReadable(host, readablePath(host, *named))};
     }
     run.concerned = kTemplateBoard;
-    const ProbedFile local = probeForReading(host, readablePath(kTemplateBoard));
+    const ProbedFile local = probeForReading(host, readablePath(host, kTemplateBoard));
     if (local.error != ENOENT) {
         if (const std::uint16_t failure = unreadableCode(local); failure != 0) raiseError(failure);
         // Named as it always was, so that the copy command is unchanged.
@@ -66,7 +66,7 @@ TemplateBoard findTemplate(Conversion& run, const std::optional<std::string>& na
 // before any file is written.
 void refuseSameFile(FileServices& host, std::string_view board, const FileStatus& picture,
                     const FileStatus& templateBoard) {
-    const ResolvedName resolved = resolveFileName(board, currentDirectory());
+    const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
     // A name the file operations refuse is refused when the board is opened.
     if (resolved.error != 0) return;
     const FileStatus existing = host.pathStatus(resolved.path);
@@ -148,7 +148,7 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.output.screen().clearScreen();
     run.runtime.armErrorTrap(std::move(trap));
     run.concerned = files.picture;
-    const FileStatus picture = requireReadable(run.files.host(), readablePath(files.picture));
+    const FileStatus picture = requireReadable(run.files.host(), readablePath(run.files.host(), files.picture));
     const TemplateBoard templateBoard = findTemplate(run, files.templateBoard);
     run.concerned = files.board;
     refuseSameFile(run.files.host(), files.board, picture, templateBoard.identity);

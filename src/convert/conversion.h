@@ -12,8 +12,8 @@
 #include "console/console_output.h"
 #include "console/line_input.h"
 #include "convert/byte_files.h"
-#include "host/command_execution.h"
-#include "host/runtime.h"
+#include "dos/command_execution.h"
+#include "runtime/runtime.h"
 
 namespace karvelo {
 

@@ -14,11 +14,11 @@
 #include "convert/arguments.h"
 #include "convert/session.h"
 #include "convert/show.h"
-#include "host/command_execution.h"
-#include "host/descriptors.h"
-#include "host/file_services.h"
-#include "host/program_location.h"
-#include "host/runtime.h"
+#include "dos/command_execution.h"
+#include "os/descriptors.h"
+#include "os/file_services.h"
+#include "os/program_location.h"
+#include "runtime/runtime.h"
 #include "terminal/terminal_front_end.h"
 
 extern char** environ;

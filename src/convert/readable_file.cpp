@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "host/dos_names.h"
-#include "host/host_errors.h"
-#include "host/run_error.h"
+#include "dos/dos_names.h"
+#include "dos/host_errors.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 
@@ -47,8 +47,9 @@ std::uint16_t unreadableCode(const ProbedFile& probed) {
     return 0;
 }
 
-std::string readablePath(std::string_view name) {
-    const ResolvedName resolved = resolveFileName(name, currentDirectory(), NameRules::Lenient);
+std::string readablePath(FileServices& host, std::string_view name) {
+    const ResolvedName resolved =
+        resolveFileName(name, host.currentDirectory(), NameRules::Lenient);
     if (resolved.error != 0) raiseError(resolved.error);
     return resolved.path;
 }

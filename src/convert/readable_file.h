@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_services.h"
+#include "os/file_services.h"
 
 namespace karvelo {
 
@@ -34,7 +34,7 @@ std::uint16_t unreadableCode(const ProbedFile& probed);
 
 // The host path of `name`; raises the code of a name that does not resolve
 // (64 refused, 68 no current folder, 52 empty).
-std::string readablePath(std::string_view name);
+std::string readablePath(FileServices& host, std::string_view name);
 
 // Checks that `path` can be read as a regular file and returns its status
 // (which file it is); raises unreadableCode otherwise.

@@ -7,7 +7,7 @@
 #include "console/text_screen.h"
 #include "convert/byte_files.h"
 #include "convert/conversion.h"
-#include "host/command_execution.h"
+#include "dos/command_execution.h"
 
 namespace karvelo {
 

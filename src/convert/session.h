@@ -10,8 +10,8 @@
 
 #include "console/terminal.h"
 #include "convert/conversion.h"
-#include "host/file_services.h"
-#include "host/runtime.h"
+#include "os/file_services.h"
+#include "runtime/runtime.h"
 
 namespace karvelo {
 

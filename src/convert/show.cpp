@@ -10,8 +10,8 @@
 #include "convert/conversion.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
-#include "host/host_errors.h"
-#include "host/run_error.h"
+#include "dos/host_errors.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 
@@ -42,7 +42,7 @@ bool plainBlank(const ScreenCell& cell) {
 // Draws the file on `screen`; false for a board too short for its tiles.
 // Raises the code of a file that cannot be read.
 bool drawFile(FileServices& host, std::string_view name, TextScreen& screen) {
-    const std::string path = readablePath(name);
+    const std::string path = readablePath(host, name);
     requireReadable(host, path);
     int error = 0;
     bool complete = true;

@@ -20,7 +20,7 @@
 
 #include "console/terminal.h"
 #include "console/text_screen.h"
-#include "host/file_services.h"
+#include "os/file_services.h"
 
 namespace karvelo {
 

@@ -1,7 +1,7 @@
 #include "convert/tile_writer.h"
 
 #include "convert/cell_classifier.h"
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "host/descriptors.h"
-#include "host/dos_names.h"
-#include "host/run_error.h"
+#include "os/descriptors.h"
+#include "dos/dos_names.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

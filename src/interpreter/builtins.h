@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "host/file_services.h"
+#include "os/file_services.h"
 #include "interpreter/command_text.h"
 
 namespace karvelo {

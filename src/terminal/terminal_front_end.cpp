@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "host/descriptors.h"
+#include "os/descriptors.h"
 #include "terminal/colour_mapping.h"
 #include "terminal/key_decoding.h"
 #include "terminal/screen_view.h"

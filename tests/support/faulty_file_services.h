@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/file_services.h"
+#include "os/file_services.h"
 
 namespace karvelo::testing {
 

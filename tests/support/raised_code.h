@@ -1,7 +1,7 @@
 // The error code that an operation raises, for tests.
 #pragma once
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo::testing {
 

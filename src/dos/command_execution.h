@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/command_tail.h"
+#include "dos/command_tail.h"
 
 namespace karvelo {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

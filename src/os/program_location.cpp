@@ -1,4 +1,4 @@
-#include "host/program_location.h"
+#include "os/program_location.h"
 
 #include <unistd.h>
 

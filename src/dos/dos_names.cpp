@@ -1,4 +1,4 @@
-#include "host/dos_names.h"
+#include "dos/dos_names.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 
@@ -92,13 +92,6 @@ ResolvedName resolveFileName(std::string_view name,
     }
     if (path.size() > kMaxFullPath) return kRefused;
     return {0, path.empty() ? std::string(1, '/') : std::move(path)};
-}
-
-std::optional<std::string> currentDirectory() {
-    std::string buffer(PATH_MAX, '\0');
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
 }
 
 }  // namespace karvelo

@@ -1,4 +1,4 @@
-#include "host/command_signals.h"
+#include "os/command_signals.h"
 
 #include <sys/wait.h>
 #include <termios.h>

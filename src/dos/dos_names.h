@@ -38,7 +38,4 @@ ResolvedName resolveFileName(std::string_view name,
                              const std::optional<std::string>& currentDirectory,
                              NameRules rules = NameRules::Strict);
 
-// The process's current folder, or nothing when it cannot be read.
-std::optional<std::string> currentDirectory();
-
 }  // namespace karvelo

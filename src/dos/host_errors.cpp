@@ -1,9 +1,9 @@
-#include "host/host_errors.h"
+#include "dos/host_errors.h"
 
 #include <cerrno>
 #include <span>
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

@@ -1,6 +1,6 @@
-#include "host/command_tail.h"
+#include "dos/command_tail.h"
 
-#include "host/run_error.h"
+#include "runtime/run_error.h"
 
 namespace karvelo {
 

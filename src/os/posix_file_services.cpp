@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
-#include "host/dos_names.h"
-#include "host/file_services.h"
+#include "os/file_services.h"
 
 namespace karvelo {
 
@@ -112,7 +112,12 @@ public:
         return statusOf(info);
     }
 
-    std::optional<std::string> currentDirectory() override { return karvelo::currentDirectory(); }
+    std::optional<std::string> currentDirectory() override {
+        std::string buffer(PATH_MAX, '\0');
+        if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
+        buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+        return buffer;
+    }
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/descriptors.h"
+#include "os/descriptors.h"
 
 #include <unistd.h>
 

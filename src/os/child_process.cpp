@@ -1,4 +1,4 @@
-#include "host/command_execution.h"
+#include "os/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,14 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <memory>
-#include <vector>
 
-#include "host/command_signals.h"
-#include "host/descriptors.h"
-#include "host/program_location.h"
-#include "host/run_error.h"
+#include "os/descriptors.h"
 
 extern char** environ;
 
@@ -27,8 +22,6 @@ namespace {
 // and the pipe is grown to hold as much, so that a long picture moves in few
 // large steps.
 constexpr std::size_t kOutputChunk = 1024 * 1024;
-
-constexpr std::string_view kComspec = "COMSPEC=";
 
 // A posix_spawn record, initialised on construction and destroyed with the
 // scope when its initialisation succeeded.
@@ -53,13 +46,6 @@ using SpawnActions = SpawnRecord<posix_spawn_file_actions_t, posix_spawn_file_ac
                                  posix_spawn_file_actions_destroy>;
 using SpawnAttributes =
     SpawnRecord<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
-
-// DOS's load-and-execute failures: error 8 (not enough memory) is error code
-// 7, every other reason error code 5.
-[[noreturn]] void raiseStartFailure(int errnum) {
-    if (errnum == ENOMEM || errnum == EAGAIN) raiseError(code::kOutOfMemory);
-    raiseError(code::kIllegalFunctionCall);
-}
 
 // A descriptor of at least 3 with close-on-exec set, so that making it the
 // child's standard output and error never collides with itself.
@@ -118,57 +104,56 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
 // Hands everything the child writes to the console, piece by piece, until
 // the last writer has closed the pipe. A pause in the output longer than the
 // console's limit is reported to it (a drawing it held back is then due).
-void streamOutput(int inputEnd, CommandConsole& console) {
+void streamOutput(int inputEnd, ChildOutput& output) {
     // Left uninitialised: a short output touches only the pages it fills.
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kOutputChunk]);
     for (;;) {
-        if (const int limit = console.outputPauseLimit(); limit >= 0) {
+        if (const int limit = output.pauseLimit(); limit >= 0) {
             pollfd pipe{inputEnd, POLLIN, 0};
             const int ready = ::poll(&pipe, 1, limit);
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) {
-                console.outputPaused();
+                output.paused();
                 continue;
             }
         }
         const ssize_t got = ::read(inputEnd, buffer.get(), kOutputChunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
-        console.commandOutput(
+        output.output(
             std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
     }
 }
 
-void reap(pid_t child) {
+int reap(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return status;
 }
 
-// Starts the child with its standard output and error on a pipe, streams
-// the pipe to the console until the end of the output and reaps the child.
-// Returns 0, or the host error that kept the child from starting.
-int runChild(const std::string& interpreter, const std::vector<char*>& argv,
-             CommandConsole& console, CommandSignals& signals) {
+}  // namespace
+
+ChildEnd runChild(const std::string& program, const std::vector<char*>& argv, ChildOutput& output,
+                  CommandSignals& signals) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {errno, 0};
     // A larger pipe is only faster: where the system refuses, the default
     // size serves.
     (void)::fcntl(ends[0], F_SETPIPE_SZ, static_cast<int>(kOutputChunk));
     OwnedFd inputEnd(aboveStandardStreams(ends[0]));
     const int inputError = errno;
     OwnedFd outputEnd(aboveStandardStreams(ends[1]));
-    if (inputEnd.get() < 0) return inputError;
-    if (outputEnd.get() < 0) return errno;
+    if (inputEnd.get() < 0) return {inputError, 0};
+    if (outputEnd.get() < 0) return {errno, 0};
 
     pid_t child = -1;
-    const int startError =
-        startChild(interpreter, argv, outputEnd.get(), signals.terminal(), child);
+    const int startError = startChild(program, argv, outputEnd.get(), signals.terminal(), child);
     signals.started(startError == 0 ? child : -1);
     outputEnd.reset();
-    if (startError != 0) return startError;
+    if (startError != 0) return {startError, 0};
     try {
-        streamOutput(inputEnd.get(), console);
+        streamOutput(inputEnd.get(), output);
     } catch (...) {
         // With the pipe closed, the child's next write fails and it ends.
         inputEnd.reset();
@@ -177,71 +162,9 @@ int runChild(const std::string& interpreter, const std::vector<char*>& argv,
         throw;
     }
     inputEnd.reset();
-    reap(child);
+    const int status = reap(child);
     signals.ended();
-    return 0;
-}
-
-}  // namespace
-
-std::string interpreterPath(const char* const* environment, const std::string& defaultInterpreter) {
-    if (environment != nullptr) {
-        for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-            const std::string_view text(*entry);
-            if (text.starts_with(kComspec)) return std::string(text.substr(kComspec.size()));
-        }
-    }
-    return defaultInterpreter;
-}
-
-std::string interpreterFor(const std::string& programFolder) {
-    if (programFolder.empty()) return {};
-    const std::string beside = programFolder + "/" + std::string(kInterpreterName);
-    if (::access(beside.c_str(), X_OK) == 0) return beside;
-    // The folder above the program's, as a path of its own ("/usr" for
-    // "/usr/bin").
-    std::string above = programFolder;
-    while (above.size() > 1 && above.back() == '/') above.pop_back();
-    const std::size_t slash = above.rfind('/');
-    above.resize(slash == std::string::npos ? 0 : slash);
-    const std::string installed = above + "/" + std::string(kInstalledInterpreterFolder) + "/" +
-                                  std::string(kInterpreterName);
-    if (::access(installed.c_str(), X_OK) == 0) return installed;
-    return beside;
-}
-
-std::string defaultInterpreter() {
-    // Without our own folder there is nothing to start: the empty path makes
-    // the start fail like a missing interpreter.
-    return interpreterFor(programFolder());
-}
-
-void runCommand(std::string_view commandText, CommandConsole& console,
-                const std::string& interpreter) {
-    std::vector<std::string> words = commandArguments(commandText);
-    std::string program = interpreter;
-    std::vector<char*> argv{program.data()};
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    int startError = 0;
-    {
-        CommandSignals signals;
-        console.releaseScreen();
-        try {
-            startError = runChild(interpreter, argv, console, signals);
-        } catch (...) {
-            // The console gave up on the output; the child has been reaped.
-            // The screen is taken back before the console's failure goes on.
-            try {
-                console.reclaimScreen();
-            } catch (...) {
-            }
-            throw;
-        }
-    }
-    console.reclaimScreen();
-    if (startError != 0) raiseStartFailure(startError);
+    return {0, status};
 }
 
 }  // namespace karvelo

@@ -1,0 +1,46 @@
+// A child process whose standard output and standard error go into a pipe
+// that is read, piece by piece, while the child runs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "os/command_signals.h"
+
+namespace karvelo {
+
+// Where a running child's output goes.
+class ChildOutput {
+public:
+    virtual ~ChildOutput() = default;
+    // A piece of the child's output, in the order written.
+    virtual void output(std::span<const std::uint8_t> bytes) = 0;
+    // How long the output may pause before paused() is called, in
+    // milliseconds; -1 waits for more output alone. Asked before each wait.
+    virtual int pauseLimit() { return -1; }
+    // The output paused for pauseLimit() milliseconds.
+    virtual void paused() {}
+};
+
+// How a child ended.
+struct ChildEnd {
+    // The host error that kept the child from starting; 0 when it ran.
+    int startError = 0;
+    // Its wait status (waitpid), when it ran.
+    int waitStatus = 0;
+};
+
+// Starts `program` with `argv` (null-terminated, argv[0] the program's name)
+// and the environment inherited, standard input inherited and standard
+// output and error on a pipe; the signals the program catches are at their
+// defaults in the child, which runs in a process group of its own that takes
+// the foreground of `signals.terminal()` (unless -1). Hands all the output
+// to `output` until the last writer has closed the pipe, then reaps the
+// child. When `output` throws, the pipe is closed, the child reaped and the
+// exception goes on.
+ChildEnd runChild(const std::string& program, const std::vector<char*>& argv, ChildOutput& output,
+                  CommandSignals& signals);
+
+}  // namespace karvelo
