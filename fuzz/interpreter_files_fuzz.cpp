@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "os/file_services.h"
 #include "interpreter/builtins.h"
 #include "interpreter/command_text.h"
+#include "os/file_services.h"
 
 namespace {
 
@@ -81,6 +81,13 @@ public:
         files[path].clear();
         return add({path, false, karvelo::FileAccess::WriteOnly});
     }
+    // The interpreter makes no new files by these calls.
+    karvelo::HostResult createNew(const std::string&, std::uint32_t) override {
+        return {-1, ENOSYS};
+    }
+    int setPermissions(int, std::uint32_t) override { return ENOSYS; }
+    int rename(const std::string&, const std::string&) override { return ENOSYS; }
+    int remove(const std::string&) override { return ENOSYS; }
     int seek(int handle, std::int64_t offset) override {
         if (int e = fault(kSeek)) return e;
         if (!handles_.count(handle)) return EBADF;

@@ -42,6 +42,8 @@ struct FileStatus {
     FileKind kind = FileKind::Other;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint32_t permissions = 0;  // the mode's permission bits (07777)
+    std::int64_t size = 0;
     bool ok() const { return error == 0; }
     bool sameFile(const FileStatus& other) const {
         return device == other.device && inode == other.inode;
@@ -61,6 +63,10 @@ public:
     // Creates the file empty with normal permissions (truncating one that
     // exists) and returns a handle open for writing.
     virtual HostResult create(const std::string& path) = 0;
+    // Creates a new file, for reading and writing, with `permissions` (less
+    // the process's umask); EEXIST when the name is taken, by a file or a
+    // link, so that nothing that exists is ever opened this way.
+    virtual HostResult createNew(const std::string& path, std::uint32_t permissions) = 0;
     // Closes a handle. Linux releases it even when the close fails, so a
     // close is never retried; an interrupted close (EINTR) has closed the
     // file with its data written, and is success.
@@ -87,6 +93,13 @@ public:
     virtual FileStatus status(int handle) = 0;
     // The status of the file a path names, links followed.
     virtual FileStatus pathStatus(const std::string& path) = 0;
+    // Sets the permission bits of an open file.
+    virtual int setPermissions(int handle, std::uint32_t permissions) = 0;
+    // Gives the file named `from` the name `to` in one step, replacing what
+    // `to` named: anyone who opens `to` finds the old file or the new one.
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+    // Removes a name (never a folder).
+    virtual int remove(const std::string& path) = 0;
     // The current folder, or nothing when it cannot be read.
     virtual std::optional<std::string> currentDirectory() = 0;
 

@@ -42,6 +42,8 @@ FileStatus statusOf(const struct stat& info) {
     }
     status.device = info.st_dev;
     status.inode = info.st_ino;
+    status.permissions = info.st_mode & 07777;
+    status.size = info.st_size;
     return status;
 }
 
@@ -63,6 +65,14 @@ public:
     HostResult create(const std::string& path) override {
         const int fd = retried([&] {
             return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        });
+        return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
+    }
+
+    HostResult createNew(const std::string& path, std::uint32_t permissions) override {
+        const int fd = retried([&] {
+            return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                          static_cast<mode_t>(permissions));
         });
         return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
     }
@@ -111,6 +121,18 @@ public:
         if (::stat(path.c_str(), &info) != 0) return {.error = errno};
         return statusOf(info);
     }
+
+    int setPermissions(int handle, std::uint32_t permissions) override {
+        return retried([&] { return ::fchmod(handle, static_cast<mode_t>(permissions)); }) < 0
+                   ? errno
+                   : 0;
+    }
+
+    int rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
+    }
+
+    int remove(const std::string& path) override { return ::unlink(path.c_str()) < 0 ? errno : 0; }
 
     std::optional<std::string> currentDirectory() override {
         std::string buffer(PATH_MAX, '\0');

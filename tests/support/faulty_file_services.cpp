@@ -32,6 +32,11 @@ HostResult FaultyFileServices::create(const std::string& path) {
     return real_->create(path);
 }
 
+HostResult FaultyFileServices::createNew(const std::string& path, std::uint32_t permissions) {
+    if (const Fault* fault = failing(Call::CreateNew)) return {-1, fault->errnum};
+    return real_->createNew(path, permissions);
+}
+
 int FaultyFileServices::closeHandle(int handle) {
     if (const Fault* fault = failing(Call::Close)) {
         ::close(handle);  // a refused close still releases the descriptor on Linux
@@ -78,6 +83,21 @@ FileStatus FaultyFileServices::status(int handle) {
 FileStatus FaultyFileServices::pathStatus(const std::string& path) {
     if (const Fault* fault = failing(Call::PathStatus)) return {.error = fault->errnum};
     return real_->pathStatus(path);
+}
+
+int FaultyFileServices::setPermissions(int handle, std::uint32_t permissions) {
+    if (const Fault* fault = failing(Call::SetPermissions)) return fault->errnum;
+    return real_->setPermissions(handle, permissions);
+}
+
+int FaultyFileServices::rename(const std::string& from, const std::string& to) {
+    if (const Fault* fault = failing(Call::Rename)) return fault->errnum;
+    return real_->rename(from, to);
+}
+
+int FaultyFileServices::remove(const std::string& path) {
+    if (const Fault* fault = failing(Call::Remove)) return fault->errnum;
+    return real_->remove(path);
 }
 
 std::optional<std::string> FaultyFileServices::currentDirectory() {

@@ -28,8 +28,12 @@ enum class Call : std::uint8_t {
     Status,
     PathStatus,
     CurrentDirectory,
+    CreateNew,
+    SetPermissions,
+    Rename,
+    Remove,
 };
-inline constexpr std::size_t kCallKinds = 11;
+inline constexpr std::size_t kCallKinds = 15;
 
 struct Fault {
     Call call;
@@ -46,6 +50,7 @@ public:
 
     HostResult open(const std::string& path, FileAccess access, OpenOptions options) override;
     HostResult create(const std::string& path) override;
+    HostResult createNew(const std::string& path, std::uint32_t permissions) override;
     int seek(int handle, std::int64_t offset) override;
     HostResult write(int handle, std::span<const std::uint8_t> bytes) override;
     HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override;
@@ -53,6 +58,9 @@ public:
     int truncate(int handle, std::int64_t length) override;
     FileStatus status(int handle) override;
     FileStatus pathStatus(const std::string& path) override;
+    int setPermissions(int handle, std::uint32_t permissions) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int remove(const std::string& path) override;
     std::optional<std::string> currentDirectory() override;
 
 protected:
