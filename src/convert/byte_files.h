@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "os/file_services.h"
 #include "dos/host_errors.h"
+#include "os/file_services.h"
 
 namespace karvelo {
 

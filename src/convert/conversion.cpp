@@ -148,7 +148,8 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.output.screen().clearScreen();
     run.runtime.armErrorTrap(std::move(trap));
     run.concerned = files.picture;
-    const FileStatus picture = requireReadable(run.files.host(), readablePath(run.files.host(), files.picture));
+    const FileStatus picture =
+        requireReadable(run.files.host(), readablePath(run.files.host(), files.picture));
     const TemplateBoard templateBoard = findTemplate(run, files.templateBoard);
     run.concerned = files.board;
     refuseSameFile(run.files.host(), files.board, picture, templateBoard.identity);

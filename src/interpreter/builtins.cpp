@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "os/descriptors.h"
 #include "dos/dos_names.h"
+#include "os/descriptors.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {

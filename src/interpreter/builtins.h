@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "os/file_services.h"
 #include "interpreter/command_text.h"
+#include "os/file_services.h"
 
 namespace karvelo {
 

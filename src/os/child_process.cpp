@@ -120,8 +120,7 @@ void streamOutput(int inputEnd, ChildOutput& output) {
         const ssize_t got = ::read(inputEnd, buffer.get(), kOutputChunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
-        output.output(
-            std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
+        output.output(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
     }
 }
 
