@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/console_driver.h"
 #include "console/text_screen.h"
 
 namespace karvelo::testing {
@@ -23,6 +24,9 @@ public:
     void writeCooked(std::span<const std::uint8_t> bytes);
     void writeDirect(std::span<const std::uint8_t> bytes);
     std::uint8_t attribute() const;
+    // As ConsoleDriver::setScrolledRows and setLineFeedReturns.
+    void setScrolledRows(ScrolledRows* rows);
+    void setLineFeedReturns(bool on);
 
 private:
     struct State;
