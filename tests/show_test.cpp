@@ -188,18 +188,91 @@ TEST_F(ShowProgram, PictureIntoAPipeAsTheDisplayCommandDrawsIt) {
     EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u2500" + std::string(66, ' ') + "edge!");
     EXPECT_EQ(shown.output.find("hidden"), std::string::npos);
 
-    // A picture that leaves the cursor on row 25 scrolls rows 1 to 24 once,
-    // as after the display command.
+    // The drawn picture, as it was before the screen is taken back: a
+    // picture that leaves the cursor on row 25 is shown as it left it.
     std::string tall;
     for (int row = 1; row <= 25; ++row)
         tall += "line " + std::to_string(row) + (row < 25 ? "\r\n" : "");
     writeText(dir_.file("tall.txt"), tall);
     const std::vector<std::string> tallRows = plainRows(run({"--show", "tall.txt"}).output);
     ASSERT_EQ(tallRows.size(), 25u);
-    EXPECT_EQ(tallRows[0], "line 2");
-    EXPECT_EQ(tallRows[22], "line 24");
-    EXPECT_EQ(tallRows[23], "");
+    EXPECT_EQ(tallRows[0], "line 1");
     EXPECT_EQ(tallRows[24], "line 25");
+}
+
+// Into a pipe every row of the drawn picture, the rows that scrolled off
+// the screen first, each in its colours.
+TEST_F(ShowProgram, EveryRowOfATallPictureIntoAPipe) {
+    std::string text;
+    for (int row = 1; row <= 300; ++row) {
+        text += "\x1b[3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\r\n";
+    }
+    writeText(dir_.file("tall.ans"), text + "\x1b[0mend");
+    const ProgramResult shown = run({"--show", "tall.ans"});
+    EXPECT_EQ(shown.exitStatus, 0) << shown.errors;
+    const std::vector<std::string> rows = plainRows(shown.output);
+    ASSERT_EQ(rows.size(), 301u);
+    for (int row = 1; row <= 300; ++row) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(row - 1)], "row " + std::to_string(row));
+    }
+    EXPECT_EQ(rows[300], "end");
+    // Row 3 drawn in ESC[33m (PC brown), shown as ANSI 33 again; row 300 in
+    // ESC[34m, PC blue, ANSI 34.
+    EXPECT_NE(shown.output.find("\x1b[0;33;40mrow 3\x1b[0m\n"), std::string::npos);
+    EXPECT_NE(shown.output.find("\x1b[0;34;40mrow 300\x1b[0m\n"), std::string::npos);
+
+    // --lf: a text written on Linux is drawn as its lines.
+    writeText(dir_.file("linux.txt"), "one\ntwo\nthree");
+    EXPECT_EQ(plainRows(run({"--show", "linux.txt", "--lf"}).output)[1], "two");
+    EXPECT_EQ(plainRows(run({"--show", "linux.txt"}).output)[1], "   two");
+
+    // A window past the picture is told after the rows, with status 1.
+    const ProgramResult past = run({"--show", "tall.ans", "--top", "278"});
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_EQ(past.errors, "karvelo: tall.ans: the picture is 301 rows high; --top can be 1 to 277\n");
+    EXPECT_EQ(run({"--show", "tall.ans", "--top", "277", "--left", "21"}).exitStatus, 0);
+}
+
+// Colour sequences into a pipe unless NO_COLOR is set or --color=never;
+// --color=always wins over NO_COLOR.
+TEST_F(ShowProgram, ColoursFollowTheConvention) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* noColor;
+        bool colours;
+    };
+    const Case cases[] = {
+        {{}, nullptr, true},
+        {{}, "1", false},
+        {{}, "", true},
+        {{"--color=never"}, nullptr, false},
+        {{"--color=always"}, "1", true},
+        {{"--color"}, "1", true},
+        {{"--color=auto"}, "yes", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* file : {"pic.ans", "pic.brd"}) {
+            if (std::string(file) == "pic.brd" && !std::filesystem::exists(dir_.file(file))) {
+                ASSERT_EQ(run({"pic.ans", "pic.brd"}).exitStatus, 0);
+            }
+            ProgramRun show;
+            show.arguments = {KARVELO_BINARY, "--show", file};
+            show.arguments.insert(show.arguments.end(), c.options.begin(), c.options.end());
+            show.folder = dir_.path().string();
+            show.separateErrors = true;
+            if (c.noColor != nullptr) {
+                show.setEnvironment = {{"NO_COLOR", c.noColor}};
+            } else {
+                show.unsetEnvironment = {"NO_COLOR"};
+            }
+            const ProgramResult shown = testing::runProgram(show);
+            SCOPED_TRACE(std::string(file) + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)") +
+                         (c.options.empty() ? "" : " " + c.options[0]));
+            EXPECT_EQ(shown.exitStatus, 0) << shown.errors;
+            EXPECT_EQ(shown.output.find('\x1b') != std::string::npos, c.colours);
+            EXPECT_EQ(plainRows(shown.output)[0].substr(0, 12), "\u2588\u2593\u2592\u2591");
+        }
+    }
 }
 
 TEST_F(ShowProgram, FilesThatCannotBeShown) {

@@ -3,29 +3,45 @@
 // and version texts.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "convert/board_window.h"
 #include "convert/conversion.h"
 
 namespace karvelo {
 
 enum class Action : std::uint8_t { Dialogue, Convert, Show, Help, Version, UsageError };
 
+// --color=WHEN: colour sequences in the text form of --show.
+enum class ColourWhen : std::uint8_t { Auto, Always, Never };
+
+struct ShowRequest {
+    std::string file;
+    PictureChoice choice;
+    ColourWhen colour = ColourWhen::Auto;
+};
+
 struct Arguments {
     Action action = Action::Dialogue;
-    ConversionFiles files;  // Convert
-    std::string showFile;   // Show
+    ConversionFiles files;  // Convert, with the choice of --top, --left, --lf
+    ShowRequest show;       // Show
     std::string problem;    // UsageError: what is wrong, for the user
 };
 
 // Reads the arguments after the program's name, in order: "--help" and
-// "--version" as soon as they are met; "--template FILE" (or
-// "--template=FILE") and "--show FILE"; "--" ends the options; any other
-// word beginning with '-' (but "-" itself) is an unknown option. Exactly two
-// operands (picture, board) convert; "--show" takes no operands and no
-// template; "--template" needs the two operands.
+// "--version" as soon as they are met; the options of the table in
+// arguments.cpp, each at most once, its value as the next word or after '='
+// ("--top 40", "--top=40"); "--" ends the options; any other word beginning
+// with '-' (but "-" itself) is an unknown option. Exactly two operands
+// (picture, board) convert; "--show FILE" takes no operands. Each option goes
+// with the forms its table entry names, and is a usage error with any other:
+// --template with a conversion; --top, --left and --lf with a conversion or
+// with --show of a picture; --color with --show. ROW is a number from 1 up,
+// COLUMN one from 1 to 21 (whether ROW lies on the picture is known only
+// once it is drawn).
 Arguments parseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help, and the short usage that follows a usage error's line
@@ -36,9 +52,16 @@ extern const std::string_view kShortUsage;
 // Everything a usage error prints on standard error.
 std::string usageErrorText(std::string_view problem);
 
+// Whether the text form of --show carries colour sequences: always, never,
+// or (auto) when the program would use them anyway and NO_COLOR is not set
+// to a non-empty value.
+bool showsColours(ColourWhen when, bool otherwise, const char* noColor);
+
 // Exit statuses of the command-line forms.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// Ended by Ctrl-C (128 + SIGINT): the program then ends by that signal.
+inline constexpr int kExitInterrupted = 130;
 
 }  // namespace karvelo

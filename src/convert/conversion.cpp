@@ -77,9 +77,70 @@ void refuseSameFile(FileServices& host, std::string_view board, const FileStatus
 
 // Runs a command; the file concerned is the one named in it when the text is
 // too long for a command, else the interpreter, which is all that can fail.
-void runStep(Conversion& run, const std::string& commandText, std::string_view named) {
+void runStep(Conversion& run, const std::string& commandText, std::string_view named,
+             CommandConsole& console) {
     run.concerned = commandText.size() > kMaxCommandText ? std::string(named) : run.interpreter;
-    runCommand(commandText, run.commands, run.interpreter);
+    runCommand(commandText, console, run.interpreter);
+}
+
+void runStep(Conversion& run, const std::string& commandText, std::string_view named) {
+    runStep(run, commandText, named, run.commands);
+}
+
+// The display command's console when the drawn picture is asked for: the
+// run's own, with the picture's rows handed to `rows` as the driver scrolls
+// them off, and the last screen's before the screen is taken back.
+class DrawingConsole final : public CommandConsole {
+public:
+    DrawingConsole(Conversion& run, PictureRows& rows, bool lineFeedReturns)
+        : run_(run), drawing_(run.driver, run.output.screen(), rows, lineFeedReturns) {}
+
+    void releaseScreen() override { run_.commands.releaseScreen(); }
+    void commandOutput(std::span<const std::uint8_t> bytes) override {
+        run_.commands.commandOutput(bytes);
+    }
+    int outputPauseLimit() override { return run_.commands.outputPauseLimit(); }
+    void outputPaused() override { run_.commands.outputPaused(); }
+    void reclaimScreen() override {
+        if (!picture_) picture_ = drawing_.finish();
+        run_.commands.reclaimScreen();
+    }
+    // The picture as drawn, once the command has ended.
+    const std::optional<DrawnPicture>& picture() const { return picture_; }
+
+private:
+    Conversion& run_;
+    PictureDrawing drawing_;
+    std::optional<DrawnPicture> picture_;
+};
+
+// Where the board is read from: a screen and its first column.
+struct BoardArea {
+    const TextScreen& screen;
+    int left;
+};
+
+// The display command. With --top the rows of the chosen window are kept as
+// the picture is drawn and the board is read from them; a window past the
+// picture's last row ends the run here, before the board is touched.
+// Without it the board is read from the screen the picture leaves, as in the
+// dialogue, from the column chosen.
+BoardArea drawPicture(Conversion& run, const ConversionFiles& files, WindowRows& window) {
+    const PictureChoice& choice = files.choice;
+    if (!choice.top && !choice.lineFeedReturns) {
+        runStep(run, displayCommand(files.picture), files.picture);
+        return {run.output.screen(), choice.left};
+    }
+    DrawingConsole console(run, window, choice.lineFeedReturns);
+    runStep(run, displayCommand(files.picture), files.picture, console);
+    if (!choice.top) return {run.output.screen(), choice.left};
+    const std::int64_t height = console.picture() ? console.picture()->height : 0;
+    if (const std::optional<std::string> problem = windowProblem(choice, height)) {
+        run.concerned = files.picture;
+        run.problem = *problem;
+        raiseError(code::kIllegalFunctionCall);
+    }
+    return {window.screen(), choice.left};
 }
 
 }  // namespace
@@ -154,14 +215,15 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.concerned = files.board;
     refuseSameFile(run.files.host(), files.board, picture, templateBoard.identity);
 
-    runStep(run, displayCommand(files.picture), files.picture);
+    WindowRows window(files.choice.top.value_or(1));
+    const BoardArea area = drawPicture(run, files, window);
     // The file concerned by a copy command too long to run is the board,
     // unless the board's name alone would fit.
     const bool boardTooLong = copyCommand(files.board).size() > kMaxCommandText;
     runStep(run, copyCommand(files.board, templateBoard.argument),
             boardTooLong ? files.board : templateBoard.name);
     run.concerned = files.board;
-    writeTileData(run.files, run.output.screen(), files.board);
+    writeTileData(run.files, area.screen, files.board, area.left);
     run.files.closeAll();
 }
 

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "console/console_driver.h"
 #include "console/console_output.h"
 #include "console/line_input.h"
+#include "convert/board_window.h"
 #include "convert/byte_files.h"
 #include "dos/command_execution.h"
 #include "runtime/runtime.h"
@@ -23,6 +25,8 @@ struct Conversion {
     ByteFiles& files;
     Runtime& runtime;
     CommandConsole& commands;
+    // The console driver that draws the commands' output on the screen.
+    ConsoleDriver& driver;
     std::string interpreter;
     // The template board installed with the program, used when the current
     // folder holds no out.brd; empty when there is none to look for.
@@ -30,14 +34,20 @@ struct Conversion {
     // The file that the step in progress works on: the picture, the
     // template, the board, or the interpreter while it is being started.
     std::string concerned;
+    // What went wrong when no error code's text says it (a window past the
+    // picture's last row), for the command-line form's line; empty
+    // otherwise.
+    std::string problem;
 };
 
 // The files of one conversion. Without a template named, it is out.brd in
-// the current folder, else the installed one.
+// the current folder, else the installed one. The choice of the window and
+// of the line feeds is the command-line form's; the dialogue's is none.
 struct ConversionFiles {
     std::string picture;
     std::string board;
     std::optional<std::string> templateBoard;
+    PictureChoice choice{};
 };
 
 // Runs the dialogue and the steps of a conversion and ends the program on
@@ -57,8 +67,12 @@ struct ConversionFiles {
 // missing, 76 when its folder is, 75 for a folder or a device, and the other
 // codes of opening a file); the template is looked up (53 when there is
 // none); a board that is the same file as the picture or the template is
-// refused with 55 before anything is written; then the two commands, the
-// tile data and the close of all files.
+// refused with 55 before anything is written; then the display command,
+// which draws the picture; a chosen window past the picture's last row is
+// refused with 5 ("Illegal function call", as for a cell off the screen),
+// `problem` saying why, before the board is touched; then the copy
+// command, the tile data (from the screen the picture leaves, or from the
+// chosen window) and the close of all files.
 void convertFiles(Conversion& run, const ConversionFiles& files, std::function<void()> trap);
 
 // The start-up screen (corner mark, banner, notice, an empty line) and the

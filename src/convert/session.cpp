@@ -89,10 +89,13 @@ void runSession(SessionPorts& ports) {
     // The command-line form's one line for a failure, with the file that
     // the failing step worked on; it makes the exit status 1.
     const std::string* concerned = nullptr;
+    const std::string* problem = nullptr;
     bool failed = false;
     const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
         failed = true;
-        ports.writeStandardError(failureLine(name, errorCode));
+        ports.writeStandardError(problem != nullptr && !problem->empty()
+                                     ? failureLine(name, *problem)
+                                     : failureLine(name, errorCode));
     };
 
     EndHooks hooks;
@@ -147,10 +150,13 @@ void runSession(SessionPorts& ports) {
                           files,
                           runtime,
                           commands,
+                          driver,
                           interpreterPath(ports.environment, ports.defaultInterpreter),
                           ports.installedTemplate,
+                          {},
                           {}};
     concerned = &conversion.concerned;
+    problem = &conversion.problem;
     if (dialogue) runConversion(conversion);
     runFileConversion(conversion, *ports.fileArguments, reportFailure);
 }

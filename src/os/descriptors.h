@@ -12,6 +12,14 @@ public:
     explicit OwnedFd(int fd = -1) : fd_(fd) {}
     OwnedFd(const OwnedFd&) = delete;
     OwnedFd& operator=(const OwnedFd&) = delete;
+    OwnedFd(OwnedFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    OwnedFd& operator=(OwnedFd&& other) noexcept {
+        if (this != &other) {
+            reset(other.fd_);
+            other.fd_ = -1;
+        }
+        return *this;
+    }
     ~OwnedFd() { reset(); }
 
     int get() const { return fd_; }
@@ -28,5 +36,13 @@ private:
 // Writes all of `bytes`, going on after interruptions and partial writes;
 // false when the host refused a write.
 bool writeAll(int fd, std::string_view bytes);
+
+// A descriptor to read the keys of the terminal that `terminalFd` writes
+// to: `inputFd` when it is that terminal, else the controlling terminal
+// (/dev/tty) opened for reading when it is that terminal. Nothing (an
+// OwnedFd holding -1, with `inputFd` not taken) when neither is: the
+// terminal then gives no keys to this program. `reading` is set to the
+// descriptor to read from (`inputFd` itself, or the one returned).
+OwnedFd terminalKeys(int inputFd, int terminalFd, int& reading);
 
 }  // namespace karvelo

@@ -142,6 +142,8 @@ struct TerminalFrontEnd::State {
     int restoreColumn = -1;
 
     TextScreen* shown = nullptr;
+    // A view is on the terminal rather than the screen.
+    bool viewing = false;
     ScreenView view;
     bool fullRedraw = true;
     bool drewOnce = false;
@@ -169,10 +171,13 @@ struct TerminalFrontEnd::State {
 
     void draw(TextScreen& screen);
     void drawRows(TextScreen& screen);
+    void setCell(cchar_t& shownCell, const ScreenCell& cell, attr_t extra) const;
+    void drawViewLine(int line, const ViewLine& shownLine);
     void placeCursor(const DisplayCursor& cursor);
     void soundBells(const TextScreen& screen);
     void prepareRestoreBytes(const DisplayCursor& cursor);
     std::string restoreText(const DisplayCursor& cursor) const;
+    std::string restoreTextAt(int row, int column) const;
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
     void followTerminalSize();
@@ -369,18 +374,39 @@ void TerminalFrontEnd::State::drawRows(TextScreen& screen) {
         const int row = view.top + shownRow;
         if ((dirty & (1u << (row - 1))) == 0) continue;
         for (int shownColumn = 0; shownColumn < view.columns; ++shownColumn) {
-            const ScreenCell& cell = screen.cell(row, view.left + shownColumn);
-            const CellColours colour = cellColours(cell.attribute, colours);
-            attr_t attributes = colour.blink ? A_BLINK : A_NORMAL;
-            if (colour.bold) attributes |= A_BOLD;
-            if (colour.reverse) attributes |= A_REVERSE;
-            const wchar_t text[2] = {glyphs[cell.character], L'\0'};
-            setcchar(&line[static_cast<std::size_t>(shownColumn)], text, attributes, colour.pair,
-                     nullptr);
+            setCell(line[static_cast<std::size_t>(shownColumn)],
+                    screen.cell(row, view.left + shownColumn), A_NORMAL);
         }
         mvwadd_wchnstr(stdscr, shownRow, 0, line.data(), view.columns);
     }
     screen.clearDirtyRows();
+}
+
+// One cell as the terminal shows it, with `extra` attributes of its own.
+void TerminalFrontEnd::State::setCell(cchar_t& shownCell, const ScreenCell& cell,
+                                      attr_t extra) const {
+    const CellColours colour = cellColours(cell.attribute, colours);
+    attr_t attributes = extra | (colour.blink ? A_BLINK : A_NORMAL);
+    if (colour.bold) attributes |= A_BOLD;
+    if (colour.reverse) attributes |= A_REVERSE;
+    const wchar_t text[2] = {glyphs[cell.character], L'\0'};
+    setcchar(&shownCell, text, attributes, colour.pair, nullptr);
+}
+
+// A line of a view onto the terminal's line `line`, clipped to its width,
+// the rest of the line blank.
+void TerminalFrontEnd::State::drawViewLine(int line, const ViewLine& shownLine) {
+    std::array<cchar_t, kScreenColumns> cells{};
+    const int count = std::min({static_cast<int>(shownLine.cells.size()), COLS, kScreenColumns});
+    for (int column = 0; column < count; ++column) {
+        const auto at = static_cast<std::size_t>(column);
+        setCell(cells[at], shownLine.cells[at], shownLine.dim[at] ? A_DIM : A_NORMAL);
+    }
+    if (count > 0) mvwadd_wchnstr(stdscr, line, 0, cells.data(), count);
+    if (count < COLS) {
+        wmove(stdscr, line, count);
+        wclrtoeol(stdscr);
+    }
 }
 
 void TerminalFrontEnd::State::placeCursor(const DisplayCursor& cursor) {
@@ -408,10 +434,15 @@ void TerminalFrontEnd::State::soundBells(const TextScreen& screen) {
 // The attributes reset, the keypad in local mode, the cursor at the display
 // cursor (as the terminal shows it) in its normal shape.
 std::string TerminalFrontEnd::State::restoreText(const DisplayCursor& cursor) const {
+    return restoreTextAt(std::clamp(cursor.row - view.top, 0, view.rows - 1),
+                         std::clamp(cursor.column - view.left, 0, view.columns - 1));
+}
+
+// As restoreText, with the cursor at the terminal's `row` and `column`,
+// from 0.
+std::string TerminalFrontEnd::State::restoreTextAt(int row, int column) const {
     std::string text = sgr0 + keypadLocal;
     if (!cursorAddressing.empty()) {
-        const int row = std::clamp(cursor.row - view.top, 0, view.rows - 1);
-        const int column = std::clamp(cursor.column - view.left, 0, view.columns - 1);
         const char* bytes = tiparm(cursorAddressing.c_str(), row, column);
         if (bytes != nullptr) text += withoutPadding(bytes);
     }
@@ -490,6 +521,32 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int output
     return frontEnd;
 }
 
+bool TerminalFrontEnd::canShowScreen(int outputFd) {
+    if (::isatty(outputFd) == 0 || openFrontEnd.load() != nullptr) return false;
+    // The description is loaded for a screen on /dev/null, as open() loads
+    // it: nothing reaches the terminal.
+    FILE* sink = std::fopen("/dev/null", "we");
+    FILE* source = std::fopen("/dev/null", "re");
+    bool placesCursor = false;
+    if (sink != nullptr && source != nullptr) {
+        SCREEN* probe = nullptr;
+        {
+            SignalsKeptFromCurses keptSignals;
+            const char* name = std::getenv("TERM");
+            if (name != nullptr && *name != '\0') probe = newterm(name, sink, source);
+            if (probe == nullptr) probe = newterm(kFallbackTerminal, sink, source);
+        }
+        if (probe != nullptr) {
+            set_term(probe);
+            placesCursor = !capability("cup").empty();
+            delscreen(probe);
+        }
+    }
+    if (sink != nullptr) std::fclose(sink);
+    if (source != nullptr) std::fclose(source);
+    return placesCursor;
+}
+
 bool TerminalFrontEnd::showsScreen() const {
     return state_->showScreen;
 }
@@ -519,6 +576,7 @@ void TerminalFrontEnd::present(TextScreen& screen, bool urgent) {
     State& s = *state_;
     if (s.finished || s.restoredBySignal != 0) return;
     s.shown = &screen;
+    s.viewing = false;
     if (!s.showScreen) {
         screen.clearDirtyRows();
         s.soundBells(screen);
@@ -561,6 +619,8 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
+            // A view is drawn again by its caller, at the new size.
+            if (s.viewing) return Key{KeyAction::Silent, 0};
             s.resized();
             continue;
         }
@@ -607,6 +667,63 @@ void TerminalFrontEnd::restore(TextScreen& screen) {
         // attributes are reset by hand and the cursor goes to the display
         // cursor, where the shell's prompt is to appear.
         writeAll(s.outputFd, s.restoreText(screen.displayCursor()));
+    }
+    s.setModes(s.startModes);
+    if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
+    s.shutDown();
+}
+
+TerminalSize TerminalFrontEnd::size() {
+    State& s = *state_;
+    if (s.finished || !s.showScreen) return {};
+    s.followTerminalSize();
+    return {LINES, COLS};
+}
+
+void TerminalFrontEnd::presentView(std::span<const ViewLine> lines, std::string_view status) {
+    State& s = *state_;
+    if (s.finished || s.restoredBySignal != 0 || !s.showScreen) return;
+    s.followTerminalSize();
+    s.viewing = true;
+    s.shown = nullptr;
+    const int statusLine = LINES - 1;
+    const int lineCount = LINES > 1 ? statusLine : LINES;
+    for (int line = 0; line < lineCount; ++line) {
+        const auto at = static_cast<std::size_t>(line);
+        s.drawViewLine(line, at < lines.size() ? lines[at] : ViewLine{});
+    }
+    if (LINES > 1) {
+        std::string text(status.substr(0, static_cast<std::size_t>(COLS)));
+        text.resize(static_cast<std::size_t>(COLS), ' ');
+        wattr_set(stdscr, A_REVERSE, 0, nullptr);
+        // The last cell of the last line is left out: writing it would
+        // scroll a terminal that wraps at once.
+        mvwaddnstr(stdscr, statusLine, 0, text.c_str(), COLS - 1);
+        wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    }
+    if (s.cursorVisibility != 0) {
+        curs_set(0);
+        s.cursorVisibility = 0;
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+    // The screen's next drawing draws the whole terminal.
+    s.fullRedraw = true;
+    s.drewOnce = true;
+    s.lastDraw = Clock::now();
+    s.restoreRow = -1;
+    s.restoreBytes.set(s.restoreTextAt(std::max(statusLine, 0), 0));
+}
+
+void TerminalFrontEnd::restoreView() {
+    State& s = *state_;
+    if (s.finished) return;
+    if (s.showScreen && s.restoredBySignal == 0) {
+        wmove(stdscr, std::max(LINES - 1, 0), 0);
+        wclrtoeol(stdscr);
+        wnoutrefresh(stdscr);
+        doupdate();
+        writeAll(s.outputFd, s.restoreTextAt(std::max(LINES - 1, 0), 0));
     }
     s.setModes(s.startModes);
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
