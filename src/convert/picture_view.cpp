@@ -9,12 +9,15 @@ namespace {
 
 constexpr std::uint8_t kNoteAttribute = 0x07;
 
-// The line that stands for rows `first` to `last`, let go.
-std::array<ScreenCell, kScreenColumns> noteLine(std::int64_t first, std::int64_t last) {
+// The line that stands for rows `first` to `last`, let go by a view that
+// keeps `most` rows.
+std::array<ScreenCell, kScreenColumns> noteLine(std::int64_t first, std::int64_t last,
+                                                std::int64_t most) {
     std::array<ScreenCell, kScreenColumns> line{};
-    std::string text = "  ... rows " + std::to_string(first) + " to " + std::to_string(last) +
-                       " are not kept: a view keeps " + std::to_string(kMostKeptRows) +
-                       " rows and the last 25 ...";
+    std::string text = first == last ? "  ... row " + std::to_string(first) + " is not kept"
+                                     : "  ... rows " + std::to_string(first) + " to " +
+                                           std::to_string(last) + " are not kept";
+    text += ": a view keeps " + std::to_string(most) + " rows and the last 25 ...";
     text.resize(std::min<std::size_t>(text.size(), kScreenColumns));
     for (std::size_t i = 0; i < text.size(); ++i) {
         line[i] = {static_cast<std::uint8_t>(text[i]), kNoteAttribute};
@@ -53,15 +56,13 @@ const std::vector<KeptRows::Line>& KeptRows::lines() {
     const auto keptCount = static_cast<std::int64_t>(kept_.size() / kScreenColumns);
     const std::int64_t lastFirst = std::max<std::int64_t>(1, height_ - kScreenRows + 1);
     const std::int64_t keptEnd = keptCount > 0 ? first_ + keptCount : 1;
-    if (keptCount > 0 && first_ > 1) notes_.push_back(noteLine(1, first_ - 1));
-    if (keptEnd < lastFirst) notes_.push_back(noteLine(keptEnd, lastFirst - 1));
+    if (keptCount > 0 && first_ > 1) notes_.push_back(noteLine(1, first_ - 1, most_));
+    if (keptEnd < lastFirst) notes_.push_back(noteLine(keptEnd, lastFirst - 1, most_));
     std::size_t note = 0;
     std::int64_t next = 1;
     auto add = [&](std::int64_t row, const ScreenCell* cells) {
-        if (row > next) {
-            lines_.push_back({next, row - 1, notes_[note++].data()});
-        }
-        lines_.push_back({row, row, cells});
+        if (row > next) lines_.push_back({next, row - 1, notes_[note++].data(), false});
+        lines_.push_back({row, row, cells, true});
         next = row + 1;
     };
     for (std::int64_t i = 0; i < keptCount; ++i) {
@@ -107,7 +108,7 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
         for (int c = 0; c < columns; ++c) {
             const int column = fitted.left_ + c + 1;
             view.dim[static_cast<std::size_t>(c)] =
-                !line.kept() || !window_.holds(line.first, column);
+                !line.kept || !window_.holds(line.first, column);
         }
         shown.push_back(view);
     }

@@ -44,13 +44,13 @@ public:
     explicit KeptRows(std::int64_t first = 1, std::int64_t most = kMostKeptRows);
     void pictureRow(std::int64_t number, PictureRow cells) override;
 
-    // One line of the view: a kept row (first == last), or a run of rows
-    // that were let go, drawn as a line that names them.
+    // One line of the view: a kept row (first and last are that row), or a
+    // run of rows that were let go, drawn as a line that names them.
     struct Line {
         std::int64_t first = 0;
         std::int64_t last = 0;
         const ScreenCell* cells = nullptr;  // 80 cells
-        bool kept() const { return first == last; }
+        bool kept = true;
     };
     // The lines once the picture is drawn, in the order of the rows; the
     // cells hold while this object lives.

@@ -163,7 +163,7 @@ int showPicture(std::string_view name, ShowPorts& ports) {
     // A terminal that cannot be set up gets the kept rows as text.
     std::string text;
     for (const KeptRows::Line& line : kept.lines()) {
-        appendRowText(text, std::span(line.cells, kScreenColumns), ports.colours && line.kept());
+        appendRowText(text, std::span(line.cells, kScreenColumns), ports.colours && line.kept);
     }
     const int error = ports.writeOutput(text);
     return error != 0 ? outputFailure(ports, error) : kExitSuccess;

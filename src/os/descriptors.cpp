@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,9 +53,11 @@ OwnedFd terminalKeys(int inputFd, int terminalFd, int& reading) {
         reading = inputFd;
         return OwnedFd();
     }
+    // /dev/tty is the controlling terminal (its own device number says
+    // nothing of which): the terminal is that one when its session is ours.
+    if (::isatty(terminalFd) == 0 || ::tcgetsid(terminalFd) != ::getsid(0)) return OwnedFd();
     OwnedFd controlling(::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (controlling.get() < 0 || !sameTerminal(controlling.get(), terminalFd)) return OwnedFd();
-    reading = controlling.get();
+    if (controlling.get() >= 0) reading = controlling.get();
     return controlling;
 }
 

@@ -90,6 +90,12 @@ std::string TmuxSession::captureColoured() const {
     return tmux("capture-pane -e -p -t test");
 }
 
+std::string TmuxSession::paneFormat(const std::string& format) const {
+    std::string value = tmux("display-message -p -t test " + quoted(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
 bool TmuxSession::waitFor(const std::string& text, int milliseconds) const {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
