@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -642,6 +644,30 @@ TEST_F(ShowInTmux, KeysFromTheTerminalWhenStandardInputIsNotIt) {
         }
         session.sendKeys("q");
         expectEndedWith("0");
+    }
+}
+
+// A signal from outside while the view is shown gives the terminal back
+// too, and the program ends by it.
+TEST_F(ShowInTmux, ASignalEndsItAndGivesTheTerminalBack) {
+    const std::pair<int, const char*> cases[] = {{SIGINT, "130"}, {SIGTERM, "143"}, {SIGHUP, "129"}};
+    for (const auto& [signal, status] : cases) {
+        SCOPED_TRACE(signal);
+        for (const char* name : {"status", "modes.after", "pid"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
+        testing::TmuxSession session(
+            "cd '" + dir_.path().string() +
+                "' && stty -g > modes.before; sh -c 'echo $$ > pid; exec \"$0\" --show "
+                "hundred.ans' '" +
+                KARVELO_BINARY + "'; echo $? > status; stty -g > modes.after; sleep 120",
+            80, 25);
+        ASSERT_TRUE(session.available());
+        ASSERT_TRUE(session.waitFor(" rows 1-24 of 100")) << session.captureText();
+        ASSERT_TRUE(waitForFile(dir_.file("pid")));
+        ::kill(std::stoi(fileText(dir_.file("pid"))), signal);
+        expectEndedWith(status);
+        EXPECT_EQ(session.paneFormat("#{cursor_flag} #{keypad_cursor_flag}"), "1 0");
     }
 }
 
