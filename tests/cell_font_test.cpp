@@ -37,8 +37,12 @@ TEST(CellFont, GlyphsOfTheVgaCharacterGenerator) {
     const Case cases[] = {
         // Code 0 is a blank, 1 the smiley, 127 the house.
         {CellWidth::Eight, 0x00, {}},
-        {CellWidth::Eight, 0x01, {0, 0, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xBD, 0x99, 0x81, 0x81, 0x7E}},
-        {CellWidth::Eight, 0x41, {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6}},
+        {CellWidth::Eight,
+         0x01,
+         {0, 0, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xBD, 0x99, 0x81, 0x81, 0x7E}},
+        {CellWidth::Eight,
+         0x41,
+         {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6}},
         {CellWidth::Eight, 0x7F, {0, 0, 0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xC6, 0xFE}},
         {CellWidth::Eight,
          0xB0,
@@ -58,7 +62,9 @@ TEST(CellFont, GlyphsOfTheVgaCharacterGenerator) {
           0xFF}},
         {CellWidth::Eight, 0xDF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {CellWidth::Eight, 0xF8, {0, 0x38, 0x6C, 0x6C, 0x38}},
-        {CellWidth::Eight, 0x4D, {0, 0, 0xC6, 0xEE, 0xFE, 0xFE, 0xD6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6}},
+        {CellWidth::Eight,
+         0x4D,
+         {0, 0, 0xC6, 0xEE, 0xFE, 0xFE, 0xD6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6}},
         // In 9-dot cells the character generator draws M wider, its ninth
         // dot left to the hardware (background).
         {CellWidth::Nine, 0x4D, {0, 0, 0xC3, 0xE7, 0xFF, 0xFF, 0xDB, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3}},
@@ -90,12 +96,14 @@ TEST(CellFont, NineDotGlyphsDifferOnlyWhereTheVgaDrawsThemDifferently) {
     ASSERT_TRUE(eight && nine) << "the fonts of fonts-pc are not installed (tools/deps)";
     std::vector<int> differing;
     for (int c = 0; c < 256; ++c) {
-        if (eight->glyphs[static_cast<std::size_t>(c)] != nine->glyphs[static_cast<std::size_t>(c)]) {
+        if (eight->glyphs[static_cast<std::size_t>(c)] !=
+            nine->glyphs[static_cast<std::size_t>(c)]) {
             differing.push_back(c);
         }
     }
-    const std::vector<int> expected = {0x1D, 0x30, 0x4D, 0x54, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x6D, 0x76,
-                                       0x77, 0x78, 0x91, 0x9B, 0x9D, 0x9E, 0xAB, 0xAC, 0xE8, 0xED};
+    const std::vector<int> expected = {0x1D, 0x30, 0x4D, 0x54, 0x56, 0x57, 0x58,
+                                       0x59, 0x5A, 0x6D, 0x76, 0x77, 0x78, 0x91,
+                                       0x9B, 0x9D, 0x9E, 0xAB, 0xAC, 0xE8, 0xED};
     EXPECT_EQ(differing, expected);
 }
 
@@ -111,7 +119,10 @@ TEST(CellFont, FontsThatCannotServeAreRefusedWithAReason) {
     const Case cases[] = {
         {"empty", {}, CellWidth::Eight, "is not a font file"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, CellWidth::Eight, "is not a font file"},
-        {"cut short", {eight.begin(), eight.begin() + 2000}, CellWidth::Eight, "is not a font file"},
+        {"cut short",
+         {eight.begin(), eight.begin() + 2000},
+         CellWidth::Eight,
+         "is not a font file"},
         {"the 8-dot font for 9-dot cells", eight, CellWidth::Nine, "is not a font of 9-dot cells"},
     };
     for (const Case& c : cases) {

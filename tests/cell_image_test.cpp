@@ -16,8 +16,8 @@ namespace karvelo {
 namespace {
 
 using testing::cellMismatch;
-using testing::decodePng;
 using testing::DecodedImage;
+using testing::decodePng;
 
 CellFont madeUpFont(CellWidth width) {
     CellFont font;
@@ -69,7 +69,8 @@ std::vector<ImageCell> tableOfCells() {
         }
     }
     // Every character on each of a few attributes, blink among them.
-    for (const std::uint8_t attribute : std::initializer_list<std::uint8_t>{0x07, 0x1E, 0xCF, 0x70}) {
+    for (const std::uint8_t attribute :
+         std::initializer_list<std::uint8_t>{0x07, 0x1E, 0xCF, 0x70}) {
         for (const std::uint8_t c : characters) cells.push_back({c, attribute, false});
     }
     while (cells.size() % 32 != 0) cells.push_back({});
@@ -98,17 +99,20 @@ TEST(CellImage, BlinkDimmingAndTheNinthDot) {
     font.glyphs[0xC4][0] = 0xFF;  // a line across the top row
     font.glyphs['-'][0] = 0xFF;
     font.glyphs[0xE0][0] = 0xFF;  // just past the line-drawing characters
+    font.glyphs[0xBF][0] = 0xFF;  // just before them
+    font.glyphs[0xC0][0] = 0xFF;  // their first and last
+    font.glyphs[0xDF][0] = 0xFF;
     const std::vector<ImageCell> cells = {
         {0xC4, 0x9E, false},  // blinking yellow on blue: drawn, background 1
-        {'-', 0x9E, false},
-        {0xE0, 0x9E, false},
-        {0xC4, 0xFC, true},  // blinking light red on white is on light grey, halved
+        {'-', 0x9E, false},  {0xE0, 0x9E, false}, {0xBF, 0x9E, false}, {0xC0, 0x9E, false},
+        {0xDF, 0x9E, false}, {0xC4, 0xFC, true},  // blinking light red on white is on light grey,
+                                                  // halved
     };
-    const Written written = write(font, cells, 4);
+    const Written written = write(font, cells, 7);
     ASSERT_TRUE(written.status.ok());
     const std::optional<DecodedImage> image = decodePng(written.bytes);
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->width, 36);
+    ASSERT_EQ(image->width, 63);
     const Rgb yellow{0xFF, 0xFF, 0x55}, blue{0x00, 0x00, 0xAA};
     EXPECT_EQ(image->at(0, 0), yellow);
     EXPECT_EQ(image->at(7, 0), yellow);
@@ -118,23 +122,29 @@ TEST(CellImage, BlinkDimmingAndTheNinthDot) {
     EXPECT_EQ(image->at(9 + 7, 0), yellow);
     EXPECT_EQ(image->at(9 + 8, 0), blue) << "'-' has a background ninth dot";
     EXPECT_EQ(image->at(18 + 8, 0), blue) << "E0h is not a line-drawing character";
-    EXPECT_EQ(image->at(27, 0), (Rgb{0x7F, 0x2A, 0x2A}));
-    EXPECT_EQ(image->at(27 + 8, 0), (Rgb{0x7F, 0x2A, 0x2A}));
-    EXPECT_EQ(image->at(27, 1), (Rgb{0x55, 0x55, 0x55}));
+    EXPECT_EQ(image->at(27 + 8, 0), blue) << "BFh is not a line-drawing character";
+    EXPECT_EQ(image->at(36 + 8, 0), yellow) << "C0h repeats its eighth dot";
+    EXPECT_EQ(image->at(45 + 8, 0), yellow) << "DFh repeats its eighth dot";
+    EXPECT_EQ(image->at(54, 0), (Rgb{0x7F, 0x2A, 0x2A}));
+    EXPECT_EQ(image->at(54 + 8, 0), (Rgb{0x7F, 0x2A, 0x2A}));
+    EXPECT_EQ(image->at(54, 1), (Rgb{0x55, 0x55, 0x55}));
 }
 
 TEST(CellImage, TheSinksFailureEndsTheImage) {
     const CellFont font = madeUpFont(CellWidth::Eight);
     std::vector<ImageCell> cells;
     for (int i = 0; i < 80 * 400; ++i) {
-        cells.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13), false});
+        cells.push_back(
+            {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13), false});
     }
     for (const int failing : {1, 2}) {
         int calls = 0;
         int callsAfterFailure = 0;
         const ImageStatus status = writeCellImage(
             font, 80, 400,
-            [&](int row) { return std::span(cells).subspan(static_cast<std::size_t>(row) * 80, 80); },
+            [&](int row) {
+                return std::span(cells).subspan(static_cast<std::size_t>(row) * 80, 80);
+            },
             [&](std::span<const std::uint8_t>) {
                 ++calls;
                 if (calls > failing) ++callsAfterFailure;
@@ -160,7 +170,8 @@ TEST(CellImage, RowsAreEncodedAsTheyAreDrawn) {
             lastRowAsked = index;
             for (int i = 0; i < 80; ++i) {
                 row[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(index * 31 + i * 7),
-                                                    static_cast<std::uint8_t>(index + i * 13), false};
+                                                    static_cast<std::uint8_t>(index + i * 13),
+                                                    false};
             }
             return std::span<const ImageCell>(row);
         },

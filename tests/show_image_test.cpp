@@ -6,10 +6,9 @@
 #include "convert/show_image.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -25,8 +24,8 @@ namespace {
 
 using testing::Call;
 using testing::cellMismatch;
-using testing::decodePng;
 using testing::DecodedImage;
+using testing::decodePng;
 using testing::Fault;
 using testing::FaultyFileServices;
 using testing::ProgramResult;
@@ -67,8 +66,8 @@ std::vector<ImageCell> imageCells(const TextScreen& screen, int columns,
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const ScreenCell& cell = screen.cell(row, column);
-            cells.push_back({cell.character, cell.attribute,
-                             dimOutside && !dimOutside->contains(row, column)});
+            cells.push_back(
+                {cell.character, cell.attribute, dimOutside && !dimOutside->contains(row, column)});
         }
     }
     return cells;
@@ -228,7 +227,9 @@ TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
          {"--png", "no/such/folder/x.png", "table.brd"},
          "karvelo: no/such/folder/x.png: No such file or directory\n"},
         {"a folder", {"--png", "folder.png", "table.brd"}, "karvelo: folder.png: Is a directory\n"},
-        {"a missing file", {"--png", "kept.png", "nothere.ans"}, "karvelo: nothere.ans: File not found\n"},
+        {"a missing file",
+         {"--png", "kept.png", "nothere.ans"},
+         "karvelo: nothere.ans: File not found\n"},
         {"a board too short",
          {"--png", "kept.png", "short.brd"},
          "karvelo: short.brd: too short to hold a board's tiles\n"},
@@ -354,8 +355,7 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
         EXPECT_EQ(run(host, errors), 1) << c.message;
         EXPECT_EQ(errors, "karvelo: " + file("kept.png") + ": " + c.message + "\n");
         EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.message;
-        EXPECT_EQ(testing::fileNames(dir_.path()),
-                  (std::set<std::string>{"kept.png", "table.brd"}))
+        EXPECT_EQ(testing::fileNames(dir_.path()), (std::set<std::string>{"kept.png", "table.brd"}))
             << c.message;
     }
 }

@@ -42,11 +42,12 @@ std::optional<CellFont> installedFont(CellWidth width) {
 }
 
 Rgb cellDot(const CellFont& font, const ImageCell& cell, int x, int y) {
-    const int dot = x < 8 ? x : ninthDotRepeats(cell.character) ? 7 : -1;
+    const bool lineDrawing = cell.character >= 0xC0 && cell.character <= 0xDF;
+    const int dot = x < 8 ? x : lineDrawing ? 7 : -1;
     const bool set =
         dot >= 0 && ((font.glyphs[cell.character][static_cast<std::size_t>(y)] >> (7 - dot)) & 1);
-    const Rgb colour = kVgaPalette[static_cast<std::size_t>(
-        set ? cell.attribute & 0x0F : (cell.attribute >> 4) & 0x07)];
+    const Rgb colour = kVgaPalette[static_cast<std::size_t>(set ? cell.attribute & 0x0F
+                                                                : (cell.attribute >> 4) & 0x07)];
     return cell.dimmed ? dimmed(colour) : colour;
 }
 
@@ -56,8 +57,8 @@ std::string cellMismatch(const DecodedImage& image, const CellFont& font,
     const int rows = static_cast<int>(cells.size()) / columns;
     if (image.width != columns * across || image.height != rows * kCellHeight) {
         return "the image is " + std::to_string(image.width) + " x " +
-               std::to_string(image.height) + ", not " + std::to_string(columns * across) +
-               " x " + std::to_string(rows * kCellHeight);
+               std::to_string(image.height) + ", not " + std::to_string(columns * across) + " x " +
+               std::to_string(rows * kCellHeight);
     }
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -72,8 +73,8 @@ std::string cellMismatch(const DecodedImage& image, const CellFont& font,
                                   "cell row %d column %d (character %02X, attribute %02X%s), "
                                   "dot %d,%d: %02X%02X%02X, not %02X%02X%02X",
                                   row + 1, column + 1, cell.character, cell.attribute,
-                                  cell.dimmed ? ", dimmed" : "", x, y, got.red, got.green,
-                                  got.blue, want.red, want.green, want.blue);
+                                  cell.dimmed ? ", dimmed" : "", x, y, got.red, got.green, got.blue,
+                                  want.red, want.green, want.blue);
                     return text;
                 }
             }

@@ -28,8 +28,7 @@ struct DecodedImage {
 
 // The image of a PNG file's bytes; nothing when libspng cannot decode them.
 // With `headerOnly`, the size and format alone.
-std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes,
-                                      bool headerOnly = false);
+std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes, bool headerOnly = false);
 
 // The font of the VGA for `width` cells, from where fonts-pc installs it;
 // nothing when it is not installed.
