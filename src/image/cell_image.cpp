@@ -15,9 +15,10 @@ namespace karvelo {
 
 namespace {
 
-// The zlib level of the image data: indexed cells compress well at any
-// level, and the low levels are several times faster than the default.
-constexpr int kCompressionLevel = 2;
+// The zlib level of the image data: on a tall picture level 3 is as fast as
+// levels 1 and 2 and a third smaller than level 1; the default (6) is three
+// times slower for a quarter less (bench/cell_image_bench).
+constexpr int kCompressionLevel = 3;
 // The encoder's output is gathered into pieces of this size for the sink.
 constexpr std::size_t kSinkPiece = 64 * 1024;
 
