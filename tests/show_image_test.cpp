@@ -360,6 +360,23 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
     }
 }
 
+// The image that the README shows is the shipped sample's board as it is
+// drawn today.
+TEST_F(ShowImageTest, TheReadmesImageIsTheSamplesBoard) {
+    std::filesystem::copy_file(KARVELO_TEMPLATE, file("out.brd"));
+    std::filesystem::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans",
+                               file("sample.ans"));
+    ASSERT_EQ(karvelo({"sample.ans", "sample.brd"}, dir_.path()).exitStatus, 0);
+    ASSERT_EQ(karvelo({"--png", "sample.png", "sample.brd"}, dir_.path()).exitStatus, 0);
+    const std::optional<DecodedImage> made = imageFile(file("sample.png"));
+    const std::optional<DecodedImage> shown =
+        imageFile(std::string(KARVELO_SOURCE_DIR) + "/doc/sample-board.png");
+    ASSERT_TRUE(made && shown);
+    EXPECT_TRUE(made->width == shown->width && made->height == shown->height &&
+                made->pixels == shown->pixels)
+        << "doc/sample-board.png is out of date: run tools/sample-image";
+}
+
 TEST(ShownCells, RowsPastTheLimitAreCountedButNotKept) {
     ShownCells shown;
     shown.columns = 2;
