@@ -46,17 +46,6 @@ std::optional<CellFont> readFont(const ImagePorts& ports, CellWidth width) {
     return loaded.font;
 }
 
-// Writes all of `bytes` to `handle`; 0 or the host error.
-int writeBytes(FileServices& host, int handle, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const HostResult wrote = host.write(handle, bytes);
-        if (!wrote.ok()) return wrote.error;
-        if (wrote.value <= 0) return ENOSPC;
-        bytes = bytes.subspan(static_cast<std::size_t>(wrote.value));
-    }
-    return 0;
-}
-
 // The image's cells: the shown cells, those outside the window dimmed when
 // it is marked.
 class ImageRows {
@@ -92,7 +81,7 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const CellFont& f
         const ImageStatus status =
             writeCellImage(font, shown.columns, shown.keptRows(), std::ref(rows),
                            [&host, handle](std::span<const std::uint8_t> piece) {
-                               return writeBytes(host, handle, piece);
+                               return writeAll(host, handle, piece);
                            });
         problem = status.problem;
         return status.hostError != 0 ? status.hostError : problem.empty() ? 0 : EIO;
