@@ -18,6 +18,7 @@
 #include "support/png_image.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tmux.h"
 
 namespace karvelo {
 namespace {
@@ -185,6 +186,51 @@ TEST_F(ShowImageTest, StandardOutput) {
     ImagePorts ports{host, "", 1, true, [&errors](std::string_view line) { errors += line; }};
     EXPECT_EQ(writeShowImage({"-", file("table.brd")}, ports), 1);
     EXPECT_EQ(errors, "karvelo: standard output: is a terminal; an image is not written to it\n");
+}
+
+// In a real terminal an image to standard output is refused; to a file it
+// is written as anywhere else, and the terminal shows nothing of it.
+TEST_F(ShowImageTest, InARealTerminal) {
+    if (!testing::TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+    writeBytes(file("table.brd"), tableBoard());
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && '" KARVELO_BINARY
+                                "' --png - table.brd; echo \"status $?\"; '" KARVELO_BINARY
+                                "' --png t.png table.brd; echo \"then $?\"; sleep 120";
+    testing::TmuxSession session(command, 80, 24);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor("then 0")) << session.captureText();
+    const std::vector<std::string> rows = session.capture();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "karvelo: standard output: is a terminal; an image is not written to it");
+    EXPECT_EQ(rows[1], "status 1");
+    EXPECT_EQ(rows[2], "then 0");
+    EXPECT_TRUE(imageFile(file("t.png")));
+}
+
+// A picture taller than the limit is cut there, and standard error says so;
+// the window marked beyond the cut dims every row kept.
+TEST_F(ShowImageTest, ATallPictureIsCutAtTheLimit) {
+    writeText(file("tall.ans"), "x");
+    const auto tall = [](FileServices&, std::string_view, int mostRows) {
+        ShownCells shown;
+        shown.columns = kScreenColumns;
+        const std::vector<ScreenCell> row(kScreenColumns, ScreenCell{'#', 0x1F});
+        for (int i = 0; i < kMostImageRows + 50; ++i) shown.addRow(row, mostRows);
+        shown.window = BoardWindow{kMostImageRows + 26, 1};
+        return std::optional(shown);
+    };
+    FaultyFileServices host;
+    std::string errors;
+    ImagePorts ports{host, "", 1, false, [&errors](std::string_view line) { errors += line; },
+                     tall};
+    ASSERT_EQ(writeShowImage({file("tall.png"), file("tall.ans"), true}, ports), 0) << errors;
+    EXPECT_EQ(errors, "karvelo: " + file("tall.ans") +
+                          ": the picture is 10050 rows high; the image shows its first 10000\n");
+    const std::optional<DecodedImage> header = imageFile(file("tall.png"), true);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 640);
+    EXPECT_EQ(header->height, kMostImageRows * kCellHeight);
 }
 
 // An existing image is replaced whole, keeping its permissions; a device is

@@ -142,7 +142,7 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
 
     std::optional<ShownCells> shown;
     try {
-        shown = shownCells(ports.files, request.file, kMostImageRows);
+        shown = ports.cellsOf(ports.files, request.file, kMostImageRows);
     } catch (const RunError& error) {
         ports.writeError(failureLine(request.file, error.code));
         return 1;

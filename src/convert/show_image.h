@@ -68,6 +68,10 @@ struct ImageRequest {
     CellWidth width = CellWidth::Eight;
 };
 
+// Where the image's cells come from: shownCells, or a stand-in for tests.
+using ShownCellsSource =
+    std::function<std::optional<ShownCells>(FileServices&, std::string_view name, int mostRows)>;
+
 struct ImagePorts {
     FileServices& files;
     // Where the VGA fonts are (kDefaultFontFolder unless told otherwise).
@@ -77,6 +81,7 @@ struct ImagePorts {
     int standardOutput = 1;
     bool standardOutputIsTerminal = false;
     std::function<void(std::string_view)> writeError;
+    ShownCellsSource cellsOf = shownCells;
 };
 
 // Writes the image; returns the exit status: 0, or 1 after one line
