@@ -52,7 +52,7 @@ void BM_TallImage(benchmark::State& state) {
     for (auto _ : state) {
         bytes = 0;
         const karvelo::ImageStatus status = karvelo::writeCellImage(
-            *font, 80, kRows,
+            karvelo::testing::imageLibraries(), *font, 80, kRows,
             [&cells](int row) {
                 return std::span(cells).subspan(static_cast<std::size_t>(row % 25) * 80, 80);
             },

@@ -77,7 +77,7 @@ TEST(CellFont, GlyphsOfTheVgaCharacterGenerator) {
     for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
         const std::vector<std::uint8_t> bytes = fontBytes(width);
         REQUIRE_FONT(bytes);
-        const LoadedFont loaded = loadCellFont(bytes, width);
+        const LoadedFont loaded = loadCellFont(testing::imageLibraries(), bytes, width);
         ASSERT_TRUE(loaded.font) << loaded.problem;
         EXPECT_EQ(loaded.font->width, width);
         for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST(CellFont, FontsThatCannotServeAreRefusedWithAReason) {
         {"the 8-dot font for 9-dot cells", eight, CellWidth::Nine, "is not a font of 9-dot cells"},
     };
     for (const Case& c : cases) {
-        const LoadedFont loaded = loadCellFont(c.bytes, c.width);
+        const LoadedFont loaded = loadCellFont(testing::imageLibraries(), c.bytes, c.width);
         EXPECT_FALSE(loaded.font) << c.name;
         EXPECT_EQ(loaded.problem, c.problem) << c.name;
     }

@@ -40,7 +40,7 @@ Written write(const CellFont& font, const std::vector<ImageCell>& cells, int col
     Written written;
     const int rows = static_cast<int>(cells.size()) / columns;
     written.status = writeCellImage(
-        font, columns, rows,
+        testing::imageLibraries(), font, columns, rows,
         [&](int row) {
             return std::span(cells).subspan(static_cast<std::size_t>(row * columns),
                                             static_cast<std::size_t>(columns));
@@ -141,7 +141,7 @@ TEST(CellImage, TheSinksFailureEndsTheImage) {
         int calls = 0;
         int callsAfterFailure = 0;
         const ImageStatus status = writeCellImage(
-            font, 80, 400,
+            testing::imageLibraries(), font, 80, 400,
             [&](int row) {
                 return std::span(cells).subspan(static_cast<std::size_t>(row) * 80, 80);
             },
@@ -165,7 +165,7 @@ TEST(CellImage, RowsAreEncodedAsTheyAreDrawn) {
     int rowAtFirstPiece = -1;
     std::size_t bytes = 0;
     const ImageStatus status = writeCellImage(
-        font, 80, kRows,
+        testing::imageLibraries(), font, 80, kRows,
         [&](int index) {
             lastRowAsked = index;
             for (int i = 0; i < 80; ++i) {
@@ -193,7 +193,7 @@ TEST(CellImage, SizesThatNoPngCanHaveAreRefused) {
     for (const auto& [columns, rows] : {std::pair{0, 1}, {1, 0}, {1, kMostCellRows + 1}}) {
         int written = 0;
         const ImageStatus status = writeCellImage(
-            font, columns, rows, [&](int) { return std::span(row); },
+            testing::imageLibraries(), font, columns, rows, [&](int) { return std::span(row); },
             [&](std::span<const std::uint8_t>) {
                 ++written;
                 return 0;

@@ -23,7 +23,8 @@ std::string hostMessage(int error) {
 }
 
 // The font for `width` cells, or nothing after its failure line.
-std::optional<CellFont> readFont(const ImagePorts& ports, CellWidth width) {
+std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePorts& ports,
+                                 CellWidth width) {
     std::string path =
         ports.fontFolder.empty() ? std::string(kDefaultFontFolder) : ports.fontFolder;
     if (path.back() != '/') path += '/';
@@ -41,7 +42,7 @@ std::optional<CellFont> readFont(const ImagePorts& ports, CellWidth width) {
         return std::nullopt;
     }
     LoadedFont loaded = tooLarge ? LoadedFont{std::nullopt, "is too large for a VGA font"}
-                                 : loadCellFont(bytes, width);
+                                 : loadCellFont(libraries, bytes, width);
     if (!loaded.font) ports.writeError(failureLine(path, loaded.problem));
     return loaded.font;
 }
@@ -73,13 +74,13 @@ private:
 
 // Writes the image of `shown` to IMAGE; 0, or the host error (with `problem`
 // the encoder's own).
-int writeImage(const ImageRequest& request, ImagePorts& ports, const CellFont& font,
-               const ShownCells& shown, std::string& problem) {
+int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibraries& libraries,
+               const CellFont& font, const ShownCells& shown, std::string& problem) {
     FileServices& host = ports.files;
     ImageRows rows(shown, request.markWindow);
     const auto encode = [&](int handle) {
         const ImageStatus status =
-            writeCellImage(font, shown.columns, shown.keptRows(), std::ref(rows),
+            writeCellImage(libraries, font, shown.columns, shown.keptRows(), std::ref(rows),
                            [&host, handle](std::span<const std::uint8_t> piece) {
                                return writeAll(host, handle, piece);
                            });
@@ -137,7 +138,13 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
         ports.writeError(failureLine(imageName, "is a terminal; an image is not written to it"));
         return 1;
     }
-    const std::optional<CellFont> font = readFont(ports, request.width);
+    const OpenedLibraries opened = openImageLibraries();
+    if (!opened.libraries) {
+        ports.writeError("karvelo: " + opened.problem + "\n");
+        return 1;
+    }
+    const ImageLibraries& libraries = *opened.libraries;
+    const std::optional<CellFont> font = readFont(libraries, ports, request.width);
     if (!font) return 1;
 
     std::optional<ShownCells> shown;
@@ -161,7 +168,8 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     }
 
     std::string problem;
-    if (const int error = writeImage(request, ports, *font, *shown, problem); error != 0) {
+    if (const int error = writeImage(request, ports, libraries, *font, *shown, problem);
+        error != 0) {
         ports.writeError(failureLine(imageName, problem.empty() ? hostMessage(error) : problem));
         return 1;
     }

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "image/image_libraries.h"
+
 namespace karvelo {
 
 inline constexpr int kCellHeight = 16;
@@ -55,10 +57,11 @@ struct LoadedFont {
 };
 
 // Draws the 256 glyphs of `width` cells from the bytes of a TrueType (or
-// other FreeType) font file: code c is the font's glyph for the code page 437
-// character c (kCp437Glyphs; 0 shows as a blank). The font must give every
-// one of them, advance `width` pixels at a size of 16 pixels, and keep each
-// glyph inside its cell; otherwise nothing is loaded and `problem` says why.
-LoadedFont loadCellFont(std::span<const std::uint8_t> fontFile, CellWidth width);
+// other FreeType) font file, through FreeType of `libraries`: code c is the font's glyph for the
+// code page 437 character c (kCp437Glyphs; 0 shows as a blank). The font must give every one of
+// them, advance `width` pixels at a size of 16 pixels, and keep each glyph inside its cell;
+// otherwise nothing is loaded and `problem` says why.
+LoadedFont loadCellFont(const ImageLibraries& libraries, std::span<const std::uint8_t> fontFile,
+                        CellWidth width);
 
 }  // namespace karvelo

@@ -1,7 +1,5 @@
 #include "image/cell_image.h"
 
-#include <spng.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -9,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/image_library_calls.h"
 #include "image/vga_palette.h"
 
 namespace karvelo {
@@ -62,10 +61,6 @@ int writeToSink(spng_ctx*, void* user, void* bytes, std::size_t length) {
     return 0;
 }
 
-struct ContextFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-
 }  // namespace
 
 void drawCellRow(const CellFont& font, std::span<const ImageCell> cells,
@@ -94,7 +89,8 @@ void drawCellRow(const CellFont& font, std::span<const ImageCell> cells,
     }
 }
 
-ImageStatus writeCellImage(const CellFont& font, int columns, int rows,
+ImageStatus writeCellImage(const ImageLibraries& libraries, const CellFont& font, int columns,
+                           int rows,
                            const std::function<std::span<const ImageCell>(int row)>& rowAt,
                            const ImageSink& sink) {
     if (columns < 1 || rows < 1 || rows > kMostCellRows ||
@@ -102,7 +98,9 @@ ImageStatus writeCellImage(const CellFont& font, int columns, int rows,
         return {0, "an image of " + std::to_string(columns) + " x " + std::to_string(rows) +
                        " cells cannot be made"};
     }
-    const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
+    const ImageLibraryCalls& spng = libraries.calls();
+    const std::unique_ptr<spng_ctx, decltype(spng.freeContext)> context(
+        spng.newContext(SPNG_CTX_ENCODER), spng.freeContext);
     if (!context) return {0, "out of memory"};
     spng_ctx* png = context.get();
     Output output{sink, {}, 0};
@@ -123,14 +121,14 @@ ImageStatus writeCellImage(const CellFont& font, int columns, int rows,
     }
 
     std::vector<std::uint8_t> pixels(width * kCellHeight);
-    int status = spng_set_png_stream(png, writeToSink, &output);
-    if (status == 0) status = spng_set_ihdr(png, &header);
-    if (status == 0) status = spng_set_plte(png, &palette);
-    if (status == 0) status = spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
-    if (status == 0) status = spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel);
+    int status = spng.setStream(png, writeToSink, &output);
+    if (status == 0) status = spng.setHeader(png, &header);
+    if (status == 0) status = spng.setPalette(png, &palette);
+    if (status == 0) status = spng.setOption(png, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+    if (status == 0) status = spng.setOption(png, SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel);
     if (status == 0) {
-        status = spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG,
-                                   SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        status = spng.encodeImage(png, nullptr, 0, SPNG_FMT_PNG,
+                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     }
     for (int row = 0; row < rows && status == 0; ++row) {
         const std::span<const ImageCell> cells = rowAt(row);
@@ -145,13 +143,13 @@ ImageStatus writeCellImage(const CellFont& font, int columns, int rows,
         drawCellRow(font, padded.empty() ? cells : std::span<const ImageCell>(padded), pixels);
         for (int y = 0; y < kCellHeight && status == 0; ++y) {
             status =
-                spng_encode_row(png, pixels.data() + static_cast<std::size_t>(y) * width, width);
+                spng.encodeRow(png, pixels.data() + static_cast<std::size_t>(y) * width, width);
         }
     }
     if (status == SPNG_EOI) status = 0;
     if (status == 0) output.flush();
     if (output.hostError != 0) return {output.hostError, {}};
-    if (status != 0) return {0, spng_strerror(status)};
+    if (status != 0) return {0, spng.errorText(status)};
     return {};
 }
 

@@ -52,10 +52,11 @@ struct ImageStatus {
 void drawCellRow(const CellFont& font, std::span<const ImageCell> cells,
                  std::span<std::uint8_t> pixels);
 
-// Writes the PNG of `rows` rows of `columns` cells (1 or more of each),
-// `rowAt(r)` giving the `columns` cells of row r (0 first) when it is drawn,
-// to `sink`. The image is 8-bit indexed colour with the 32 colours above.
-ImageStatus writeCellImage(const CellFont& font, int columns, int rows,
+// Writes, through libspng of `libraries`, the PNG of `rows` rows of `columns` cells (1 or more of
+// each), `rowAt(r)` giving the `columns` cells of row r (0 first) when it is drawn, to `sink`. The
+// image is 8-bit indexed colour with the 32 colours above.
+ImageStatus writeCellImage(const ImageLibraries& libraries, const CellFont& font, int columns,
+                           int rows,
                            const std::function<std::span<const ImageCell>(int row)>& rowAt,
                            const ImageSink& sink);
 

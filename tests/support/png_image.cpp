@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -32,13 +33,25 @@ std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes, bool 
     return image;
 }
 
+const ImageLibraries& imageLibraries() {
+    static const std::optional<ImageLibraries> libraries = [] {
+        OpenedLibraries opened = openImageLibraries();
+        if (!opened.libraries) {
+            std::fprintf(stderr, "%s\n", opened.problem.c_str());
+            std::exit(1);
+        }
+        return opened.libraries;
+    }();
+    return *libraries;
+}
+
 std::optional<CellFont> installedFont(CellWidth width) {
     std::ifstream file(std::string(kDefaultFontFolder) + "/" + std::string(fontFileName(width)),
                        std::ios::binary);
     if (!file) return std::nullopt;
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                           std::istreambuf_iterator<char>());
-    return loadCellFont(bytes, width).font;
+    return loadCellFont(imageLibraries(), bytes, width).font;
 }
 
 Rgb cellDot(const CellFont& font, const ImageCell& cell, int x, int y) {

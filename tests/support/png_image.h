@@ -30,6 +30,10 @@ struct DecodedImage {
 // With `headerOnly`, the size and format alone.
 std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes, bool headerOnly = false);
 
+// FreeType and libspng, opened once for the tests and benchmarks; the
+// program exits with a message when they cannot be opened.
+const ImageLibraries& imageLibraries();
+
 // The font of the VGA for `width` cells, from where fonts-pc installs it;
 // nothing when it is not installed.
 std::optional<CellFont> installedFont(CellWidth width);
