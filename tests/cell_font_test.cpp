@@ -107,6 +107,19 @@ TEST(CellFont, NineDotGlyphsDifferOnlyWhereTheVgaDrawsThemDifferently) {
     EXPECT_EQ(differing, expected);
 }
 
+TEST(CellFont, OnlyTheCharactersAskedForAreDrawn) {
+    const std::vector<std::uint8_t> bytes = fontBytes(CellWidth::Eight);
+    REQUIRE_FONT(bytes);
+    std::bitset<256> characters;
+    characters.set('A');
+    const LoadedFont loaded =
+        loadCellFont(testing::imageLibraries(), bytes, CellWidth::Eight, characters);
+    ASSERT_TRUE(loaded.font) << loaded.problem;
+    EXPECT_EQ(loaded.font->glyphs['A'][5], 0xC6);
+    EXPECT_EQ(loaded.font->glyphs['B'], Rows{});
+    EXPECT_EQ(loaded.font->glyphs[0xDB], Rows{});
+}
+
 TEST(CellFont, FontsThatCannotServeAreRefusedWithAReason) {
     const std::vector<std::uint8_t> eight = fontBytes(CellWidth::Eight);
     REQUIRE_FONT(eight);

@@ -1,5 +1,6 @@
 #include "convert/show_image.h"
 
+#include <bitset>
 #include <cstring>
 
 #include "convert/conversion.h"
@@ -22,9 +23,16 @@ std::string hostMessage(int error) {
     return std::strerror(error);
 }
 
+// The characters of the cells, whose glyphs the image needs.
+std::bitset<256> charactersOf(const ShownCells& shown) {
+    std::bitset<256> characters;
+    for (const ScreenCell& cell : shown.cells) characters.set(cell.character);
+    return characters;
+}
+
 // The font for `width` cells, or nothing after its failure line.
 std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePorts& ports,
-                                 CellWidth width) {
+                                 CellWidth width, const std::bitset<256>& characters) {
     std::string path =
         ports.fontFolder.empty() ? std::string(kDefaultFontFolder) : ports.fontFolder;
     if (path.back() != '/') path += '/';
@@ -42,7 +50,7 @@ std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePor
         return std::nullopt;
     }
     LoadedFont loaded = tooLarge ? LoadedFont{std::nullopt, "is too large for a VGA font"}
-                                 : loadCellFont(libraries, bytes, width);
+                                 : loadCellFont(libraries, bytes, width, characters);
     if (!loaded.font) ports.writeError(failureLine(path, loaded.problem));
     return loaded.font;
 }
@@ -138,15 +146,6 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
         ports.writeError(failureLine(imageName, "is a terminal; an image is not written to it"));
         return 1;
     }
-    const OpenedLibraries opened = openImageLibraries();
-    if (!opened.libraries) {
-        ports.writeError("karvelo: " + opened.problem + "\n");
-        return 1;
-    }
-    const ImageLibraries& libraries = *opened.libraries;
-    const std::optional<CellFont> font = readFont(libraries, ports, request.width);
-    if (!font) return 1;
-
     std::optional<ShownCells> shown;
     try {
         shown = ports.cellsOf(ports.files, request.file, kMostImageRows);
@@ -166,6 +165,16 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
             return 1;
         }
     }
+
+    const OpenedLibraries opened = openImageLibraries();
+    if (!opened.libraries) {
+        ports.writeError("karvelo: " + opened.problem + "\n");
+        return 1;
+    }
+    const ImageLibraries& libraries = *opened.libraries;
+    const std::optional<CellFont> font =
+        readFont(libraries, ports, request.width, charactersOf(*shown));
+    if (!font) return 1;
 
     std::string problem;
     if (const int error = writeImage(request, ports, libraries, *font, *shown, problem);

@@ -76,7 +76,7 @@ std::string_view fontFileName(CellWidth width) {
 }
 
 LoadedFont loadCellFont(const ImageLibraries& libraries, std::span<const std::uint8_t> fontFile,
-                        CellWidth width) {
+                        CellWidth width, const std::bitset<256>& characters) {
     const ImageLibraryCalls& calls = libraries.calls();
     FreeTypeFace ft(calls);
     if (calls.initFreeType(&ft.library) != 0) return {std::nullopt, "cannot start FreeType"};
@@ -93,6 +93,7 @@ LoadedFont loadCellFont(const ImageLibraries& libraries, std::span<const std::ui
     CellFont font;
     font.width = width;
     for (int code = 0; code < 256; ++code) {
+        if (!characters[static_cast<std::size_t>(code)]) continue;
         const std::string problem =
             drawGlyph(calls, ft.face, cp437ToUnicode(static_cast<std::uint8_t>(code)),
                       dotsAcross(width), font.glyphs[static_cast<std::size_t>(code)]);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,7 +62,9 @@ struct LoadedFont {
 // code page 437 character c (kCp437Glyphs; 0 shows as a blank). The font must give every one of
 // them, advance `width` pixels at a size of 16 pixels, and keep each glyph inside its cell;
 // otherwise nothing is loaded and `problem` says why.
+// Only the `characters` asked for are drawn (each takes FreeType a few
+// microseconds); the others are left blank.
 LoadedFont loadCellFont(const ImageLibraries& libraries, std::span<const std::uint8_t> fontFile,
-                        CellWidth width);
+                        CellWidth width, const std::bitset<256>& characters = ~std::bitset<256>());
 
 }  // namespace karvelo

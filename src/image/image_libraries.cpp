@@ -19,22 +19,24 @@ std::string missing(const Library& library, const std::string& what) {
     return what + " (it comes with the " + library.package + " package)";
 }
 
-std::shared_ptr<void> open(const Library& library, std::string& problem) {
-    void* handle = ::dlopen(library.soname, RTLD_NOW | RTLD_LOCAL);
+// A library is bound lazily (a call is looked up when first made) and never
+// closed: the program ends soon after its image, and unloading would only
+// add to that end.
+void* open(const Library& library, std::string& problem) {
+    void* handle = ::dlopen(library.soname, RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
         problem = missing(library, reason != nullptr ? reason : library.soname);
-        return nullptr;
     }
-    return {handle, [](void* opened) { ::dlclose(opened); }};
+    return handle;
 }
 
 template <typename Call>
-void find(const std::shared_ptr<void>& handle, const Library& library, const char* name, Call& call,
+void find(void* handle, const Library& library, const char* name, Call& call,
           std::string& problem) {
     if (!problem.empty()) return;
     // dlsym gives an object pointer; POSIX lets it stand for a function.
-    call = reinterpret_cast<Call>(::dlsym(handle.get(), name));
+    call = reinterpret_cast<Call>(::dlsym(handle, name));
     if (call == nullptr)
         problem = missing(library, std::string(library.soname) + " has no " + name);
 }
@@ -48,7 +50,7 @@ OpenedLibraries openImageLibraries() {
     if (problem.empty()) calls->spng = open(kSpng, problem);
     if (!problem.empty()) return {std::nullopt, problem};
 
-    const auto& ft = calls->freeType;
+    void* const ft = calls->freeType;
     find(ft, kFreeType, "FT_Init_FreeType", calls->initFreeType, problem);
     find(ft, kFreeType, "FT_Done_FreeType", calls->doneFreeType, problem);
     find(ft, kFreeType, "FT_New_Memory_Face", calls->newMemoryFace, problem);
@@ -57,7 +59,7 @@ OpenedLibraries openImageLibraries() {
     find(ft, kFreeType, "FT_Set_Pixel_Sizes", calls->setPixelSizes, problem);
     find(ft, kFreeType, "FT_Get_Char_Index", calls->charIndex, problem);
     find(ft, kFreeType, "FT_Load_Glyph", calls->loadGlyph, problem);
-    const auto& png = calls->spng;
+    void* const png = calls->spng;
     find(png, kSpng, "spng_ctx_new", calls->newContext, problem);
     find(png, kSpng, "spng_ctx_free", calls->freeContext, problem);
     find(png, kSpng, "spng_set_png_stream", calls->setStream, problem);

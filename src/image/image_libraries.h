@@ -16,8 +16,7 @@ namespace karvelo {
 
 struct ImageLibraryCalls;
 
-// The opened libraries; a copy shares them, and they stay open while any
-// copy is alive.
+// The opened libraries, open until the program ends; copies share them.
 class ImageLibraries {
 public:
     explicit ImageLibraries(std::shared_ptr<const ImageLibraryCalls> calls)

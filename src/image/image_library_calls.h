@@ -30,8 +30,8 @@ struct ImageLibraryCalls {
     decltype(&spng_encode_row) encodeRow = nullptr;
     decltype(&spng_strerror) errorText = nullptr;
 
-    std::shared_ptr<void> freeType;  // the handles, closed with the last copy
-    std::shared_ptr<void> spng;
+    void* freeType = nullptr;  // the libraries' handles
+    void* spng = nullptr;
 };
 
 }  // namespace karvelo
