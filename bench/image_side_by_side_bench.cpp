@@ -202,4 +202,62 @@ void BM_ImageAgreementWithAnsilove(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageAgreementWithAnsilove)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The glyphs alone: a picture of every character that DOS draws as a glyph
+// (all but BEL, BS, TAB, LF, CR, Ctrl-Z and ESC), light grey on black, 32
+// to a row, drawn by both; "differing" counts the characters whose cells
+// differ, and standard error names them.
+void BM_GlyphsAgainstAnsilove(benchmark::State& state) {
+    const std::string peer = ansilove();
+    if (peer.empty()) {
+        state.SkipWithError("ansilove is not installed");
+        return;
+    }
+    karvelo::bench::ScratchFolder scratch;
+    std::string picture;
+    std::vector<int> characters;
+    for (int c = 0; c < 256; ++c) {
+        if (c == 7 || c == 8 || c == 9 || c == 10 || c == 13 || c == 26 || c == 27) continue;
+        characters.push_back(c);
+        picture += static_cast<char>(c);
+        if (characters.size() % 32 == 0) picture += "\r\n";
+    }
+    std::ofstream(scratch.dir / "glyphs.ans", std::ios::binary) << picture;
+    std::string differing;
+    int count = 0;
+    for (auto _ : state) {
+        timed({KARVELO_BINARY, "--png", "k.png", "glyphs.ans"}, scratch.dir, "");
+        timed({peer, "glyphs.ans", "-o", "a.png"}, scratch.dir, "");
+        const auto mine = karvelo::testing::decodePng(bytesOf(scratch.dir / "k.png"));
+        const auto other = karvelo::testing::decodePng(bytesOf(scratch.dir / "a.png"));
+        if (!mine || !other || other->width != mine->width) {
+            state.SkipWithError("the images cannot be compared");
+            return;
+        }
+        differing.clear();
+        count = 0;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const int row = static_cast<int>(i) / 32;
+            const int column = static_cast<int>(i) % 32;
+            int pixels = 0;
+            for (int y = 0; y < karvelo::kCellHeight; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    const int px = column * 8 + x;
+                    const int py = row * karvelo::kCellHeight + y;
+                    if (py >= other->height || mine->at(px, py) != other->at(px, py)) ++pixels;
+                }
+            }
+            if (pixels == 0) continue;
+            ++count;
+            char entry[24];
+            std::snprintf(entry, sizeof entry, " %02X:%d", characters[i], pixels);
+            differing += entry;
+        }
+    }
+    state.counters["characters"] = static_cast<double>(characters.size());
+    state.counters["differing"] = count;
+    std::fprintf(stderr, "glyphs that differ from ansilove's (hex: pixels):%s\n",
+                 differing.c_str());
+}
+BENCHMARK(BM_GlyphsAgainstAnsilove)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
