@@ -41,6 +41,15 @@ TEST(Arguments, TheFormsAndTheirChoices) {
     // --color alone is --color=always.
     EXPECT_EQ(parse({"--color", "--show", "b.brd"}).show.colour, ColourWhen::Always);
     EXPECT_EQ(parse({"--show", "b.brd", "--color=auto"}).show.colour, ColourWhen::Auto);
+
+    const Arguments image = parse({"--png", "x.png", "--mark", "--top", "3", "--lf", "pic.ans"});
+    ASSERT_EQ(image.action, Action::Image) << image.problem;
+    EXPECT_EQ(image.image, "x.png");
+    EXPECT_EQ(image.show.file, "pic.ans");
+    EXPECT_EQ(image.show.choice.top, 3);
+    EXPECT_TRUE(image.show.choice.lineFeedReturns);
+    EXPECT_TRUE(image.markWindow);
+    EXPECT_FALSE(image.nineDots);
 }
 
 TEST(Arguments, WrongUsage) {
@@ -65,9 +74,9 @@ TEST(Arguments, WrongUsage) {
         {{"--lf", "--lf", "a", "b"}, "option '--lf' given twice"},
         {{"--color=sometimes", "--show", "a"}, "--color: 'sometimes' is not auto, always or never"},
         // Each option with a form it does not go with.
-        {{"--top", "3"}, "--top goes with a picture and a board, or with --show"},
-        {{"--left", "3"}, "--left goes with a picture and a board, or with --show"},
-        {{"--lf"}, "--lf goes with a picture and a board, or with --show"},
+        {{"--top", "3"}, "--top goes with a picture and a board, --show or --png"},
+        {{"--left", "3"}, "--left goes with a picture and a board, --show or --png"},
+        {{"--lf"}, "--lf goes with a picture and a board, --show or --png"},
         {{"--color=never"}, "--color goes with --show"},
         {{"--color=never", "a", "b"}, "--color goes with --show"},
         {{"--show", "b.BRD", "--top", "3"}, "--top applies to a picture, not to a board"},
@@ -76,6 +85,12 @@ TEST(Arguments, WrongUsage) {
         {{"--show", "a.brd", "--template", "t"}, "--show takes no template"},
         {{"--show", "a.ans", "b.brd"}, "--show takes one file: 'b.brd'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--png", "x.png", "b.brd", "--top", "2"}, "--top applies to a picture, not to a board"},
+        {{"--png", "x.png", "a.ans", "--color=never"}, "--color goes with --show"},
+        {{"--png", "x.png", "--show", "a.ans"}, "--png and --show go one at a time"},
+        {{"--png", "x.png"}, "--png needs the file to show"},
+        {{"--png", "x.png", "--template", "t", "a.ans"}, "--png takes no template"},
+        {{"--mark", "a.ans", "b.brd"}, "--mark goes with --png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);

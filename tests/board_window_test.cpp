@@ -21,28 +21,26 @@ using testing::readBytes;
 using testing::TempDir;
 using testing::writeText;
 
-TEST(BoardWindow, CellsTheBoardIsReadFrom) {
+TEST(BoardWindow, ItsCells) {
     const BoardWindow window{40, 21, 25};
     struct Case {
         std::int64_t row;
         int column;
-        bool held;
+        bool inside;
     };
     const Case cases[] = {
-        {40, 21, true},  {40, 80, true},  {39, 21, false}, {40, 20, false}, {64, 21, true},
-        {64, 78, true},  {64, 79, false}, {64, 80, false}, {63, 80, true},  {65, 21, false},
+        {40, 21, true}, {40, 80, true},  {39, 21, false}, {40, 20, false},
+        {64, 21, true}, {64, 80, true},  {65, 21, false}, {52, 50, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(window.holds(c.row, c.column), c.held) << c.row << "," << c.column;
+        EXPECT_EQ(window.contains(c.row, c.column), c.inside) << c.row << "," << c.column;
     }
-    // The last screen taken back after a scroll: 24 rows of the picture,
-    // the last one stopping after its 58th cell.
+    // The last screen taken back after a scroll: 24 rows of the picture.
     const BoardWindow shifted{77, 1, 24};
     EXPECT_EQ(shifted.lastRow(), 100);
-    EXPECT_TRUE(shifted.holds(100, 58));
-    EXPECT_FALSE(shifted.holds(100, 59));
-    EXPECT_TRUE(shifted.holds(99, 60));
-    EXPECT_FALSE(shifted.holds(76, 1));
+    EXPECT_TRUE(shifted.contains(100, 60));
+    EXPECT_FALSE(shifted.contains(100, 61));
+    EXPECT_FALSE(shifted.contains(76, 1));
 }
 
 TEST(BoardWindow, TheWindowOfAChoice) {

@@ -150,8 +150,7 @@ TEST_F(View, KeysEndIt) {
     }
 }
 
-// The window's cells as drawn, the others dim; the last row of the window
-// stops after its 58th cell.
+// The window's 60 x 25 cells as drawn, the others dim.
 TEST_F(View, TheWindowIsMarked) {
     const PictureView marked = view({40, 21, 25}, 39);
     const std::vector<ViewLine> lines = marked.frame({26, 80});
@@ -163,11 +162,9 @@ TEST_F(View, TheWindowIsMarked) {
     EXPECT_FALSE(first.dim[20]);
     EXPECT_FALSE(first.dim[79]);
     EXPECT_EQ(first.dim.count(), 20u);
-    const ViewLine& last = lines[24];  // row 63: the window's 24th
-    EXPECT_EQ(last.dim.count(), 20u);
     const std::vector<ViewLine> lower = view({40, 21, 25}, 64).frame({3, 80});
     ASSERT_EQ(lower.size(), 2u);
-    EXPECT_EQ(lower[0].dim.count(), 22u);  // row 64: columns 79 and 80 are not read
+    EXPECT_EQ(lower[0].dim.count(), 20u);  // row 64, the window's last
     EXPECT_TRUE(lower[1].dim.all());       // row 65
 }
 

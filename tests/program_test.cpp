@@ -676,10 +676,10 @@ TEST_F(ProgramTest, UsageErrors) {
         EXPECT_EQ(result.errors,
                   "karvelo: " + c.problem +
                       "\nUsage: karvelo\n"
-                      "       karvelo [--template FILE] [--top ROW] [--left COLUMN] [--lf] "
-                      "PICTURE BOARD\n"
-                      "       karvelo --show FILE [--top ROW] [--left COLUMN] [--lf] "
-                      "[--color=WHEN]\n"
+                      "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+                      "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
+                      "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+                      "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
                       "Try 'karvelo --help'.\n");
     }
     EXPECT_EQ(testing::fileNames(dir_.path()), std::set<std::string>{"out.brd"});
@@ -703,9 +703,9 @@ TEST(Program, HelpAndVersion) {
     result = runProgram(run);
     EXPECT_EQ(result.exitStatus, 0);
     for (const char* form :
-         {"Usage: karvelo\n",
-          "karvelo [--template FILE] [--top ROW] [--left COLUMN] [--lf] PICTURE BOARD\n",
-          "karvelo --show FILE [--top ROW] [--left COLUMN] [--lf] [--color=WHEN]\n",
+         {"Usage: karvelo\n", "karvelo [--template FILE] [WINDOW] PICTURE BOARD\n",
+          "karvelo --show FILE [WINDOW] [--color=WHEN]\n",
+          "karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n",
           "karvelo --help | --version\n", "../share/karvelo/out.brd", "--show castle.ans --top 1"}) {
         EXPECT_NE(result.output.find(form), std::string::npos) << form;
     }

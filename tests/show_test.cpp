@@ -196,7 +196,7 @@ TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
     // The rows the board is read from are drawn as they are, the others dim.
     EXPECT_EQ(views[0].dim[0], std::string(80, '.'));
     EXPECT_EQ(views[4].dim[0], std::string(60, '#') + std::string(20, '.'));
-    EXPECT_EQ(views[4].dim[22], std::string(58, '#') + std::string(22, '.'));
+    EXPECT_EQ(views[4].dim[22], std::string(60, '#') + std::string(20, '.'));
     // Given back with a clear screen.
     EXPECT_EQ(terminal_.restores(), 1);
     ASSERT_FALSE(terminal_.frames().empty());

@@ -11,9 +11,11 @@ namespace karvelo {
 
 const std::string_view kHelpText =
     "Usage: karvelo\n"
-    "       karvelo [--template FILE] [--top ROW] [--left COLUMN] [--lf] PICTURE BOARD\n"
-    "       karvelo --show FILE [--top ROW] [--left COLUMN] [--lf] [--color=WHEN]\n"
+    "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+    "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
+    "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
     "       karvelo --help | --version\n"
+    "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Turns a text or ANSI-art picture into a game board file (.BRD).\n"
     "\n"
     "With no arguments the program asks for the picture and for the board file\n"
@@ -39,6 +41,14 @@ const std::string_view kHelpText =
     "                   Enter ends it; otherwise every row as text with colours\n"
     "  --color=WHEN     colours in the text of --show: auto (unless NO_COLOR is\n"
     "                   set), always or never\n"
+    "  --png IMAGE      write what --show shows as a PNG image (- for standard\n"
+    "                   output), in the VGA's font and colours: a board's 60 x 25\n"
+    "                   tiles, or a picture's rows (at most 10000); needs the\n"
+    "                   fonts of the fonts-pc package\n"
+    "  --mark           with --png: the cells of a picture outside the board's\n"
+    "                   window at half brightness\n"
+    "  --nine-dot       with --png: the 9-dot cells of VGA text mode (720 pixels\n"
+    "                   across for 80 columns)\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -49,13 +59,15 @@ const std::string_view kHelpText =
     "The template board is out.brd in the current folder, else the one installed\n"
     "with the program, ../share/karvelo/out.brd from the program's folder.\n"
     "\n"
-    "Exit status of PICTURE BOARD and --show: 0 success, 1 failure (one line on\n"
-    "standard error), 2 wrong usage, 130 ended by Ctrl-C.\n";
+    "Exit status of PICTURE BOARD, --show and --png: 0 success, 1 failure (one\n"
+    "line on standard error), 2 wrong usage, 130 ended by Ctrl-C.\n";
 
 const std::string_view kShortUsage =
     "Usage: karvelo\n"
-    "       karvelo [--template FILE] [--top ROW] [--left COLUMN] [--lf] PICTURE BOARD\n"
-    "       karvelo --show FILE [--top ROW] [--left COLUMN] [--lf] [--color=WHEN]\n"
+    "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+    "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
+    "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+    "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Try 'karvelo --help'.\n";
 
 namespace {
@@ -71,12 +83,21 @@ std::string quoted(std::string_view text) {
 struct Given {
     std::optional<std::string> templateFile;
     std::optional<std::string> showFile;
+    std::optional<std::string> image;
     PictureChoice choice;
     ColourWhen colour = ColourWhen::Auto;
+    bool markWindow = false;
+    bool nineDots = false;
 };
 
 // The forms an option goes with.
-enum Form : unsigned { kConvert = 1, kShowPicture = 2, kShowBoard = 4 };
+enum Form : unsigned {
+    kConvert = 1,
+    kShowPicture = 2,
+    kShowBoard = 4,
+    kImagePicture = 8,
+    kImageBoard = 16,
+};
 
 enum class Value : std::uint8_t { None, Required, Optional };
 
@@ -128,8 +149,24 @@ std::optional<std::string> takeLeft(Given& given, std::string_view value) {
     return std::nullopt;
 }
 
+std::optional<std::string> takeImage(Given& given, std::string_view value) {
+    if (value.empty()) return "a file name is empty";
+    given.image = std::string(value);
+    return std::nullopt;
+}
+
 std::optional<std::string> takeLf(Given& given, std::string_view) {
     given.choice.lineFeedReturns = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeMark(Given& given, std::string_view) {
+    given.markWindow = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeNineDot(Given& given, std::string_view) {
+    given.nineDots = true;
     return std::nullopt;
 }
 
@@ -147,17 +184,21 @@ std::optional<std::string> takeColour(Given& given, std::string_view value) {
 }
 
 constexpr unsigned kShowAny = kShowPicture | kShowBoard;
-constexpr unsigned kPictureForms = kConvert | kShowPicture;
+constexpr unsigned kImageAny = kImagePicture | kImageBoard;
+constexpr unsigned kPictureForms = kConvert | kShowPicture | kImagePicture;
 
 // Every option but --help and --version. A new option is a row here, and
 // what it gives a field of Given.
-constexpr std::array<Option, 6> kOptions = {{
+constexpr std::array<Option, 9> kOptions = {{
     {"--template", Value::Required, "file name", kConvert, takeTemplate},
     {"--show", Value::Required, "file name", kShowAny, takeShow},
+    {"--png", Value::Required, "file name", kImageAny, takeImage},
     {"--top", Value::Required, "row", kPictureForms, takeTop},
     {"--left", Value::Required, "column", kPictureForms, takeLeft},
     {"--lf", Value::None, "", kPictureForms, takeLf},
     {"--color", Value::Optional, "always", kShowAny, takeColour},
+    {"--mark", Value::None, "", kImageAny, takeMark},
+    {"--nine-dot", Value::None, "", kImageAny, takeNineDot},
 }};
 
 const Option* optionNamed(std::string_view name) {
@@ -171,12 +212,22 @@ const Option* optionNamed(std::string_view name) {
 std::string misplaced(const Option& option, unsigned form) {
     const std::string name(option.name);
     if (option.forms == kConvert) {
-        if (form == kShowPicture || form == kShowBoard) return "--show takes no " + name.substr(2);
+        if ((form & kShowAny) != 0) return "--show takes no " + name.substr(2);
+        if ((form & kImageAny) != 0) return "--png takes no " + name.substr(2);
         return name + " needs a picture and a board";
     }
-    if (form == kShowBoard) return name + " applies to a picture, not to a board";
-    if ((option.forms & kConvert) == 0) return name + " goes with --show";
-    return name + " goes with a picture and a board, or with --show";
+    if (option.forms == kShowAny) return name + " goes with --show";
+    if (option.forms == kImageAny) return name + " goes with --png";
+    if (form == kShowBoard || form == kImageBoard) {
+        return name + " applies to a picture, not to a board";
+    }
+    return name + " goes with a picture and a board, --show or --png";
+}
+
+Arguments only(Action action) {
+    Arguments arguments;
+    arguments.action = action;
+    return arguments;
 }
 
 Arguments usageError(std::string problem) {
@@ -203,8 +254,8 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
             optionsEnded = true;
             continue;
         }
-        if (argument == "--help") return {Action::Help, {}, {}, {}};
-        if (argument == "--version") return {Action::Version, {}, {}, {}};
+        if (argument == "--help") return only(Action::Help);
+        if (argument == "--version") return only(Action::Version);
 
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
@@ -238,13 +289,29 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
         if (operand.empty()) return usageError("a file name is empty");
     }
     unsigned form = 0;
-    if (given.showFile) {
+    if (given.image) {
+        if (given.showFile) return usageError("--png and --show go one at a time");
+        if (operands.empty()) return usageError("--png needs the file to show");
+        if (operands.size() > 1) return usageError("--png takes one file: " + quoted(operands[1]));
+        given.showFile = std::string(operands[0]);
+        operands.clear();
+        form = isBoardName(*given.showFile) ? kImageBoard : kImagePicture;
+    } else if (given.showFile) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (!operands.empty()) {
         form = kConvert;
     }
     for (const Option* option : seen) {
         if ((option->forms & form) == 0) return usageError(misplaced(*option, form));
+    }
+    if (form == kImagePicture || form == kImageBoard) {
+        Arguments image;
+        image.action = Action::Image;
+        image.show = {*given.showFile, given.choice, given.colour};
+        image.image = *given.image;
+        image.markWindow = given.markWindow;
+        image.nineDots = given.nineDots;
+        return image;
     }
     if (form == kShowPicture || form == kShowBoard) {
         if (!operands.empty()) return usageError("--show takes one file: " + quoted(operands[0]));

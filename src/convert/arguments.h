@@ -1,6 +1,6 @@
 // The program's command line: the dialogue (no arguments), the conversion
-// of two named files, the showing of a board or a picture, and the help
-// and version texts.
+// of two named files, the showing of a board or a picture, its image, and
+// the help and version texts.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace karvelo {
 
-enum class Action : std::uint8_t { Dialogue, Convert, Show, Help, Version, UsageError };
+enum class Action : std::uint8_t { Dialogue, Convert, Show, Image, Help, Version, UsageError };
 
 // --color=WHEN: colour sequences in the text form of --show.
 enum class ColourWhen : std::uint8_t { Auto, Always, Never };
@@ -26,9 +26,12 @@ struct ShowRequest {
 
 struct Arguments {
     Action action = Action::Dialogue;
-    ConversionFiles files;  // Convert, with the choice of --top, --left, --lf
-    ShowRequest show;       // Show
-    std::string problem;    // UsageError: what is wrong, for the user
+    ConversionFiles files;    // Convert, with the choice of --top, --left, --lf
+    ShowRequest show;         // Show, Image: the board or the picture, its choice
+    std::string image;        // Image: the PNG to write, "-" for standard output
+    bool markWindow = false;  // Image: the board's window marked
+    bool nineDots = false;    // Image: 9-dot cells
+    std::string problem;      // UsageError: what is wrong, for the user
 };
 
 // Reads the arguments after the program's name, in order: "--help" and
@@ -36,12 +39,13 @@ struct Arguments {
 // arguments.cpp, each at most once, its value as the next word or after '='
 // ("--top 40", "--top=40"); "--" ends the options; any other word beginning
 // with '-' (but "-" itself) is an unknown option. Exactly two operands
-// (picture, board) convert; "--show FILE" takes no operands. Each option goes
-// with the forms its table entry names, and is a usage error with any other:
-// --template with a conversion; --top, --left and --lf with a conversion or
-// with --show of a picture; --color with --show. ROW is a number from 1 up,
-// COLUMN one from 1 to 21 (whether ROW lies on the picture is known only
-// once it is drawn).
+// (picture, board) convert; "--show FILE" takes no operands; "--png IMAGE"
+// takes one, the file shown, and not --show. Each option goes with the forms
+// its table entry names, and is a usage error with any other: --template
+// with a conversion; --top, --left and --lf with a conversion, or with
+// --show or --png of a picture; --color with --show; --mark and --nine-dot
+// with --png. ROW is a number from 1 up, COLUMN one from 1 to 21 (whether
+// ROW lies on the picture is known only once it is drawn).
 Arguments parseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help, and the short usage that follows a usage error's line

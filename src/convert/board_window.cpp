@@ -4,11 +4,8 @@
 
 namespace karvelo {
 
-bool BoardWindow::holds(std::int64_t row, int column) const {
-    if (row < top || row > lastRow() || column < left || column >= left + kBoardColumns) {
-        return false;
-    }
-    return row < lastRow() || column < left + kLastRowColumns;
+bool BoardWindow::contains(std::int64_t row, int column) const {
+    return row >= top && row <= lastRow() && column >= left && column < left + kBoardColumns;
 }
 
 BoardWindow boardWindow(const PictureChoice& choice, const DrawnPicture& picture) {

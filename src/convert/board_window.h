@@ -26,21 +26,22 @@ struct PictureChoice {
     bool lineFeedReturns = false;     // --lf
 };
 
-// The board's area on the drawn picture: the rows from `top` on, `rows` of
-// them, columns `left` to left + 59, the last row stopping after its 58th
-// cell. `rows` is 24 for the screen that a picture leaves with the cursor
-// on row 25: taking the screen back scrolls rows 1 to 24 once, so the
-// board's rows 1 to 23 are the window's first 23, its row 24 is blank (not
-// on the picture) and its row 25 is the window's 24th.
+// The board's window on the drawn picture: the rows from `top` on, `rows`
+// of them, columns `left` to left + 59 (counted from 1). `rows` is 24 for
+// the screen that a picture leaves with the cursor on row 25: taking the
+// screen back scrolls rows 1 to 24 once, so the board's rows 1 to 23 are the
+// window's first 23, its row 24 is blank (not on the picture) and its row
+// 25 is the window's 24th. The board reads the window's cells but the last
+// two of its last row.
 struct BoardWindow {
     std::int64_t top = 1;
     int left = 1;
     int rows = kBoardRows;
 
     std::int64_t lastRow() const { return top + rows - 1; }
-    // True for a cell of the picture that one of the board's 1,498 cells
-    // is read from.
-    bool holds(std::int64_t row, int column) const;
+    // True for a cell of the window: the cells the terminal's view and an
+    // image's marking show as drawn, all others dimmed.
+    bool contains(std::int64_t row, int column) const;
 };
 
 // The window a conversion reads the board from: with --top, rows ROW to

@@ -108,7 +108,7 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
         for (int c = 0; c < columns; ++c) {
             const int column = fitted.left_ + c + 1;
             view.dim[static_cast<std::size_t>(c)] =
-                !line.kept || !window_.holds(line.first, column);
+                !line.kept || !window_.contains(line.first, column);
         }
         shown.push_back(view);
     }

@@ -14,7 +14,7 @@
 // (and the space bar) a page, Home and End the first and the last page,
 // Left and Right a column where the terminal is narrower than the picture.
 // q, Esc and Enter end the view, Ctrl-C interrupts it. The cells outside the
-// board's window are shown dim, the cells the board is read from as drawn.
+// board's 60 x 25 window are shown dim, the cells inside it as drawn.
 // The last line is the status: the rows shown, the picture's height and
 // where the board is read from.
 #pragma once

@@ -41,8 +41,8 @@ bool plainBlank(const ScreenCell& cell) {
     return (cell.character == ' ' || cell.character == 0) && (cell.attribute & 0x70) == 0;
 }
 
-// The board file's tiles on `screen`; false for a board too short for its
-// tiles. Raises the code of a file that cannot be read.
+}  // namespace
+
 bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen) {
     const std::string path = readablePath(host, name);
     requireReadable(host, path);
@@ -54,6 +54,8 @@ bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen
     if (error != 0) raiseError(mapHostError(FileCall::Open, error).code);
     return drawBoard(board, screen) >= kBoardCells;
 }
+
+namespace {
 
 // Writes what standard output could not take as the line of a failure.
 int outputFailure(ShowPorts& ports, int error) {

@@ -44,6 +44,11 @@ ScreenCell tileCell(std::uint8_t element, std::uint8_t colour);
 // board.
 int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen);
 
+// Draws the tiles of the board file named `name` on `screen` (drawBoard).
+// False for a board too short for its tiles; raises the code of a file that
+// cannot be read.
+bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen);
+
 // One row of cells as UTF-8 text, appended to `text`: an SGR sequence
 // wherever the attribute changes (PC colours in ANSI order, bright
 // foregrounds as 90-97, bit 7 as blink), the attributes reset at the end of a
