@@ -169,8 +169,8 @@ void BM_StreamPeakMemory(benchmark::State& state) {
     long plain = 0, first = 0, central = 0, shown = 0;
     for (auto _ : state) {
         plain = runWithInput({KARVELO_BINARY, stream.name, "plain.brd"}, "", scratch.dir);
-        first = runWithInput({KARVELO_BINARY, "--top", "1", stream.name, "first.brd"}, "",
-                             scratch.dir);
+        first =
+            runWithInput({KARVELO_BINARY, "--top", "1", stream.name, "first.brd"}, "", scratch.dir);
         central = runWithInput({KARVELO_BINARY, "--top", middle, stream.name, "middle.brd"}, "",
                                scratch.dir);
         shown = runWithInput({KARVELO_BINARY, "--show", stream.name}, "", scratch.dir);

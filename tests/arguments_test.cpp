@@ -109,9 +109,9 @@ TEST(Arguments, ColoursOfTheTextForm) {
         bool colours;
     };
     const Case cases[] = {
-        {ColourWhen::Auto, true, nullptr, true},    {ColourWhen::Auto, true, "", true},
-        {ColourWhen::Auto, true, "1", false},       {ColourWhen::Auto, false, nullptr, false},
-        {ColourWhen::Always, false, "1", true},     {ColourWhen::Never, true, nullptr, false},
+        {ColourWhen::Auto, true, nullptr, true}, {ColourWhen::Auto, true, "", true},
+        {ColourWhen::Auto, true, "1", false},    {ColourWhen::Auto, false, nullptr, false},
+        {ColourWhen::Always, false, "1", true},  {ColourWhen::Never, true, nullptr, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(showsColours(c.when, c.otherwise, c.noColor), c.colours)

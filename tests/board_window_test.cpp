@@ -29,8 +29,8 @@ TEST(BoardWindow, ItsCells) {
         bool inside;
     };
     const Case cases[] = {
-        {40, 21, true}, {40, 80, true},  {39, 21, false}, {40, 20, false},
-        {64, 21, true}, {64, 80, true},  {65, 21, false}, {52, 50, true},
+        {40, 21, true}, {40, 80, true}, {39, 21, false}, {40, 20, false},
+        {64, 21, true}, {64, 80, true}, {65, 21, false}, {52, 50, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(window.contains(c.row, c.column), c.inside) << c.row << "," << c.column;
@@ -53,7 +53,10 @@ TEST(BoardWindow, TheWindowOfAChoice) {
     const Case cases[] = {
         {"the last screen", {}, {100, false}, {76, 1, 25}},
         {"the last screen, scrolled once when taken back", {}, {100, true}, {77, 1, 24}},
-        {"--left alone applies to the last screen", {std::nullopt, 7, false}, {30, false}, {6, 7, 25}},
+        {"--left alone applies to the last screen",
+         {std::nullopt, 7, false},
+         {30, false},
+         {6, 7, 25}},
         {"--top", {40, 1, false}, {100, true}, {40, 1, 25}},
         {"--top and --left", {1, 21, false}, {25, false}, {1, 21, 25}},
     };

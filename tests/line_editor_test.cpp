@@ -127,7 +127,11 @@ const KeyCase kKeyCases[] = {
     // Up, Down and the page keys only sound the bell, and keep insert mode.
     {"up", {"abc", 1, true}, key(KeyAction::Up), {"abc", 1, true}, with(&LineChange::bell)},
     {"down", {"abc", 1, true}, key(KeyAction::Down), {"abc", 1, true}, with(&LineChange::bell)},
-    {"page up", {"abc", 1, true}, key(KeyAction::PageUp), {"abc", 1, true}, with(&LineChange::bell)},
+    {"page up",
+     {"abc", 1, true},
+     key(KeyAction::PageUp),
+     {"abc", 1, true},
+     with(&LineChange::bell)},
     {"page down",
      {"abc", 1, true},
      key(KeyAction::PageDown),

@@ -87,7 +87,8 @@ TEST(KeptRows, AWindowFurtherDown) {
     const PictureChoice choice{300, 1, false};
     KeptRows kept(firstKeptRow(choice, 40), 40);
     feed(kept, 500);
-    EXPECT_EQ(linesOf(kept), joined({{"[1-284]"}, range(285, 324), {"[325-475]"}, range(476, 500)}));
+    EXPECT_EQ(linesOf(kept),
+              joined({{"[1-284]"}, range(285, 324), {"[325-475]"}, range(476, 500)}));
 }
 
 class View : public ::testing::Test {
@@ -124,7 +125,9 @@ TEST_F(View, KeysMoveIt) {
         {"end, page up", {Key{KeyAction::End, 0}, pageUp}, 54},
         {"page up past the top", {pageDown, down, pageUp, pageUp}, 0},
         {"home", {pageDown, Key{KeyAction::Home, 0}}, 0},
-        {"other keys do nothing", {typed('x'), Key{KeyAction::Silent, 0}, Key{KeyAction::Tab, 0}}, 0},
+        {"other keys do nothing",
+         {typed('x'), Key{KeyAction::Silent, 0}, Key{KeyAction::Tab, 0}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -706,7 +706,8 @@ TEST(Program, HelpAndVersion) {
          {"Usage: karvelo\n", "karvelo [--template FILE] [WINDOW] PICTURE BOARD\n",
           "karvelo --show FILE [WINDOW] [--color=WHEN]\n",
           "karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n",
-          "karvelo --help | --version\n", "../share/karvelo/out.brd", "--show castle.ans --top 1"}) {
+          "karvelo --help | --version\n", "../share/karvelo/out.brd",
+          "--show castle.ans --top 1"}) {
         EXPECT_NE(result.output.find(form), std::string::npos) << form;
     }
 }

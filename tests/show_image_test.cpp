@@ -211,9 +211,8 @@ TEST_F(ShowImageTest, TheWholePictureAndTheChosenWindow) {
     ASSERT_EQ(shown->height, 100);
     EXPECT_EQ(shown->window->top, 40);
     EXPECT_EQ(shown->window->left, 11);
-    const ProgramResult result =
-        karvelo({"--png", "tall.png", "--mark", "--top", "40", "--left", "11", "tall.ans"},
-                dir_.path());
+    const ProgramResult result = karvelo(
+        {"--png", "tall.png", "--mark", "--top", "40", "--left", "11", "tall.ans"}, dir_.path());
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     const std::optional<DecodedImage> image = imageFile(file("tall.png"));
     ASSERT_TRUE(image);
@@ -230,9 +229,11 @@ TEST_F(ShowImageTest, TheWholePictureAndTheChosenWindow) {
     EXPECT_TRUE(expected[39 * kScreenColumns + 9].dimmed);
     EXPECT_EQ(cellMismatch(*image, font(CellWidth::Eight), expected, kScreenColumns), "");
 
-    const ProgramResult past = karvelo({"--png", "past.png", "--top", "77", "tall.ans"}, dir_.path());
+    const ProgramResult past =
+        karvelo({"--png", "past.png", "--top", "77", "tall.ans"}, dir_.path());
     EXPECT_EQ(past.exitStatus, 1);
-    EXPECT_EQ(past.errors, "karvelo: tall.ans: the picture is 100 rows high; --top can be 1 to 76\n");
+    EXPECT_EQ(past.errors,
+              "karvelo: tall.ans: the picture is 100 rows high; --top can be 1 to 76\n");
     EXPECT_FALSE(std::filesystem::exists(file("past.png")));
 
     writeText(file("linux.txt"), "one\ntwo");

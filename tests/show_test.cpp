@@ -3,12 +3,10 @@
 #include "convert/show.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
-#include <csignal>
-
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -150,8 +148,7 @@ protected:
         ShowPorts ports{
             .files = *files_,
             .onTerminal = true,
-            .openTerminal =
-                [this]() -> Terminal* {
+            .openTerminal = [this]() -> Terminal* {
                 ++opened_;
                 return &terminal_;
             },
@@ -188,7 +185,8 @@ TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
     };
     EXPECT_EQ(first(views[0]), "row 1");
     EXPECT_EQ(views[0].lines.size(), 23u);
-    EXPECT_EQ(views[0].status, " rows 1-23 of 100 | board: rows 77-99 + blank + 100, columns 1-60 | q ends");
+    EXPECT_EQ(views[0].status,
+              " rows 1-23 of 100 | board: rows 77-99 + blank + 100, columns 1-60 | q ends");
     EXPECT_EQ(first(views[1]), "row 24");
     EXPECT_EQ(first(views[2]), "row 25");
     EXPECT_EQ(first(views[3]), "row 24");
@@ -209,8 +207,8 @@ TEST_F(ShowOnATerminal, StartsAtTheChosenWindow) {
     EXPECT_EQ(show("hundred.txt", true, {40, 5, false}), 0);
     ASSERT_EQ(terminal_.views().size(), 1u);
     EXPECT_EQ(terminal_.views()[0].lines[0].substr(0, 6), "row 40");
-    EXPECT_EQ(terminal_.views()[0].dim[0], std::string(4, '.') + std::string(60, '#') +
-                                                std::string(16, '.'));
+    EXPECT_EQ(terminal_.views()[0].dim[0],
+              std::string(4, '.') + std::string(60, '#') + std::string(16, '.'));
 }
 
 TEST_F(ShowOnATerminal, CtrlCInterrupts) {
@@ -240,10 +238,9 @@ TEST_F(ShowOnATerminal, FailuresBeforeTheTerminalIsTaken) {
     EXPECT_EQ(show("short.brd", true), 1);
     EXPECT_EQ(show("hundred.txt", true, {77, 1, false}), 1);
     EXPECT_EQ(opened_, 0);
-    EXPECT_EQ(errors_, "karvelo: " + dir_.file("missing.ans") + ": File not found\n" +
-                           "karvelo: " + dir_.file("short.brd") +
-                           ": too short to hold a board's tiles\n" + "karvelo: " +
-                           dir_.file("hundred.txt") +
+    EXPECT_EQ(errors_, "karvelo: " + dir_.file("missing.ans") + ": File not found\n" + "karvelo: " +
+                           dir_.file("short.brd") + ": too short to hold a board's tiles\n" +
+                           "karvelo: " + dir_.file("hundred.txt") +
                            ": the picture is 100 rows high; --top can be 1 to 76\n");
 }
 
@@ -348,7 +345,8 @@ TEST_F(ShowProgram, EveryRowOfATallPictureIntoAPipe) {
     // A window past the picture is told after the rows, with status 1.
     const ProgramResult past = run({"--show", "tall.ans", "--top", "278"});
     EXPECT_EQ(past.exitStatus, 1);
-    EXPECT_EQ(past.errors, "karvelo: tall.ans: the picture is 301 rows high; --top can be 1 to 277\n");
+    EXPECT_EQ(past.errors,
+              "karvelo: tall.ans: the picture is 301 rows high; --top can be 1 to 277\n");
     EXPECT_EQ(run({"--show", "tall.ans", "--top", "277", "--left", "21"}).exitStatus, 0);
 }
 
@@ -533,7 +531,8 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
         testing::TmuxSession session(command("--show hundred.ans"), 80, lines);
         ASSERT_TRUE(session.available());
         const std::string shown = std::to_string(lines - 1);
-        ASSERT_TRUE(session.waitFor(" rows 1-" + shown + " of 100 | board: rows 77-99 + blank + "
+        ASSERT_TRUE(session.waitFor(" rows 1-" + shown +
+                                    " of 100 | board: rows 77-99 + blank + "
                                     "100, columns 1-60 | q ends"))
             << session.captureText();
         std::vector<std::string> rows = session.capture();
@@ -541,11 +540,11 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
         EXPECT_EQ(rows[0], "row 1");
         EXPECT_EQ(rows[static_cast<std::size_t>(lines - 2)], "row " + shown);
         // Row 1 is not on the board: dim from its first cell.
-        EXPECT_NE(before(session.captureColoured(), 0, "row 1").find("\x1b[2m"),
-                  std::string::npos);
+        EXPECT_NE(before(session.captureColoured(), 0, "row 1").find("\x1b[2m"), std::string::npos);
 
         session.sendKeys("PgDn");
-        ASSERT_TRUE(session.waitFor(" rows " + std::to_string(lines) + "-")) << session.captureText();
+        ASSERT_TRUE(session.waitFor(" rows " + std::to_string(lines) + "-"))
+            << session.captureText();
         EXPECT_EQ(session.capture()[0], "row " + std::to_string(lines));
         session.sendKeys("Down");
         ASSERT_TRUE(session.waitFor(" rows " + std::to_string(lines + 1) + "-"));
@@ -622,7 +621,8 @@ TEST_F(ShowInTmux, KeysFromTheTerminalWhenStandardInputIsNotIt) {
         const bool board = std::string(file) == "pic.brd";
         ASSERT_TRUE(session.waitFor(board ? "Hi" : " rows 1-24 of 100")) << session.captureText();
         ASSERT_TRUE(waitForFile(dir_.file("pid")));
-        const std::string pid = fileText(dir_.file("pid")).substr(0, fileText(dir_.file("pid")).find('\n'));
+        const std::string pid =
+            fileText(dir_.file("pid")).substr(0, fileText(dir_.file("pid")).find('\n'));
         const auto cpuTicks = [&pid] {
             std::istringstream stat(testing::fileText("/proc/" + pid + "/stat"));
             std::string field;
@@ -650,7 +650,8 @@ TEST_F(ShowInTmux, KeysFromTheTerminalWhenStandardInputIsNotIt) {
 // A signal from outside while the view is shown gives the terminal back
 // too, and the program ends by it.
 TEST_F(ShowInTmux, ASignalEndsItAndGivesTheTerminalBack) {
-    const std::pair<int, const char*> cases[] = {{SIGINT, "130"}, {SIGTERM, "143"}, {SIGHUP, "129"}};
+    const std::pair<int, const char*> cases[] = {
+        {SIGINT, "130"}, {SIGTERM, "143"}, {SIGHUP, "129"}};
     for (const auto& [signal, status] : cases) {
         SCOPED_TRACE(signal);
         for (const char* name : {"status", "modes.after", "pid"}) {
@@ -701,8 +702,8 @@ TEST_F(ShowInTmux, FailuresLeaveTheTerminalAsItWas) {
         std::filesystem::remove(dir_.file("status"));
         std::filesystem::remove(dir_.file("modes.after"));
         testing::TmuxSession session(
-            "cd '" + dir_.path().string() + "' && stty -g > modes.before; '" KARVELO_BINARY
-            "' --show " + arguments +
+            "cd '" + dir_.path().string() +
+                "' && stty -g > modes.before; '" KARVELO_BINARY "' --show " + arguments +
                 "; echo \"status $?\"; echo $? > status; stty -g > modes.after; sleep 120",
             80, 25);
         ASSERT_TRUE(session.available());

@@ -2,8 +2,8 @@
 
 namespace karvelo {
 
-PictureDrawing::PictureDrawing(ConsoleDriver& driver, const TextScreen& screen,
-                               PictureRows& rows, bool lineFeedReturns)
+PictureDrawing::PictureDrawing(ConsoleDriver& driver, const TextScreen& screen, PictureRows& rows,
+                               bool lineFeedReturns)
     : driver_(driver), screen_(screen), rows_(rows) {
     driver_.setScrolledRows(this);
     driver_.setLineFeedReturns(lineFeedReturns);

@@ -69,8 +69,9 @@ void writeStandardError(std::string_view text) {
 int show(const karvelo::ShowRequest& request) {
     const bool onTerminal = karvelo::TerminalFrontEnd::canShowScreen(STDOUT_FILENO);
     int keysFd = -1;
-    const karvelo::OwnedFd keys =
-        onTerminal ? karvelo::terminalKeys(STDIN_FILENO, STDOUT_FILENO, keysFd) : karvelo::OwnedFd();
+    const karvelo::OwnedFd keys = onTerminal
+                                      ? karvelo::terminalKeys(STDIN_FILENO, STDOUT_FILENO, keysFd)
+                                      : karvelo::OwnedFd();
     // A terminal that cannot place its cursor gets the rows as plain text:
     // it shows no colour sequences either.
     const bool plainTerminal = !onTerminal && ::isatty(STDOUT_FILENO) != 0;
@@ -80,8 +81,7 @@ int show(const karvelo::ShowRequest& request) {
     karvelo::ShowPorts ports{
         .files = *files,
         .onTerminal = onTerminal,
-        .openTerminal =
-            [&frontEnd, keysFd]() -> karvelo::Terminal* {
+        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
             // Without keys the terminal's own input is handed over, never read.
             frontEnd = karvelo::TerminalFrontEnd::open(keysFd >= 0 ? keysFd : STDIN_FILENO,
                                                        STDOUT_FILENO, true);

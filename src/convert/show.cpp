@@ -120,8 +120,7 @@ int showBoard(std::string_view name, ShowPorts& ports) {
 // The view of the whole picture on the terminal, until it is ended.
 int viewPicture(Terminal& terminal, KeptRows& kept, const DrawnPictureFile& drawn,
                 ShowPorts& ports) {
-    PictureView view(kept.lines(), kept.height(), drawn.window,
-                     ports.choice.top.value_or(1));
+    PictureView view(kept.lines(), kept.height(), drawn.window, ports.choice.top.value_or(1));
     for (;;) {
         const TerminalSize size = terminal.size();
         terminal.presentView(view.frame(size), view.status(size));
@@ -134,8 +133,7 @@ int viewPicture(Terminal& terminal, KeptRows& kept, const DrawnPictureFile& draw
             key ? view.press(*key, terminal.size()) : PictureView::Outcome::Ended;
         if (outcome != PictureView::Outcome::Going) {
             leaveClear(terminal);
-            return outcome == PictureView::Outcome::Interrupted ? kExitInterrupted
-                                                                : kExitSuccess;
+            return outcome == PictureView::Outcome::Interrupted ? kExitInterrupted : kExitSuccess;
         }
     }
 }

@@ -168,7 +168,8 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
         ports.writeError(failureLine(request.file, "too short to hold a board's tiles"));
         return 1;
     }
-    if (const auto problem = windowProblem(request.choice, shown->height); problem && shown->window) {
+    if (const auto problem = windowProblem(request.choice, shown->height);
+        problem && shown->window) {
         ports.writeError(failureLine(request.file, *problem));
         return 1;
     }
