@@ -10,14 +10,13 @@
 
 #include "console/ansi_parser.h"
 #include "console/byte_blocks.h"
+#include "console/control_codes.h"
 #include "console/sequence_cache.h"
 
 namespace karvelo {
 
 namespace {
 
-constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kVideoModeAttribute = 0x07;
 constexpr std::array<std::uint8_t, 8> kTabSpaces{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
