@@ -231,8 +231,11 @@ void noteLeftOut(const std::string& name) {
 // both forms, and no board file is created or changed.
 TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
     std::filesystem::create_directory(dir_.file("folder.ans"));
+    // Unreadable to the user who runs the program: as root, another user (the
+    // file being root's own, 0600); otherwise its owner, given no permission.
+    const bool root = ::geteuid() == 0;
     writeText(dir_.file("secret.ans"), "x");
-    ::chmod(dir_.file("secret.ans").c_str(), 0600);
+    ::chmod(dir_.file("secret.ans").c_str(), root ? 0600 : 0000);
     ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0666), 0);
     writeText(dir_.file("kept.brd"), "kept");
     struct Case {
@@ -248,7 +251,7 @@ TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
         {"fifo.ans", 75, "Path/File access error"},
         {"secret.ans", 75, "Path/File access error", true},
     };
-    const bool otherUser = otherUserCanRun();
+    const bool otherUser = !root || otherUserCanRun();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         if (c.asOtherUser && !otherUser) {
