@@ -15,10 +15,19 @@ struct Row {
     std::vector<std::string_view> words;
     Action action;
     // Convert: picture and board (and the template when named); Show: the
-    // file shown; UsageError: the problem told.
+    // file shown; Image: the file shown and the image; UsageError: the
+    // problem told.
     std::vector<std::string> files = {};
     std::optional<std::string> templateBoard = std::nullopt;
+    bool markWindow = false;  // Image
+    bool nineDots = false;
 };
+
+Row image(std::vector<std::string_view> words, std::string shown, std::string image,
+          bool markWindow = false, bool nineDots = false) {
+    return {std::move(words), Action::Image, {std::move(shown), std::move(image)},
+            std::nullopt,     markWindow,    nineDots};
+}
 
 Row usage(std::vector<std::string_view> words, std::string problem) {
     return {std::move(words), Action::UsageError, {std::move(problem)}};
@@ -41,6 +50,10 @@ const Row kRows[] = {
     {{"--show", "b.brd"}, Action::Show, {"b.brd"}},
     {{"--show=b.brd"}, Action::Show, {"b.brd"}},
     {{"--show", "--template"}, Action::Show, {"--template"}},
+    image({"--png", "b.png", "b.brd"}, "b.brd", "b.png"),
+    image({"--png=b.png", "--mark", "pic.ans"}, "pic.ans", "b.png", true),
+    image({"--nine-dot", "pic.ans", "--png", "-"}, "pic.ans", "-", false, true),
+    image({"--png", "-", "--mark", "--nine-dot", "-"}, "-", "-", true, true),
     {{"--help"}, Action::Help},
     {{"pic.ans", "b.brd", "--help"}, Action::Help},
     {{"--version", "--frobnicate"}, Action::Version},
@@ -67,6 +80,15 @@ const Row kRows[] = {
     usage({"pic.ans"}, "no board file after 'pic.ans'"),
     usage({"--", "--"}, "no board file after '--'"),
     usage({"a", "b", "c"}, "too many operands: 'c'"),
+    usage({"--png=", "b.brd"}, "a file name is empty"),
+    usage({"--png", "b.png"}, "--png needs the file to show"),
+    usage({"--png", "b.png", "a.brd", "b.brd"}, "--png takes one file: 'b.brd'"),
+    usage({"--png", "b.png", "--show", "b.brd"}, "--png and --show go one at a time"),
+    usage({"--png", "b.png", "--template", "t", "b.brd"}, "--png takes no template"),
+    usage({"--mark", "pic.ans", "b.brd"}, "--mark goes with --png"),
+    usage({"--show", "b.brd", "--nine-dot"}, "--nine-dot goes with --png"),
+    usage({"--png", "b.png", "--mark=yes", "b.brd"}, "option '--mark' takes no value"),
+    usage({"--png", "b.png", "--mark", "--mark", "b.brd"}, "option '--mark' given twice"),
 };
 
 std::string words(const Row& row) {
@@ -88,6 +110,12 @@ TEST(Arguments, WordsToTheActionItsFilesAndTheProblem) {
                 EXPECT_EQ(got.files.templateBoard, row.templateBoard);
                 break;
             case Action::Show: EXPECT_EQ(got.showFile, row.files.at(0)); break;
+            case Action::Image:
+                EXPECT_EQ(got.showFile, row.files.at(0));
+                EXPECT_EQ(got.image, row.files.at(1));
+                EXPECT_EQ(got.markWindow, row.markWindow);
+                EXPECT_EQ(got.nineDots, row.nineDots);
+                break;
             case Action::UsageError: EXPECT_EQ(got.problem, row.files.at(0)); break;
             case Action::Dialogue:
             case Action::Help:
