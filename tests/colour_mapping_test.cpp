@@ -53,18 +53,20 @@ TEST(ColourMapping, AttributesAtEachDepth) {
     }
 }
 
-// Every combination has a pair of its own within the depth's pairs, and the
-// same pair always stands for the same colours.
+// Every combination has a pair of its own within the pairs that the depth
+// asks of the terminal (128 for 16 colours, 64 for 8), and the same pair
+// always stands for the same colours.
 TEST(ColourMapping, PairsAreDistinctAndFit) {
     for (const ColourDepth depth : {ColourDepth::Eight, ColourDepth::Sixteen}) {
         const int foregrounds = depth == ColourDepth::Sixteen ? 16 : 8;
+        const int pairsUsed = 8 * foregrounds;
         std::set<short> pairs;
         for (int background = 0; background < 8; ++background) {
             for (int foreground = 0; foreground < foregrounds; ++foreground) {
                 const auto attribute = static_cast<std::uint8_t>(background << 4 | foreground);
                 const CellColours colours = cellColours(attribute, depth);
                 EXPECT_GE(colours.pair, 0);
-                EXPECT_LT(colours.pair, pairsUsed(depth));
+                EXPECT_LT(colours.pair, pairsUsed);
                 pairs.insert(colours.pair);
                 EXPECT_EQ(cellColours(static_cast<std::uint8_t>(attribute | 0x80), depth).pair,
                           colours.pair);

@@ -18,15 +18,6 @@ ColourDepth colourDepthFor(int colours, int pairs) {
     return ColourDepth::None;
 }
 
-int pairsUsed(ColourDepth depth) {
-    switch (depth) {
-        case ColourDepth::Sixteen: return 128;
-        case ColourDepth::Eight: return 64;
-        case ColourDepth::None: break;
-    }
-    return 0;
-}
-
 CellColours cellColours(std::uint8_t attribute, ColourDepth depth) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;

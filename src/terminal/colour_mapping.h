@@ -31,7 +31,4 @@ struct CellColours {
 
 CellColours cellColours(std::uint8_t attribute, ColourDepth depth);
 
-// The number of pairs `depth` uses (pair 0 included).
-int pairsUsed(ColourDepth depth);
-
 }  // namespace karvelo

@@ -78,10 +78,6 @@ public:
             return "cursor " + position(cursor.row, cursor.column) + ", the reference " +
                    position(expectedCursor.row, expectedCursor.column) + where;
         }
-        if (driver_.attribute() != reference_.attribute()) {
-            return "attribute " + std::to_string(driver_.attribute()) + ", the reference " +
-                   std::to_string(reference_.attribute()) + where;
-        }
         if (screen_.bellCount() != referenceScreen_.bellCount()) {
             return "bells " + std::to_string(screen_.bellCount()) + ", the reference " +
                    std::to_string(referenceScreen_.bellCount()) + where;
@@ -100,8 +96,11 @@ private:
 };
 
 // Closes whatever the stream left open (a quoted string of either kind, a
-// sequence, an escape) in ways that show the parameters it held, then draws.
+// sequence, an escape) in ways that show the parameters it held, then draws
+// in the driver's attribute.
 constexpr std::string_view kProbe = "\"'7;9HZ\x1b[2;3mY\x1b[uX\tW";
+// Clears the screen to the driver's attribute.
+constexpr std::string_view kClear = "\x1b[2J";
 
 }  // namespace
 
@@ -119,7 +118,12 @@ std::string driverDifference(std::span<const std::uint8_t> bytes, WritePlan plan
     }
     pair.write(std::span(reinterpret_cast<const std::uint8_t*>(kProbe.data()), kProbe.size()),
                true);
-    return pair.compare("the closing probe");
+    if (std::string difference = pair.compare("the closing probe"); !difference.empty()) {
+        return difference;
+    }
+    pair.write(std::span(reinterpret_cast<const std::uint8_t*>(kClear.data()), kClear.size()),
+               false);
+    return pair.compare("the closing clear");
 }
 
 }  // namespace karvelo::testing
