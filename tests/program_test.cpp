@@ -230,8 +230,10 @@ void noteLeftOut(const std::string& name) {
 // both forms, and no board file is created or changed.
 TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
     std::filesystem::create_directory(dir_.file("folder.ans"));
+    // No one but root may read it: root runs that case as another user, any
+    // other user as itself.
     writeText(dir_.file("secret.ans"), "x");
-    ::chmod(dir_.file("secret.ans").c_str(), 0600);
+    ::chmod(dir_.file("secret.ans").c_str(), 0);
     ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0666), 0);
     writeText(dir_.file("kept.brd"), "kept");
     struct Case {
