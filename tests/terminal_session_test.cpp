@@ -403,6 +403,27 @@ TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
               testing::readBytes(std::string(KARVELO_SOURCE_DIR) + "/tests/golden/sample.ans.brd"));
 }
 
+// A character that the screen cannot show (outside code page 437) is
+// refused with the bell and takes no place in the line: what the line shows
+// is the name the program is given.
+TEST_F(TerminalSession, ACharacterTheScreenCannotShowIsRefusedWithTheBell) {
+    const auto session = start(80, 25, "export LANG=C.UTF-8");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    EXPECT_FALSE(session->bellRung());
+    session->typeText("euro\u20ac");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!session->bellRung() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(session->bellRung());
+    session->typeText(".txt");
+    ASSERT_TRUE(session->waitFor("? euro.txt")) << session->captureText();
+    EXPECT_EQ(session->capture()[23], "File to load (generally an .ANS or .TXT)? euro.txt");
+    session->sendKeys("Escape Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+}
+
 // Ctrl-C typed while a command runs interrupts the command and only the
 // command (it holds the terminal's foreground meanwhile): here an
 // interpreter that sleeps through TYPE; the conversion goes on, and the
