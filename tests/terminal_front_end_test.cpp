@@ -171,7 +171,7 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
         << "bit 7 blinks";
     EXPECT_EQ(drawn.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
 
-    // Only changed rows are drawn again.
+    // Only what changed is drawn again.
     const std::size_t before = terminal.size();
     screen.writeCells(7, 1, "Again", 0x07);
     frontEnd->present(screen);
@@ -410,6 +410,33 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
     frontEnd->flushKeys();
     EXPECT_EQ(frontEnd->readKey(false), std::nullopt);
 
+    TextScreen screen;
+    frontEnd->restore(screen);
+}
+
+// Keys typed before the front end took the terminal over come first, each
+// Enter as Enter although the terminal's cooked mode turned it into a line
+// feed; a key sequence among them is its key.
+TEST_F(TerminalFrontEndTest, KeysTypedBeforeTheStartComeFirstEnterIncluded) {
+    PseudoTerminal terminal;
+    termios cooked = terminal.modes();
+    cooked.c_iflag |= ICRNL;
+    cooked.c_lflag |= ICANON;
+    ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &cooked), 0);
+    terminal.type("ab\r\x1b[Dc\r");
+    pollfd typedAhead{terminal.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&typedAhead, 1, 10000), 1);
+    auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
+    ASSERT_NE(frontEnd, nullptr);
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>(typed('a')));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>(typed('b')));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>({KeyAction::Enter, 0}));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>({KeyAction::Left, 0}));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>(typed('c')));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>({KeyAction::Enter, 0}));
+    // Typed once the program has the terminal, a line feed is Ctrl-J.
+    terminal.type("\n");
+    EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::Nothing, 0}));
     TextScreen screen;
     frontEnd->restore(screen);
 }

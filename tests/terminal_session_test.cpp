@@ -161,17 +161,58 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
         std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
-        if (rows >= 25) {
-            ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
-            EXPECT_EQ(session->capture()[20].substr(0, 12), "KARVELO v1.0");
-        } else {
-            // Rows 1-20 of the screen are shown; the dialogue is below them.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
+        // The first prompt is in view either way: on 20 rows, rows 5-24.
+        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+        EXPECT_EQ(session->capture()[rows >= 25 ? 20 : 16].substr(0, 12), "KARVELO v1.0");
         session->sendKeys("Enter");
         EXPECT_EQ(statusAfterEnd(), "0\n");
         EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
     }
+}
+
+// On a terminal smaller than the screen, the closing screen after a picture
+// that filled all 25 rows shows whole, from "Conversion successful." on,
+// although the picture left the view on its lower rows.
+TEST_F(TerminalSession, TheClosingScreenShowsWholeOnSmallerTerminals) {
+    {
+        std::ofstream picture(dir_.file("tall.txt"));
+        for (int line = 1; line <= 30; ++line) picture << "picture line " << line << "\r\n";
+    }
+    for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{60, 20}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(columns, rows);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+        session->typeText("tall.txt");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+        session->typeText("tall.brd");
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+        const std::vector<std::string> shown = session->capture();
+        ASSERT_GE(shown.size(), 6u);
+        EXPECT_EQ(shown[0], "Conversion successful.") << session->captureText();
+        EXPECT_EQ(shown[5], std::string(43, '-')) << session->captureText();
+    }
+}
+
+// Keys typed before the program has the terminal are its keys, each Enter
+// among them (which the terminal's line discipline turned into a line feed)
+// as Enter: the two answers typed at once during a pause before the start.
+TEST_F(TerminalSession, AnswersTypedBeforeTheProgramStarts) {
+    const auto session = start(80, 25, "sleep 2");
+    ASSERT_TRUE(session);
+    session->typeText("sample.ans");
+    session->sendKeys("Enter");
+    session->typeText("sample.brd");
+    session->sendKeys("Enter");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("pid"))) << "typed before the program ran";
+    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
 }
 
 // A terminal that cannot place its cursor gets the dialogue as a byte
