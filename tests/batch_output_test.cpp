@@ -143,8 +143,8 @@ TEST_F(BatchOutput, PipedInputIsEchoedAsEachByteIsHandled) {
     run.answer("\a");
     ASSERT_TRUE(run.readUntilEnding(std::string(kSourcePrompt) + "ab\a")) << run.received;
     run.answer("c\n");
-    ASSERT_TRUE(run.readUntilEnding(std::string(kSourcePrompt) + "ab\ac\r\n" +
-                                    std::string(kBoardPrompt)))
+    ASSERT_TRUE(
+        run.readUntilEnding(std::string(kSourcePrompt) + "ab\ac\r\n" + std::string(kBoardPrompt)))
         << run.received;
     run.endInput();
     run.readToEnd();

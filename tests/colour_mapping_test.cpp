@@ -13,8 +13,8 @@ TEST(ColourMapping, DepthOfATerminal) {
         ColourDepth depth;
     };
     const Row rows[] = {
-        {0, ColourDepth::None},      {-1, ColourDepth::None},    {2, ColourDepth::None},
-        {8, ColourDepth::Eight},     {15, ColourDepth::Eight},   {16, ColourDepth::Sixteen},
+        {0, ColourDepth::None},      {-1, ColourDepth::None},         {2, ColourDepth::None},
+        {8, ColourDepth::Eight},     {15, ColourDepth::Eight},        {16, ColourDepth::Sixteen},
         {256, ColourDepth::Sixteen}, {1 << 24, ColourDepth::Sixteen},
     };
     for (const Row& row : rows) {
@@ -57,8 +57,8 @@ TEST(ColourMapping, AttributesAtEachDepth) {
     };
     for (const Row& row : rows) {
         const CellStyle got = cellStyle(row.attribute, row.depth);
-        EXPECT_EQ(got, row.expected) << row.what << ": fg " << got.foreground << " bg "
-                                     << got.background;
+        EXPECT_EQ(got, row.expected)
+            << row.what << ": fg " << got.foreground << " bg " << got.background;
     }
 }
 

@@ -129,34 +129,92 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
     };
     const std::string full = "abcdefghij";
     const Row rows[] = {
-        {"nothing changed", [] { return frameOf({"ab", "", ""}); },
-         [] { return frameOf({"ab", "", ""}); }, ""},
+        {"nothing changed",
+         [] {
+             return frameOf({"ab", "", ""});
+         },
+         [] {
+             return frameOf({"ab", "", ""});
+         },
+         ""},
         {"one cell: the shortest move there, the glyph",
-         [] { return frameOf({"abc", "", ""}); }, [] { return frameOf({"aXc", "", ""}); },
+         [] {
+             return frameOf({"abc", "", ""});
+         },
+         [] {
+             return frameOf({"aXc", "", ""});
+         },
          csi("2G") + "X"},
-        {"a run on one row: one move", [] { return frameOf({"", "", ""}); },
-         [] { return frameOf({"", "   hello", ""}); }, "\n" + csi("4G") + csi("37m") + "hello"},
-        {"a move up a row and along it", [] { return frameOf({"", "", "abc"}); },
-         [] { return frameOf({"", "x", "abc"}); }, csi("A") + "\rx"},
+        {"a run on one row: one move",
+         [] {
+             return frameOf({"", "", ""});
+         },
+         [] {
+             return frameOf({"", "   hello", ""});
+         },
+         "\n" + csi("4G") + csi("37m") + "hello"},
+        {"a move up a row and along it",
+         [] {
+             return frameOf({"", "", "abc"});
+         },
+         [] {
+             return frameOf({"", "x", "abc"});
+         },
+         csi("A") + "\rx"},
         {"a short unchanged gap is written again rather than moved over",
-         [] { return frameOf({"a b", "", ""}); }, [] { return frameOf({"x y", "", ""}); },
+         [] {
+             return frameOf({"a b", "", ""});
+         },
+         [] {
+             return frameOf({"x y", "", ""});
+         },
          "\rx y"},
-        {"a colour change sends that colour alone", [] { return frameOf({"ab", "", ""}); },
+        {"a colour change sends that colour alone",
+         [] {
+             return frameOf({"ab", "", ""});
+         },
          withRed, csi("2G") + csi("31m") + "b"},
         {"blanks that differ only in their foreground look alike",
-         [] { return frameOf({"", "", ""}); }, whiteBlanks, ""},
-        {"a blank end of a row is erased at once", [&full] { return frameOf({full, "", ""}); },
-         [] { return frameOf({"ab", "", ""}); }, csi("1;3H") + csi("K")},
-        {"the cursor alone", [] { return frameOf({"", "", ""}); }, withCursor,
-         csi("3;6H") + csi("?12l") + csi("?25h")},
+         [] {
+             return frameOf({"", "", ""});
+         },
+         whiteBlanks, ""},
+        {"a blank end of a row is erased at once",
+         [&full] {
+             return frameOf({full, "", ""});
+         },
+         [] {
+             return frameOf({"ab", "", ""});
+         },
+         csi("1;3H") + csi("K")},
+        {"the cursor alone",
+         [] {
+             return frameOf({"", "", ""});
+         },
+         withCursor, csi("3;6H") + csi("?12l") + csi("?25h")},
         {"a frame mostly blank after a full one: cleared first",
-         [&full] { return frameOf({full, full, full}); },
-         [] { return frameOf({"Done", "", ""}); }, csi("H") + csi("2J") + "Done"},
-        {"rows moved up: scrolled", [] { return frameOf({"r1", "r2", "r3", "r4", "r5"}); },
-         [] { return frameOf({"r2", "r3", "r4", "r5", "r6"}); }, "\r\nr6"},
+         [&full] {
+             return frameOf({full, full, full});
+         },
+         [] {
+             return frameOf({"Done", "", ""});
+         },
+         csi("H") + csi("2J") + "Done"},
+        {"rows moved up: scrolled",
+         [] {
+             return frameOf({"r1", "r2", "r3", "r4", "r5"});
+         },
+         [] {
+             return frameOf({"r2", "r3", "r4", "r5", "r6"});
+         },
+         "\r\nr6"},
         {"a fixed bottom row stays out of the scrolling region",
-         [] { return frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"}); },
-         [] { return frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"}); },
+         [] {
+             return frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"});
+         },
+         [] {
+             return frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"});
+         },
          csi("1;4r") + csi("4;1H") + "\n" + csi("1;5r") + csi("4;1H") + "5555555555"},
     };
     for (const Row& row : rows) {
@@ -173,8 +231,7 @@ TEST(FramePainter, TheFirstFrameIsDrawnWholeFromAKnownState) {
     FramePainter painter(xtermStrings());
     const Frame frame = frameOf({"hi", "", "yo"});
     const std::string drawn = painter.paint(frame);
-    EXPECT_EQ(drawn.rfind(csi("1;3r") + "\x1b(B\x1b[m" + csi("40m") + csi("H") + csi("2J"), 0),
-              0u)
+    EXPECT_EQ(drawn.rfind(csi("1;3r") + "\x1b(B\x1b[m" + csi("40m") + csi("H") + csi("2J"), 0), 0u)
         << drawn;
     TerminalModel model(3, 10);
     model.feed("garbage everywhere");
@@ -191,7 +248,9 @@ struct Flavour {
     bool colours;
     bool backColourErase;
     bool lastCellWraps;
-    bool hidesCursor = true;
+    // Without these strings the terminal can neither hide its cursor nor
+    // dim a glyph.
+    bool hidesCursorAndDims = true;
 };
 
 // Frames that change as the program's do: text in runs of one style, rows
@@ -219,12 +278,12 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
             s.blink = pick(9) == 0;
             s.reverse = pick(9) == 0;
             // A terminal without a dim attribute cannot show one.
-            s.dim = flavour.hidesCursor && pick(11) == 0;
+            s.dim = flavour.hidesCursorAndDims && pick(11) == 0;
             return s;
         };
         const auto glyph = [&pick]() -> char32_t {
-            static const char32_t kGlyphs[] = {U' ', U'a', U'Z', U'#', U'\u2588', U'\u2591',
-                                               U'\u0192', U'\u2550', U'\u263A'};
+            static const char32_t kGlyphs[] = {U' ',      U'a',      U'Z',      U'#',     U'\u2588',
+                                               U'\u2591', U'\u0192', U'\u2550', U'\u263A'};
             return kGlyphs[pick(9)];
         };
         FramePainter painter(flavour.strings());
@@ -283,7 +342,8 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
                 // Such a terminal's last cell is never written.
                 expected.at(rows - 1, columns - 1) = model.screen().at(rows - 1, columns - 1);
             }
-            ASSERT_EQ(model.differenceFrom(expected, flavour.hidesCursor), "") << "step " << step;
+            ASSERT_EQ(model.differenceFrom(expected, flavour.hidesCursorAndDims), "")
+                << "step " << step;
             ASSERT_EQ(painter.paint(frame), "") << "step " << step << ": drawn once";
         }
     }

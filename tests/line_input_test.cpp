@@ -457,10 +457,12 @@ TEST_F(RedirectedInputTest, RedirectedOutputGetsTheDialogueAsBytes) {
          "Name? " + std::string(255, 'x') + "\x07\r\n"},
         {"a deletion writes the rest of the line and a blank", "abc\x1d\x1d\bX\n",
          "Name? abcbc Xc\r\n"},
-        {"Esc blanks the whole line", "ab\x1b"
+        {"Esc blanks the whole line",
+         "ab\x1b"
          "c\n",
          "Name? ab  c\r\n"},
-        {"insert mode writes the line from the new character", "ac\x1d\x12"
+        {"insert mode writes the line from the new character",
+         "ac\x1d\x12"
          "b\n",
          "Name? acbc\r\n"},
         {"break: the typed line, no new line", "abc\x03", "Name? abc"},

@@ -248,9 +248,9 @@ Frame expectedFrame(const TextScreen& screen) {
         }
     }
     const DisplayCursor& cursor = screen.displayCursor();
-    frame.cursor = {cursor.row - 1, cursor.column - 1,
-                    cursor.shape == CursorShape::Hidden ? CursorVisibility::Hidden
-                                                        : CursorVisibility::Normal};
+    frame.cursor = {
+        cursor.row - 1, cursor.column - 1,
+        cursor.shape == CursorShape::Hidden ? CursorVisibility::Hidden : CursorVisibility::Normal};
     return frame;
 }
 

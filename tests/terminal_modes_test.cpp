@@ -17,8 +17,7 @@ TEST(TerminalModes, KeysTypedAheadAreTheKeysThatTypedThem) {
         std::string keys;
     };
     const Row rows[] = {
-        {"Enter turned into a line feed is Enter", ICRNL, "pic.ans\nb.brd\n",
-         "pic.ans\rb.brd\r"},
+        {"Enter turned into a line feed is Enter", ICRNL, "pic.ans\nb.brd\n", "pic.ans\rb.brd\r"},
         {"without the mapping a line feed stays", 0, "a\nb\r", "a\nb\r"},
         {"a line feed turned into a carriage return is a line feed", INLCR, "a\r", "a\n"},
         {"both ways at once", ICRNL | INLCR, "\n\r", "\r\n"},

@@ -393,6 +393,23 @@ TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
     }
 }
 
+// A terminal resized while the program waits for a key is drawn at its new
+// size at once, with no key pressed.
+TEST_F(TerminalSession, ResizedWhileWaitingForAKey) {
+    const auto session = start(40, 15);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
+    EXPECT_EQ(session->captureText().find("KARVELO v1.0"), std::string::npos);
+    session->resize(80, 25);
+    ASSERT_TRUE(session->waitFor("KARVELO v1.0")) << session->captureText();
+    const std::vector<std::string> shown = session->capture();
+    ASSERT_GE(shown.size(), 25u);
+    EXPECT_EQ(shown[23], "File to load (generally an .ANS or .TXT)?");
+    EXPECT_NE(shown[24].find("(\u0192)"), std::string::npos) << shown[24];
+    session->sendKeys("Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+}
+
 // On a terminal smaller than the screen, a run refused before its first
 // command leaves the error line in view: the clear took the cursor to the
 // top of the screen, far above the rows that the prompts had shown.

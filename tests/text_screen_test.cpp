@@ -144,6 +144,5 @@ TEST(TextScreen, WholeScreenScrollsKeepRowsInOrder) {
     EXPECT_EQ(rowTrimmed(screen, 25), "r85");
 }
 
-
 }  // namespace
 }  // namespace karvelo

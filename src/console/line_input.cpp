@@ -178,7 +178,9 @@ public:
             screen_.setFunctionKeyLine(!screen_.functionKeyLine());
         }
         if (echo_) echo_->show(state_.line, static_cast<std::size_t>(state_.position));
-        if (echoChanges_ && edit.change.firstChanged) echoChange(*edit.change.firstChanged, edit.change.lost);
+        if (echoChanges_ && edit.change.firstChanged) {
+            echoChange(*edit.change.firstChanged, edit.change.lost);
+        }
         if (!view_) return;
         if (edit.change.firstChanged) {
             view_->draw(state_.line, *edit.change.firstChanged, edit.change.lost);

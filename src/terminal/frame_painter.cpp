@@ -299,7 +299,8 @@ bool FramePainter::canRewrite(const Painting& painting, const Frame& wanted, int
 }
 
 void FramePainter::writeCell(Painting& painting, int row, int column, const FrameCell& cell) const {
-    const bool lastCell = row == painting.frame.rows() - 1 && column == painting.frame.columns() - 1;
+    const bool lastCell =
+        row == painting.frame.rows() - 1 && column == painting.frame.columns() - 1;
     // A terminal that wraps at once would scroll: its last cell is left.
     if (lastCell && strings_.autoMargins && !strings_.newlineGlitch) return;
     moveTo(painting, row, column);

@@ -222,6 +222,7 @@ struct TerminalFrontEnd::State {
     void shutDown();
 
     void draw(const TextScreen& screen);
+    void show(const Frame& frame, std::string_view after);
     Frame frameOf(const TextScreen& screen) const;
     int firstChangedRow(const TextScreen& screen);
     void write(std::string_view bytes);
@@ -474,8 +475,13 @@ void TerminalFrontEnd::State::draw(const TextScreen& screen) {
     const DisplayCursor& cursor = screen.displayCursor();
     view = screenViewFor(terminalRows, terminalColumns, cursor.row, cursor.column,
                          firstChangedRow(screen), view);
-    std::string bytes = painter->paint(frameOf(screen));
-    bytes += bells(screen);
+    show(frameOf(screen), bells(screen));
+}
+
+// A frame onto the terminal, the bytes after it (bells) in the same write.
+void TerminalFrontEnd::State::show(const Frame& frame, std::string_view after) {
+    std::string bytes = painter->paint(frame);
+    bytes += after;
     write(bytes);
     heldBack = false;
 }
@@ -722,8 +728,8 @@ void TerminalFrontEnd::restore(const TextScreen& screen) {
         // prompt is to appear (unless the last drawing left it there, shown
         // in its normal shape).
         const FrameCursor& drawn = s.painter->shown().cursor;
-        const bool inPlace = drawn.visibility == CursorVisibility::Normal &&
-                             drawn.row >= 0 && drawn.row < s.view.rows && drawn.column >= 0 &&
+        const bool inPlace = drawn.visibility == CursorVisibility::Normal && drawn.row >= 0 &&
+                             drawn.row < s.view.rows && drawn.column >= 0 &&
                              drawn.column < s.view.columns;
         s.write(inPlace ? s.sgr0 + s.keypadLocal : s.restoreText(screen.displayCursor()));
     }

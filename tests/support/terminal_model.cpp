@@ -57,8 +57,10 @@ void TerminalModel::feed(std::string_view bytes) {
             if ((byte & 0xC0) == 0x80) {
                 utf8_ += c;
                 if (--utf8Left_ == 0) {
-                    char32_t glyph = static_cast<unsigned char>(utf8_[0]) &
-                                     (utf8_.size() == 2 ? 0x1F : utf8_.size() == 3 ? 0x0F : 0x07);
+                    char32_t glyph =
+                        static_cast<unsigned char>(utf8_[0]) & (utf8_.size() == 2   ? 0x1F
+                                                                : utf8_.size() == 3 ? 0x0F
+                                                                                    : 0x07);
                     for (std::size_t i = 1; i < utf8_.size(); ++i) {
                         glyph = glyph << 6 | (static_cast<unsigned char>(utf8_[i]) & 0x3F);
                     }
@@ -201,7 +203,8 @@ void TerminalModel::csi(char final) {
 void TerminalModel::sgr() {
     for (std::size_t at = 0; at < parameters_.size(); ++at) {
         const int value = parameters_[at] < 0 ? 0 : parameters_[at];
-        if ((value == 38 || value == 48) && at + 2 < parameters_.size() && parameters_[at + 1] == 5) {
+        if ((value == 38 || value == 48) && at + 2 < parameters_.size() &&
+            parameters_[at + 1] == 5) {
             const auto colour = static_cast<short>(parameters_[at + 2]);
             (value == 38 ? pen_.foreground : pen_.background) = colour;
             at += 2;
@@ -243,8 +246,9 @@ std::string TerminalModel::differenceFrom(const Frame& wanted, bool withCursor) 
             const auto describe = [](const FrameCell& cell) {
                 return "U+" + std::to_string(static_cast<std::uint32_t>(cell.glyph)) + " fg " +
                        std::to_string(cell.style.foreground) + " bg " +
-                       std::to_string(cell.style.background) + (cell.style.bold ? " bold" : "") + (cell.style.dim ? " dim" : "") +
-                       (cell.style.blink ? " blink" : "") + (cell.style.reverse ? " reverse" : "");
+                       std::to_string(cell.style.background) + (cell.style.bold ? " bold" : "") +
+                       (cell.style.dim ? " dim" : "") + (cell.style.blink ? " blink" : "") +
+                       (cell.style.reverse ? " reverse" : "");
             };
             return "cell " + std::to_string(row) + "," + std::to_string(column) + " shows " +
                    describe(got) + ", wanted " + describe(want);
