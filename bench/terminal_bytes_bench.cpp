@@ -19,7 +19,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,8 +47,10 @@ const Picture kPictures[] = {
 };
 
 std::string fileBytes(const fs::path& path) {
+    std::string bytes(fs::file_size(path), '\0');
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 // A pseudo-terminal of 80 x 25 whose master side a thread reads all along,
@@ -177,7 +178,8 @@ std::size_t screenDrawnOnce(const std::string& picture) {
 void setCounters(benchmark::State& state, std::size_t bytes, std::size_t least) {
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["least"] = static_cast<double>(least);
-    state.counters["ratio"] = least > 0 ? static_cast<double>(bytes) / least : 0.0;
+    state.counters["ratio"] =
+        least > 0 ? static_cast<double>(bytes) / static_cast<double>(least) : 0.0;
 }
 
 void BM_DialogueRunBytes(benchmark::State& state) {
