@@ -182,15 +182,23 @@ void setCounters(benchmark::State& state, std::size_t bytes, std::size_t least) 
         least > 0 ? static_cast<double>(bytes) / static_cast<double>(least) : 0.0;
 }
 
-void BM_DialogueRunBytes(benchmark::State& state) {
+// The benchmark's picture, copied as pic.ans into `scratch`; null (the
+// benchmark skipped) when it is absent.
+const Picture* pictureIn(benchmark::State& state, const Scratch& scratch) {
     const Picture& picture = kPictures[state.range(0)];
     state.SetLabel(picture.name);
     if (!fs::exists(picture.path)) {
         state.SkipWithError("the shared picture corpus is absent");
-        return;
+        return nullptr;
     }
-    Scratch scratch;
     fs::copy_file(picture.path, scratch.dir / "pic.ans");
+    return &picture;
+}
+
+void BM_DialogueRunBytes(benchmark::State& state) {
+    Scratch scratch;
+    const Picture* picture = pictureIn(state, scratch);
+    if (picture == nullptr) return;
     for (auto _ : state) {
         Pty pty;
         const pid_t child = startOn(pty, scratch.dir, {});
@@ -201,20 +209,14 @@ void BM_DialogueRunBytes(benchmark::State& state) {
         pty.waitFor("Conversion successful.");
         reap(child);
         pty.settle(100ms);
-        setCounters(state, pty.received().size(), screenDrawnOnce(fileBytes(picture.path)));
+        setCounters(state, pty.received().size(), screenDrawnOnce(fileBytes(picture->path)));
     }
 }
 BENCHMARK(BM_DialogueRunBytes)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ShowBoardBytes(benchmark::State& state) {
-    const Picture& picture = kPictures[state.range(0)];
-    state.SetLabel(picture.name);
-    if (!fs::exists(picture.path)) {
-        state.SkipWithError("the shared picture corpus is absent");
-        return;
-    }
     Scratch scratch;
-    fs::copy_file(picture.path, scratch.dir / "pic.ans");
+    if (pictureIn(state, scratch) == nullptr) return;
     const std::string convert = std::string("cd '") + scratch.dir.string() + "' && '" +
                                 KARVELO_BINARY + "' pic.ans pic.brd && '" + KARVELO_BINARY +
                                 "' --show pic.brd > piped";
