@@ -14,10 +14,12 @@
 #include "convert/arguments.h"
 #include "convert/session.h"
 #include "convert/show.h"
+#include "convert/show_image.h"
 #include "dos/command_execution.h"
 #include "os/descriptors.h"
 #include "os/file_services.h"
 #include "os/program_location.h"
+#include "os/replacement_file.h"
 #include "runtime/runtime.h"
 #include "terminal/terminal_front_end.h"
 
@@ -37,6 +39,7 @@ int readByte() {
 
 extern "C" void onFatalSignal(int signal) {
     karvelo::TerminalFrontEnd::restoreFromSignal();
+    karvelo::removeTemporariesFromSignal();
     // Open files need nothing more: every byte was handed to the host when it
     // was put, and the host closes the descriptors as the process ends.
     std::signal(signal, SIG_DFL);
@@ -87,6 +90,28 @@ int show(const std::string& name) {
     return karvelo::showFile(name, ports);
 }
 
+// --png: the font folder is KARVELO_FONT_DIR when set, else where fonts-pc
+// puts its fonts.
+int image(const karvelo::Arguments& arguments) {
+    installSignalHandlers(false);
+    const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
+    const char* fontFolder = std::getenv("KARVELO_FONT_DIR");
+    karvelo::ImagePorts ports{
+        .files = *files,
+        .fontFolder = fontFolder != nullptr ? fontFolder : "",
+        .standardOutput = STDOUT_FILENO,
+        .standardOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0,
+        .writeError = writeStandardError,
+    };
+    const karvelo::ImageRequest request{
+        .image = arguments.image,
+        .file = arguments.showFile,
+        .markWindow = arguments.markWindow,
+        .width = arguments.nineDots ? karvelo::CellWidth::Nine : karvelo::CellWidth::Eight,
+    };
+    return karvelo::writeShowImage(request, ports);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +126,7 @@ int main(int argc, char** argv) {
             writeStandardError(karvelo::usageErrorText(arguments.problem));
             return karvelo::kExitUsage;
         case karvelo::Action::Show: return show(arguments.showFile);
+        case karvelo::Action::Image: return image(arguments);
         case karvelo::Action::Dialogue:
         case karvelo::Action::Convert: break;
     }

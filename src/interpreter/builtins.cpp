@@ -147,18 +147,6 @@ int emptyRegularFile(FileServices& host, int handle) {
     return status.kind == FileKind::Regular ? host.truncate(handle, 0) : 0;
 }
 
-// Writes all of `bytes` through the host; the host's error, ENOSPC for a
-// write that wrote nothing, 0 on success.
-int writeAllTo(FileServices& host, int handle, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const HostResult written = host.write(handle, bytes);
-        if (!written.ok()) return written.error;
-        if (written.value <= 0) return ENOSPC;
-        bytes = bytes.subspan(static_cast<std::size_t>(written.value));
-    }
-    return 0;
-}
-
 // Sends `count` bytes from `offset` of `from` to `to`: inside the host where
 // it can (`inHost` is cleared the first time it cannot), else by writing
 // `bytes`, the same bytes already read. The host's error, 0 on success.
@@ -177,7 +165,7 @@ int sendRange(FileServices& host, int from, std::int64_t offset, int to,
         if (moved.value <= 0) break;
         sent += static_cast<std::size_t>(moved.value);
     }
-    return writeAllTo(host, to, bytes.subspan(sent));
+    return writeAll(host, to, bytes.subspan(sent));
 }
 
 // The buffer for one piece, left uninitialised: only the pages that a read
@@ -277,7 +265,7 @@ int copyFile(FileServices& host, std::string_view source, std::string_view desti
         if (!got.ok()) return fail(withName("Read fault", source));
         if (got.value == 0) break;
         const auto size = static_cast<std::size_t>(got.value);
-        if (const int error = writeAllTo(host, to.file->get(), std::span(buffer.data(), size));
+        if (const int error = writeAll(host, to.file->get(), std::span(buffer.data(), size));
             error != 0) {
             return fail(withName(writeFailureMessage(error), destination));
         }
