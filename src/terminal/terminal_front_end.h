@@ -19,11 +19,11 @@
 // Keys: the terminal is in raw mode while the program runs, so Ctrl-C is the
 // Break key (code 3) and never a signal. Keys typed before the program took
 // the terminal over are read first, with each Enter that the terminal's
-// line discipline turned into a line feed as Enter again. Esc alone is Esc; Esc followed at
-// once (within 25 ms) by a printable character or a named key is Alt with
-// that key; Esc followed by a control code is two keys; escape sequences
-// that the terminal description lacks are read by KeyDecoder. See
-// key_decoding.h for the mapping.
+// line discipline turned into a line feed as Enter again. Esc alone is Esc;
+// Esc followed at once (within 25 ms) by a printable character or a named
+// key is Alt with that key; Esc followed by a control code is two keys;
+// escape sequences that the terminal description lacks are read by
+// KeyDecoder. See key_decoding.h for the mapping.
 //
 // One front end is open at a time (the terminal is one per run); open()
 // refuses a second.
