@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -645,7 +646,10 @@ TEST_F(Interpreter, TypeReportsAFileItCannotReadOnStandardError) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (std::string(row.name) == "unreadable file" && ::geteuid() == 0) continue;
+        if (std::string(row.name) == "unreadable file" && ::geteuid() == 0) {
+            std::cout << "[ NOTE     ] " << row.name << ": left out, root may read any file\n";
+            continue;
+        }
         const Outcome outcome = run(row.text);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");

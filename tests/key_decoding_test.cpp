@@ -120,7 +120,9 @@ const Row kRows[] = {
     {"alpha cannot be typed", U'\u03B1', false, act(KeyAction::Silent)},
     {"triple bar cannot be typed", U'\u2261', false, act(KeyAction::Silent)},
     {"superscript two cannot be typed", U'\u00B2', false, act(KeyAction::Silent)},
-    {"euro sign is not in the code page", U'\u20AC', false, act(KeyAction::Silent)},
+    {"euro sign is not in the code page", U'\u20AC', false, act(KeyAction::Bell)},
+    {"a CJK letter is not either", U'\u6F22', false, act(KeyAction::Bell)},
+    {"nor a combining accent", U'\u0301', false, act(KeyAction::Bell)},
     {"C1 control", char32_t{0x85}, false, act(KeyAction::Silent)},
 };
 

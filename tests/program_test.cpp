@@ -231,11 +231,10 @@ void noteLeftOut(const std::string& name) {
 // both forms, and no board file is created or changed.
 TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
     std::filesystem::create_directory(dir_.file("folder.ans"));
-    // Unreadable to the user who runs the program: as root, another user (the
-    // file being root's own, 0600); otherwise its owner, given no permission.
-    const bool root = ::geteuid() == 0;
+    // No one but root may read it: root runs that case as another user, any
+    // other user as itself.
     writeText(dir_.file("secret.ans"), "x");
-    ::chmod(dir_.file("secret.ans").c_str(), root ? 0600 : 0000);
+    ::chmod(dir_.file("secret.ans").c_str(), 0);
     ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0666), 0);
     writeText(dir_.file("kept.brd"), "kept");
     struct Case {
@@ -251,7 +250,7 @@ TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
         {"fifo.ans", 75, "Path/File access error"},
         {"secret.ans", 75, "Path/File access error", true},
     };
-    const bool otherUser = !root || otherUserCanRun();
+    const bool otherUser = otherUserCanRun();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         if (c.asOtherUser && !otherUser) {

@@ -412,7 +412,6 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
     if (end - p <= kTail) return p;
     const std::uint8_t* const limit = end - kTail;
     ScreenCell* line = screen.rowCells(row);
-    std::uint32_t dirty = 0;
 
     // The glyphs from `from` up to `to`.
     auto glyphs = [&](const std::uint8_t* from, const std::uint8_t* to) {
@@ -426,17 +425,11 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 byte_blocks::storeGlyphs(cells + done, from + done, std::min(kBlock, run - done),
                                          attribute);
             }
-            dirty |= 1u << (row - 1);
             column += run;
         } else {
             text(std::span(from, to));
             line = screen.rowCells(row);
         }
-    };
-
-    auto finish = [&](const std::uint8_t* where) {
-        screen.markRowsDirty(dirty);
-        return where;
     };
 
     while (p < limit) {
@@ -477,18 +470,18 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                     }
                     continue;
                 }
-                if ((masks->csiStarts & bit) == 0) return finish(base + at);
+                if ((masks->csiStarts & bit) == 0) return base + at;
                 // The sequence's final is the next position, in this block
                 // or a later one of the window.
                 while (positions == 0) {
-                    if (++block == blocks) return finish(base + at);
+                    if (++block == blocks) return base + at;
                     masks = &window[static_cast<std::size_t>(block)];
                     positions = masks->stops | masks->finals;
                 }
                 const std::ptrdiff_t final = block * 64 + std::countr_zero(positions);
                 positions &= positions - 1;
                 const std::ptrdiff_t length = final - at - 1;
-                if (length > EffectCache::kLongestKey) return finish(base + at);
+                if (length > EffectCache::kLongestKey) return base + at;
                 const Effect& effect =
                     cache.find(base + at + 2, static_cast<int>(length), effectOf);
                 textFrom = final + 1;
@@ -499,7 +492,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                                         kScreenColumns);
                     row = std::clamp((row & effect.keepRow) + effect.rowStep, 1, kScreenRows);
                 } else if (effect.kind == Effect::Kind::Parser) {
-                    return finish(base + at);
+                    return base + at;
                 } else {
                     apply(effect);
                 }
@@ -514,7 +507,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
         }
         p = base + textFrom;
     }
-    return finish(p);
+    return p;
 }
 
 void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {

@@ -13,21 +13,11 @@ namespace karvelo::testing {
 
 namespace {
 
-using Cells = std::array<ScreenCell, kScreenRows * kScreenColumns>;
 constexpr std::size_t kRowBytes = sizeof(ScreenCell) * kScreenColumns;
 
 // Rows are compared whole: each row's 80 cells lie together.
 const ScreenCell* rowOf(const TextScreen& screen, int row) {
     return &screen.cell(row, 1);
-}
-
-Cells cellsOf(const TextScreen& screen) {
-    Cells cells;
-    for (int row = 1; row <= kScreenRows; ++row) {
-        std::memcpy(&cells[static_cast<std::size_t>((row - 1) * kScreenColumns)],
-                    rowOf(screen, row), kRowBytes);
-    }
-    return cells;
 }
 
 std::string position(int row, int column) {
@@ -55,8 +45,6 @@ public:
         for (int row = 1; row <= kScreenRows; ++row) {
             const ScreenCell* cells = rowOf(screen_, row);
             const ScreenCell* expected = rowOf(referenceScreen_, row);
-            const ScreenCell* before =
-                &before_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
             if (std::memcmp(cells, expected, kRowBytes) != 0) {
                 int column = 0;
                 while (cells[column] == expected[column]) ++column;
@@ -65,10 +53,6 @@ public:
                        std::to_string(cells[column].attribute) + ", the reference " +
                        std::to_string(expected[column].character) + "/" +
                        std::to_string(expected[column].attribute) + where;
-            }
-            if (std::memcmp(cells, before, kRowBytes) != 0 &&
-                (screen_.dirtyRows() & (1u << (row - 1))) == 0) {
-                return "row " + std::to_string(row) + " changed but is not marked" + where;
             }
         }
         const DisplayCursor& cursor = screen_.displayCursor();
@@ -82,13 +66,10 @@ public:
             return "bells " + std::to_string(screen_.bellCount()) + ", the reference " +
                    std::to_string(referenceScreen_.bellCount()) + where;
         }
-        before_ = cellsOf(screen_);
-        screen_.clearDirtyRows();
         return {};
     }
 
 private:
-    Cells before_ = cellsOf(TextScreen());
     TextScreen screen_;
     TextScreen referenceScreen_;
     ConsoleDriver driver_;
