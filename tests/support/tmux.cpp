@@ -96,6 +96,10 @@ std::string TmuxSession::paneFormat(const std::string& format) const {
     return value;
 }
 
+bool TmuxSession::bellRung() const {
+    return paneFormat("#{window_bell_flag}") == "1";
+}
+
 bool TmuxSession::waitFor(const std::string& text, int milliseconds) const {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
