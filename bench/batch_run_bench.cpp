@@ -156,11 +156,8 @@ long pictureHeight(const std::string& picture) {
 // a pipe. Each keeps at most one window's rows, whatever the stream's height.
 void BM_StreamPeakMemory(benchmark::State& state) {
     const karvelo::bench::Stream& stream = karvelo::bench::kStreams[state.range(0)];
-    const std::string path = karvelo::bench::streamPath(stream);
-    if (path.empty()) {
-        state.SkipWithError("the shared bench folder (stream generators) or python3 is absent");
-        return;
-    }
+    const std::string path = karvelo::bench::streamOrSkip(state, stream);
+    if (path.empty()) return;
     Scratch scratch;
     fs::create_symlink(path, scratch.dir / stream.name);
     ::unsetenv("COMSPEC");

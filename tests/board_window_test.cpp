@@ -16,7 +16,6 @@ namespace karvelo {
 namespace {
 
 using testing::ProgramResult;
-using testing::ProgramRun;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeText;
@@ -120,14 +119,7 @@ protected:
     }
 
     ProgramResult run(const std::vector<std::string>& arguments, const std::string& input = {}) {
-        ProgramRun run;
-        run.arguments = {KARVELO_BINARY};
-        run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-        run.folder = dir_.path().string();
-        run.separateErrors = true;
-        run.unsetEnvironment = {"COMSPEC"};
-        run.input = input;
-        return testing::runProgram(run);
+        return testing::runKarvelo(arguments, dir_.path().string(), input);
     }
 
     // Row `row` of a board's tiles as text: the characters of element 53,

@@ -263,13 +263,7 @@ protected:
     }
 
     ProgramResult run(const std::vector<std::string>& arguments) {
-        ProgramRun run;
-        run.arguments = {KARVELO_BINARY};
-        run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-        run.folder = dir_.path().string();
-        run.separateErrors = true;
-        run.unsetEnvironment = {"COMSPEC"};
-        return testing::runProgram(run);
+        return testing::runKarvelo(arguments, dir_.path().string());
     }
 
     TempDir dir_;
