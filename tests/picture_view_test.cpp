@@ -179,6 +179,9 @@ TEST_F(View, StatusLine) {
     // The screen taken back after a scroll: a blank row before the last.
     EXPECT_EQ(view({77, 1, 24}, 90).status({24, 80}),
               " rows 78-100 of 100 | board: rows 77-99 + blank + 100, columns 1-60 | q ends");
+    // Where the line is too short, the keys' reminder is left out.
+    EXPECT_EQ(view().status({24, 60}),
+              " rows 1-23 of 100, columns 1-60 | board: rows 76-100, columns 1-60");
 }
 
 // A terminal narrower than the picture shows the columns that fit, and

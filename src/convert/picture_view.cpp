@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace karvelo {
 
@@ -137,7 +138,11 @@ std::string PictureView::status(TerminalSize size) const {
         text += rowsText(window_.top, window_.lastRow());
     }
     text += ", columns " + rowsText(window_.left, window_.left + kBoardColumns - 1);
-    text += " | q ends";
+    // The keys' reminder goes first where the line is too short for it.
+    constexpr std::string_view kKeys = " | q ends";
+    if (text.size() + kKeys.size() <= static_cast<std::size_t>(std::max(size.columns - 1, 0))) {
+        text += kKeys;
+    }
     return text;
 }
 

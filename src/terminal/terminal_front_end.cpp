@@ -482,8 +482,8 @@ Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
                                          std::string_view status) const {
     Frame frame(terminalRows, terminalColumns, FrameCell{U' ', styles[kStartAttribute]});
     const int statusLine = terminalRows - 1;
-    const int lineCount = std::min(terminalRows > 1 ? statusLine : terminalRows,
-                                   static_cast<int>(lines.size()));
+    const int lineCount =
+        std::min(terminalRows > 1 ? statusLine : terminalRows, static_cast<int>(lines.size()));
     for (int row = 0; row < lineCount; ++row) {
         const ViewLine& line = lines[static_cast<std::size_t>(row)];
         const int count = std::min(static_cast<int>(line.cells.size()), terminalColumns);
@@ -500,7 +500,8 @@ Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
         reversed.reverse = true;
         for (int column = 0; column + 1 < terminalColumns; ++column) {
             const auto at = static_cast<std::size_t>(column);
-            const char32_t glyph = at < status.size() ? static_cast<unsigned char>(status[at]) : U' ';
+            const char32_t glyph =
+                at < status.size() ? static_cast<unsigned char>(status[at]) : U' ';
             frame.at(statusLine, column) = {glyph, reversed};
         }
     }
