@@ -404,44 +404,62 @@ TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
 }
 
 // Ctrl-C typed while a command runs interrupts the command and only the
-// command (it holds the terminal's foreground meanwhile): here an
-// interpreter that sleeps through TYPE; the conversion goes on, and the
-// program has the terminal back for its closing screen.
-TEST_F(TerminalSession, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
-    const std::string sleeper = dir_.file("sleeper.sh");
-    {
-        std::ofstream script(sleeper);
-        // The sleeper writes down its process group and the terminal's
-        // foreground group, which are to be the same.
-        script << "#!/bin/sh\ncase \"$2\" in TYPE*)\n"
-                  "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
-                  "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
-                  "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
-    }
-    ::chmod(sleeper.c_str(), 0755);
-    const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
-    session->typeText("sample.ans");
-    session->sendKeys("Enter");
-    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
-    session->typeText("sample.brd");
-    session->sendKeys("Enter");
-    ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // Ctrl-Z first: a stopped command would never end, so it goes on.
-    session->sendKeys("C-z");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    session->sendKeys("C-c");
-    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
-    EXPECT_EQ(statusAfterEnd(), "0\n");
-    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
-    EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
-    std::istringstream groups(fileText(dir_.file("groups")));
-    long group = 0;
-    long foreground = -1;
-    if (groups >> group >> foreground) {
-        EXPECT_EQ(group, foreground);
+// command (it holds the terminal's foreground meanwhile), and the run ends as
+// the break end: here an interpreter that sleeps through TYPE, then one that
+// sleeps through COPY. The program has the terminal back for "*Break*" and
+// the exit prompt; the board is as far as the run got (none before COPY, the
+// board opened for COPY, with no tile in it).
+TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
+    for (const std::string command : {"TYPE", "COPY"}) {
+        SCOPED_TRACE(command);
+        for (const char* name : {"status", "modes.after", "sleeper.pid", "sample.brd", "groups"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
+        const std::string sleeper = dir_.file("sleeper.sh");
+        {
+            std::ofstream script(sleeper);
+            // The sleeper writes down its process group and the terminal's
+            // foreground group, which are to be the same.
+            script << "#!/bin/sh\ncase \"$2\" in " << command
+                   << "*)\n"
+                      "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
+                      "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                      "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
+        }
+        ::chmod(sleeper.c_str(), 0755);
+        const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+        session->typeText("sample.ans");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+        session->typeText("sample.brd");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Ctrl-Z first: a stopped command would never end, so it goes on.
+        session->sendKeys("C-z");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        session->sendKeys("C-c");
+        ASSERT_TRUE(session->waitFor("Hit any key to return to system")) << session->captureText();
+        EXPECT_NE(session->captureText().find("*Break*"), std::string::npos)
+            << session->captureText();
+        EXPECT_EQ(session->captureText().find("Conversion successful."), std::string::npos);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        session->sendKeys("x");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+        if (command == "TYPE") {
+            EXPECT_FALSE(std::filesystem::exists(dir_.file("sample.brd")));
+        } else {
+            EXPECT_EQ(testing::readBytes(dir_.file("sample.brd")).size(), 0u);
+        }
+        std::istringstream groups(fileText(dir_.file("groups")));
+        long group = 0;
+        long foreground = -1;
+        if (groups >> group >> foreground) {
+            EXPECT_EQ(group, foreground);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "convert/failure_line.h"
+
 namespace karvelo {
 
 const std::string_view kHelpText =
@@ -52,10 +54,15 @@ Arguments usageError(std::string problem) {
 }
 
 std::string quoted(std::string_view text) {
-    std::string out = "'";
-    out.append(text);
-    out += '\'';
-    return out;
+    return quotedText(text);
+}
+
+// --help and --version stand alone.
+Arguments alone(Action action, std::string_view option,
+                std::span<const std::string_view> arguments) {
+    if (arguments.size() == 1) return {action, {}, {}, {}};
+    const std::string_view other = arguments[0] == option ? arguments[1] : arguments[0];
+    return usageError(std::string(option) + " takes no other argument: " + quoted(other));
 }
 
 }  // namespace
@@ -75,8 +82,8 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
             optionsEnded = true;
             continue;
         }
-        if (argument == "--help") return {Action::Help, {}, {}, {}};
-        if (argument == "--version") return {Action::Version, {}, {}, {}};
+        if (argument == "--help") return alone(Action::Help, argument, arguments);
+        if (argument == "--version") return alone(Action::Version, argument, arguments);
 
         const std::string_view name = argument.substr(0, argument.find('='));
         std::optional<std::string_view>* value = name == kTemplateOption ? &templateFile

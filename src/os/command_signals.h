@@ -8,7 +8,8 @@
 //
 // Signals sent to the program itself while the command runs:
 // - SIGINT is passed on to the command's group, and the program goes on
-//   (Ctrl-C interrupts the command and only the command);
+//   (Ctrl-C interrupts the command and only the command); interrupted()
+//   tells the program afterwards;
 // - SIGTERM, SIGHUP and SIGQUIT are passed on to the group; the program
 //   waits briefly for the command to end (and kills what is left of the
 //   group after that), then ends as it would have without a command.
@@ -47,6 +48,10 @@ public:
     // The command has ended and been reaped: the terminal's foreground comes
     // back to the program, and no signal is passed on any more.
     void ended();
+
+    // True when a SIGINT reached the program since these signals were
+    // installed.
+    static bool interrupted();
 
     static constexpr std::array<int, 4> kPassedOn = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
