@@ -21,6 +21,7 @@
 
 #include "support/board_file.h"
 #include "support/process.h"
+#include "support/program_folder.h"
 #include "support/temp_dir.h"
 
 namespace karvelo {
@@ -78,35 +79,7 @@ const Picture kPictures[] = {
     {"sauce.ans", saucePicture()},
 };
 
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd"));
-        ::chmod(dir_.path().c_str(), 0777);
-    }
-
-    ProgramResult convert(const std::string& answers, ProgramRun run = {}) {
-        run.arguments = {KARVELO_BINARY};
-        run.input = answers;
-        return start(std::move(run));
-    }
-
-    // The command-line form, standard error kept apart.
-    ProgramResult convertNamed(const std::vector<std::string>& arguments, ProgramRun run = {}) {
-        run.arguments = {KARVELO_BINARY};
-        run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-        run.separateErrors = true;
-        return start(std::move(run));
-    }
-
-    ProgramResult start(ProgramRun run) {
-        if (run.folder.empty()) run.folder = dir_.path().string();
-        if (run.setEnvironment.empty()) run.unsetEnvironment.push_back("COMSPEC");
-        return runProgram(run);
-    }
-
-    TempDir dir_;
-};
+class ProgramTest : public testing::ProgramFolder {};
 
 void compareWithGolden(const std::string& name, const std::vector<std::uint8_t>& board) {
     const std::string golden = std::string(KARVELO_SOURCE_DIR) + "/tests/golden/" + name + ".brd";

@@ -47,6 +47,10 @@ public:
     void outputPaused() override {
         if (terminal_ != nullptr) terminal_->present(screen_);
     }
+    // The dialogue's terminal, in the program's own modes, goes to the
+    // command; the command-line form has none, and an interrupt typed at the
+    // terminal is the whole run's.
+    bool handsTerminalOver() override { return terminal_ != nullptr; }
     void reclaimScreen() override {
         if (terminal_ != nullptr) terminal_->takeBack();
         screen_.reclaimScreen();

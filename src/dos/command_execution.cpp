@@ -117,7 +117,7 @@ CommandOutcome runCommand(std::string_view commandText, CommandConsole& console,
     ChildEnd end;
     bool interrupted = false;
     {
-        CommandSignals signals;
+        CommandSignals signals(console.handsTerminalOver());
         console.releaseScreen();
         try {
             ConsoleOutputOfChild output(console);

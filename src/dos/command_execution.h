@@ -26,6 +26,10 @@ public:
     virtual int outputPauseLimit() { return -1; }
     // The output paused for outputPauseLimit() milliseconds.
     virtual void outputPaused() {}
+    // Whether the user's terminal is handed to the command while it runs,
+    // so that Ctrl-C typed there reaches the command alone (the dialogue's
+    // way); otherwise it reaches the program too, which passes it on.
+    virtual bool handsTerminalOver() { return true; }
 };
 
 // The interpreter to start: the value of the first COMSPEC= entry of the

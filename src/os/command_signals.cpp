@@ -92,7 +92,8 @@ int foregroundTerminal() {
 
 }  // namespace
 
-CommandSignals::CommandSignals() : terminal_(foregroundTerminal()) {
+CommandSignals::CommandSignals(bool handOverTerminal)
+    : terminal_(handOverTerminal ? foregroundTerminal() : -1) {
     interruptSeen.store(false);
     sigset_t held;
     sigemptyset(&held);

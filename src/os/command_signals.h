@@ -1,10 +1,12 @@
 // What the program does with signals and the terminal while a command runs.
 //
 // The command runs in a process group of its own. When the program is in
-// the foreground of its controlling terminal (standard input), the command's
-// group takes the foreground for as long as it runs, so that Ctrl-C and
-// Ctrl-\ typed at the terminal reach the command alone; the program takes
-// the foreground back as soon as the command has ended.
+// the foreground of its controlling terminal (standard input) and hands it
+// over to the command, the command's group takes the foreground for as long
+// as it runs, so that Ctrl-C and Ctrl-\ typed at the terminal reach the
+// command alone; the program takes the foreground back as soon as the
+// command has ended. Otherwise Ctrl-C reaches the program's own group, and
+// the program passes it on.
 //
 // Signals sent to the program itself while the command runs:
 // - SIGINT is passed on to the command's group, and the program goes on
@@ -30,8 +32,9 @@ namespace karvelo {
 class CommandSignals {
 public:
     // Installs the handlers and holds the passed-on signals back until the
-    // command's group is known (started()).
-    CommandSignals();
+    // command's group is known (started()); with `handOverTerminal`, the
+    // command takes the terminal's foreground where the program has it.
+    explicit CommandSignals(bool handOverTerminal = true);
     CommandSignals(const CommandSignals&) = delete;
     CommandSignals& operator=(const CommandSignals&) = delete;
     // Puts back the handlers and the signal mask found.
