@@ -27,6 +27,7 @@
 namespace karvelo {
 namespace {
 
+using testing::otherUserCanRun;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::readBytes;
@@ -183,15 +184,6 @@ TEST_F(ProgramTest, EmptyOrBlankAnswerEndsTheRunAndTouchesNothing) {
                   1)
             << "only out.brd may be there after " << answers;
     }
-}
-
-// Another user can run the built programs only where every folder above
-// them lets it.
-bool otherUserCanRun() {
-    ProgramRun probe;
-    probe.arguments = {KARVELO_BINARY, "--version"};
-    probe.asOtherUser = true;
-    return runProgram(probe).exitStatus == 0;
 }
 
 void noteLeftOut(const std::string& name) {

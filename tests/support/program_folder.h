@@ -15,6 +15,15 @@
 
 namespace karvelo::testing {
 
+// Another user can run the built programs only where every folder above
+// them lets it.
+inline bool otherUserCanRun() {
+    ProgramRun probe;
+    probe.arguments = {KARVELO_BINARY, "--version"};
+    probe.asOtherUser = true;
+    return runProgram(probe).exitStatus == 0;
+}
+
 class ProgramFolder : public ::testing::Test {
 protected:
     void SetUp() override {
