@@ -463,6 +463,63 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
     }
 }
 
+// Ctrl-C typed while the command-line form's command runs ends the run, by
+// SIGINT, so that a loop of runs stops with it: in an interactive shell
+// and in the shells a script runs in. Here the interpreter sleeps through
+// COPY; BOARD is as it was and no temporary is left.
+TEST_F(TerminalSession, CtrlCEndsTheCommandLineFormAndTheShellLoopAroundIt) {
+    const std::string sleeper = dir_.file("sleeper.sh");
+    {
+        std::ofstream script(sleeper);
+        script << "#!/bin/sh\ncase \"$2\" in COPY*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                  "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
+    }
+    ::chmod(sleeper.c_str(), 0755);
+    {
+        std::ofstream board(dir_.file("b1.brd"));
+        board << "the old board";
+    }
+    const std::string loop = "for i in 1 2; do '" KARVELO_BINARY
+                             "' sample.ans b$i.brd; echo RAN$i; done; echo AF\"\"TER";
+    const std::string quotedLoop = "'" +
+                                   std::string(
+                                       "for i in 1 2; do \"$0\" sample.ans b$i.brd; "
+                                       "echo RAN$i; done; echo AF\"\"TER") +
+                                   "' '" KARVELO_BINARY "'";
+    const std::string lines[] = {loop, "sh -c " + quotedLoop, "bash -c " + quotedLoop};
+    const auto session = std::make_unique<TmuxSession>(
+        "cd '" + dir_.path().string() + "' && env -i PATH=/usr/bin:/bin TERM=xterm COMSPEC='" +
+            sleeper + "' PS1='ready> ' bash --norc --noprofile -i",
+        80, 25);
+    ASSERT_TRUE(session->available());
+    ASSERT_TRUE(session->waitFor("ready>")) << session->captureText();
+    int prompts = 1;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        session->typeText(line);
+        session->sendKeys("Enter");
+        ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid"))) << session->captureText();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        session->sendKeys("C-c");
+        ++prompts;
+        bool prompted = false;
+        for (int i = 0; i < 100 && !prompted; ++i) {
+            prompted = occurrences(session->captureText(), "ready>") >= prompts;
+            if (!prompted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(prompted) << session->captureText();
+        // What the loop would print, which its typed line does not hold.
+        EXPECT_EQ(session->captureText().find("RAN1"), std::string::npos) << session->captureText();
+        EXPECT_EQ(session->captureText().find("AFTER"), std::string::npos);
+        EXPECT_EQ(fileText(dir_.file("b1.brd")), "the old board");
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("b2.brd")));
+        for (const std::string& name : testing::fileNames(dir_.path())) {
+            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
+        }
+    }
+}
+
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         SCOPED_TRACE(signal);
