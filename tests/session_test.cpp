@@ -174,6 +174,18 @@ TEST_F(SessionTest, ErrorLineFollowsThePicturesCursor) {
     EXPECT_EQ(rowTrimmed(lastScreen(), 2), "Error, aborting. [ 64 ]");
 }
 
+// A file system that keeps no locks leaves the dialogue's board unlocked,
+// and the conversion goes on, as on a DOS without file sharing.
+TEST_F(SessionTest, ABoardThatCannotBeLockedIsWrittenAllTheSame) {
+    testing::writeText(dir_.file("pic.txt"), "x");
+    terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    FaultyFileServices files(Fault{Call::Lock, 1, ENOLCK});
+    EXPECT_EQ(run(files), 0);
+    EXPECT_EQ(files.calls(Call::Lock), 1);
+    EXPECT_EQ(rowTrimmed(lastScreen(), 1), "Conversion successful.");
+    EXPECT_EQ(testing::readBytes(dir_.file("board.brd"))[55], 'x');
+}
+
 TEST_F(SessionTest, FunctionKeyLineReplacesTheCornerMarkAndIsSwitchedOffAtTheEnd) {
     terminal_.add({KeyAction::FunctionKeyLine, "x", KeyAction::EraseLine, KeyAction::Enter});
     FaultyFileServices files;

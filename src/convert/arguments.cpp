@@ -21,7 +21,8 @@ const std::string_view kHelpText =
     "Batch use: printf 'picture.ans\\nboard.brd\\n' | karvelo > log\n"
     "\n"
     "  PICTURE BOARD    convert PICTURE into BOARD with the same steps, without\n"
-    "                   the dialogue or any screen; nothing is printed on success\n"
+    "                   the dialogue or any screen; nothing is printed on success,\n"
+    "                   and BOARD is replaced whole or left as it was\n"
     "  --template FILE  copy FILE to the board in place of the template board\n"
     "  --show FILE      show a board (a name ending in .brd) or a picture as it\n"
     "                   will be converted, until a key is pressed; when standard\n"
@@ -33,7 +34,7 @@ const std::string_view kHelpText =
     "with the program, ../share/karvelo/out.brd from the program's folder.\n"
     "\n"
     "Exit status of PICTURE BOARD and --show: 0 success, 1 failure (one line on\n"
-    "standard error), 2 wrong usage.\n";
+    "standard error), 2 wrong usage, 130 interrupted (Ctrl-C).\n";
 
 const std::string_view kShortUsage =
     "Usage: karvelo\n"
