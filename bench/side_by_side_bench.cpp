@@ -12,8 +12,6 @@
 // both in milliseconds and "ratio", the median of karvelo's time over the
 // peer's across the pairs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,9 +22,8 @@
 #include <vector>
 
 #include "bench_streams.h"
+#include "runs.h"
 #include "scratch_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,37 +33,10 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kPicture = "imp-8yl.ans";  // 22,593 bytes of real ANSI art
 
 using Scratch = karvelo::bench::ScratchFolder;
-
-// Starts a program in `folder` with `input` on standard input (through a
-// pipe) and standard output and error thrown away.
-pid_t start(const std::vector<std::string>& arguments, const fs::path& folder,
-            const std::string& input) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[0]);
-    // The answers are a few bytes: the pipe holds them.
-    if (!input.empty() && ::write(ends[1], input.data(), input.size()) < 0) {
-    }
-    ::close(ends[1]);
-    return child;
-}
-
-void finish(pid_t child) {
-    int status = 0;
-    if (child > 0) ::waitpid(child, &status, 0);
-}
+using karvelo::bench::finish;
+using karvelo::bench::start;
+using karvelo::bench::timed;
+using karvelo::bench::timePairs;
 
 std::vector<std::string> karvelo() {
     return {KARVELO_BINARY};
@@ -91,43 +61,6 @@ double runMany(int count, int atOnce, const fs::path& folder, Arguments argument
         running.push_back(start(arguments(i), folder, input(i)));
     }
     for (const pid_t child : running) finish(child);
-    return std::chrono::duration<double>(Clock::now() - begin).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Times pairs of runs: `ours` then `peer` (when there is one) per iteration.
-template <typename Ours, typename Peer>
-void timePairs(benchmark::State& state, Ours ours, Peer peer, bool withPeer) {
-    std::vector<double> ourTimes;
-    std::vector<double> peerTimes;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double mine = ours();
-        state.SetIterationTime(mine);
-        ourTimes.push_back(mine);
-        if (withPeer) {
-            const double theirs = peer();
-            peerTimes.push_back(theirs);
-            ratios.push_back(mine / theirs);
-        }
-    }
-    state.counters["karvelo_ms"] = median(ourTimes) * 1e3;
-    if (withPeer) {
-        state.counters["peer_ms"] = median(peerTimes) * 1e3;
-        state.counters["ratio"] = median(ratios);
-    }
-}
-
-double timed(const std::vector<std::string>& arguments, const fs::path& folder,
-             const std::string& input) {
-    const Clock::time_point begin = Clock::now();
-    finish(start(arguments, folder, input));
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 

@@ -650,6 +650,7 @@ TEST_F(ProgramTest, UsageErrors) {
                                      "\nUsage: karvelo\n"
                                      "       karvelo [--template FILE] PICTURE BOARD\n"
                                      "       karvelo --show FILE\n"
+                                     "       karvelo --png IMAGE [--mark] [--nine-dot] FILE\n"
                                      "Try 'karvelo --help'.\n");
     }
     EXPECT_EQ(testing::fileNames(dir_.path()), std::set<std::string>{"out.brd"});

@@ -1,6 +1,6 @@
 // The program's command line: the dialogue (no arguments), the conversion
-// of two named files, the showing of a board or a picture, and the help
-// and version texts.
+// of two named files, the showing of a board or a picture, its image, and
+// the help and version texts.
 #pragma once
 
 #include <span>
@@ -11,13 +11,16 @@
 
 namespace karvelo {
 
-enum class Action : std::uint8_t { Dialogue, Convert, Show, Help, Version, UsageError };
+enum class Action : std::uint8_t { Dialogue, Convert, Show, Image, Help, Version, UsageError };
 
 struct Arguments {
     Action action = Action::Dialogue;
-    ConversionFiles files;  // Convert
-    std::string showFile;   // Show
-    std::string problem;    // UsageError: what is wrong, for the user
+    ConversionFiles files;    // Convert
+    std::string showFile;     // Show, Image: the board or the picture
+    std::string problem;      // UsageError: what is wrong, for the user
+    std::string image;        // Image: the PNG to write, "-" for standard output
+    bool markWindow = false;  // Image: the board's window marked
+    bool nineDots = false;    // Image: 9-dot cells
 };
 
 // Reads the arguments after the program's name, in order: "--help" and
@@ -26,7 +29,9 @@ struct Arguments {
 // "--template=FILE") and "--show FILE"; "--" ends the options; any other
 // word beginning with '-' (but "-" itself) is an unknown option. Exactly two
 // operands (picture, board) convert; "--show" takes no operands and no
-// template; "--template" needs the two operands.
+// template; "--template" needs the two operands. "--png IMAGE" takes one
+// operand, the file shown, and goes with "--mark" and "--nine-dot" (which
+// go with nothing else).
 Arguments parseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help, and the short usage that follows a usage error's line

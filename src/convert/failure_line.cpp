@@ -183,6 +183,10 @@ std::string programLine(std::string_view text) {
     return line;
 }
 
+std::string streamFailureLine(std::string_view stream, std::string_view message) {
+    return programLine(std::string(stream) + ": " + std::string(message));
+}
+
 std::string failureLine(std::string_view name, std::string_view message) {
     return programLine(quotedName(name) + ": " + std::string(message));
 }

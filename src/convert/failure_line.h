@@ -25,6 +25,10 @@ std::string quotedText(std::string_view text);
 // "karvelo: TEXT" and LF.
 std::string programLine(std::string_view text);
 
+// "karvelo: STREAM: MESSAGE" and LF for a standard stream ("standard
+// output"), which is no file name and is not quoted.
+std::string streamFailureLine(std::string_view stream, std::string_view message);
+
 // "karvelo: NAME: MESSAGE" and LF, NAME as quotedName() gives it.
 std::string failureLine(std::string_view name, std::string_view message);
 // The same, the message being the error code's text.

@@ -14,6 +14,7 @@
 #include "convert/arguments.h"
 #include "convert/session.h"
 #include "convert/show.h"
+#include "convert/show_image.h"
 #include "dos/command_execution.h"
 #include "os/descriptors.h"
 #include "os/file_services.h"
@@ -40,7 +41,8 @@ extern "C" void onFatalSignal(int signal) {
     karvelo::TerminalFrontEnd::restoreFromSignal();
     // Open files need nothing more: every byte was handed to the host when it
     // was put, and the host closes the descriptors as the process ends. A
-    // board being made beside BOARD goes, and BOARD stays as it was.
+    // file being made beside its target (the command-line form's board, an
+    // image) goes, and the target stays as it was.
     karvelo::removeTemporariesFromSignal();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -104,6 +106,28 @@ int show(const std::string& name) {
     return karvelo::showFile(name, ports);
 }
 
+// --png: the font folder is KARVELO_FONT_DIR when set, else where fonts-pc
+// puts its fonts.
+int image(const karvelo::Arguments& arguments) {
+    installSignalHandlers(false);
+    const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
+    const char* fontFolder = std::getenv("KARVELO_FONT_DIR");
+    karvelo::ImagePorts ports{
+        .files = *files,
+        .fontFolder = fontFolder != nullptr ? fontFolder : "",
+        .standardOutput = STDOUT_FILENO,
+        .standardOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0,
+        .writeError = writeStandardError,
+    };
+    const karvelo::ImageRequest request{
+        .image = arguments.image,
+        .file = arguments.showFile,
+        .markWindow = arguments.markWindow,
+        .width = arguments.nineDots ? karvelo::CellWidth::Nine : karvelo::CellWidth::Eight,
+    };
+    return karvelo::writeShowImage(request, ports);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +142,7 @@ int main(int argc, char** argv) {
             writeStandardError(karvelo::usageErrorText(arguments.problem));
             return karvelo::kExitUsage;
         case karvelo::Action::Show: return show(arguments.showFile);
+        case karvelo::Action::Image: return image(arguments);
         case karvelo::Action::Dialogue:
         case karvelo::Action::Convert: break;
     }

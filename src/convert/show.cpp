@@ -39,8 +39,8 @@ bool plainBlank(const ScreenCell& cell) {
     return (cell.character == ' ' || cell.character == 0) && (cell.attribute & 0x70) == 0;
 }
 
-// Draws the file on `screen`; false for a board too short for its tiles.
-// Raises the code of a file that cannot be read.
+}  // namespace
+
 bool drawFile(FileServices& host, std::string_view name, TextScreen& screen) {
     const std::string path = readablePath(host, name);
     requireReadable(host, path);
@@ -65,8 +65,6 @@ bool drawFile(FileServices& host, std::string_view name, TextScreen& screen) {
     if (error != 0) raiseError(mapHostError(FileCall::Open, error).code);
     return complete;
 }
-
-}  // namespace
 
 bool isBoardName(std::string_view name) {
     constexpr std::string_view kExtension = ".brd";

@@ -39,6 +39,11 @@ ScreenCell tileCell(std::uint8_t element, std::uint8_t colour);
 // board.
 int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen);
 
+// Draws the file named `name` on `screen` as it is shown: a board's tiles
+// (drawBoard) or a picture through the console driver. False for a board too
+// short for its tiles; raises the code of a file that cannot be read.
+bool drawFile(FileServices& host, std::string_view name, TextScreen& screen);
+
 // The first `columns` columns of each row as UTF-8 text: an SGR sequence
 // wherever the attribute changes (PC colours in ANSI order, bright
 // foregrounds as 90-97, bit 7 as blink), the attributes reset at the end of a

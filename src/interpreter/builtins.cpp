@@ -188,18 +188,6 @@ int emptyRegularFile(FileServices& host, int handle) {
     return status.kind == FileKind::Regular ? host.truncate(handle, 0) : 0;
 }
 
-// Writes all of `bytes` through the host; the host's error, ENOSPC for a
-// write that wrote nothing, 0 on success.
-int writeAllTo(FileServices& host, int handle, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const HostResult written = host.write(handle, bytes);
-        if (!written.ok()) return written.error;
-        if (written.value <= 0) return ENOSPC;
-        bytes = bytes.subspan(static_cast<std::size_t>(written.value));
-    }
-    return 0;
-}
-
 // The failure of sending a piece: the host's error (0 on success), and
 // whether it came from a move inside the host, which reads the file as well
 // as writes the output.
@@ -226,7 +214,7 @@ SendFailure sendRange(FileServices& host, int from, std::int64_t offset, int to,
         if (moved.value <= 0) break;
         sent += static_cast<std::size_t>(moved.value);
     }
-    return {writeAllTo(host, to, bytes.subspan(sent)), false};
+    return {writeAll(host, to, bytes.subspan(sent)), false};
 }
 
 // Whether a failed send is the output's: a write, or a move that failed for
@@ -354,7 +342,7 @@ CommandReport copyFile(FileServices& host, NamedFile source, NamedFile destinati
         }
         if (got.value == 0) break;
         const auto size = static_cast<std::size_t>(got.value);
-        if (const int error = writeAllTo(host, to.file->get(), std::span(buffer.data(), size));
+        if (const int error = writeAll(host, to.file->get(), std::span(buffer.data(), size));
             error != 0) {
             return fail(withName(writeFailureMessage(error), destination.name),
                         writeFailure(error, kDestination));

@@ -113,6 +113,11 @@ protected:
     virtual int closeHandle(int handle) = 0;
 };
 
+// Writes all of `bytes` at the file pointer of `handle`, as many writes as
+// it takes; returns 0, the host's error, or ENOSPC for a write that wrote
+// nothing.
+int writeAll(FileServices& host, int handle, std::span<const std::uint8_t> bytes);
+
 // The POSIX file services of the running process.
 std::unique_ptr<FileServices> makePosixFileServices();
 

@@ -16,6 +16,16 @@ bool transferUnsupported(int errnum) {
            errnum == ESPIPE || errnum == EXDEV;
 }
 
+int writeAll(FileServices& host, int handle, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const HostResult written = host.write(handle, bytes);
+        if (!written.ok()) return written.error;
+        if (written.value <= 0) return ENOSPC;
+        bytes = bytes.subspan(static_cast<std::size_t>(written.value));
+    }
+    return 0;
+}
+
 namespace {
 
 // Repeats a call that a signal interrupted; the result and errno of the

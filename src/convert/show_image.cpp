@@ -1,0 +1,198 @@
+#include "convert/show_image.h"
+
+#include <bitset>
+#include <cstring>
+
+#include "convert/conversion.h"
+#include "convert/readable_file.h"
+#include "convert/show.h"
+#include "convert/tile_writer.h"
+#include "image/cell_image.h"
+#include "os/replacement_file.h"
+#include "runtime/run_error.h"
+
+namespace karvelo {
+
+namespace {
+
+// A font file larger than this is no VGA font.
+constexpr std::size_t kMostFontBytes = 16 * 1024 * 1024;
+constexpr std::string_view kStandardOutputName = "standard output";
+
+std::string hostMessage(int error) {
+    return std::strerror(error);
+}
+
+// The characters of the cells, whose glyphs the image needs.
+std::bitset<256> charactersOf(const ShownCells& shown) {
+    std::bitset<256> characters;
+    for (const ScreenCell& cell : shown.cells) characters.set(cell.character);
+    return characters;
+}
+
+// The font for `width` cells, or nothing after its failure line.
+std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePorts& ports,
+                                 CellWidth width, const std::bitset<256>& characters) {
+    std::string path =
+        ports.fontFolder.empty() ? std::string(kDefaultFontFolder) : ports.fontFolder;
+    if (path.back() != '/') path += '/';
+    path += fontFileName(width);
+    std::vector<std::uint8_t> bytes;
+    bool tooLarge = false;
+    const int error = readFile(ports.files, path, [&](std::span<const std::uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        tooLarge = bytes.size() > kMostFontBytes;
+        return !tooLarge;
+    });
+    if (error != 0) {
+        ports.writeError(failureLine(path, hostMessage(error) + " (the VGA fonts come with the " +
+                                               std::string(kFontPackage) + " package)"));
+        return std::nullopt;
+    }
+    LoadedFont loaded = tooLarge ? LoadedFont{std::nullopt, "is too large for a VGA font"}
+                                 : loadCellFont(libraries, bytes, width, characters);
+    if (!loaded.font) ports.writeError(failureLine(path, loaded.problem));
+    return loaded.font;
+}
+
+// The image's cells: the shown cells, those outside the window dimmed when
+// it is marked.
+class ImageRows {
+public:
+    ImageRows(const ShownCells& shown, bool mark)
+        : shown_(shown),
+          mark_(mark && shown.window.has_value()),
+          row_(static_cast<std::size_t>(shown.columns)) {}
+
+    std::span<const ImageCell> operator()(int index) {
+        const std::span<const ScreenCell> cells = shown_.row(index);
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            row_[column] = {
+                cells[column].character, cells[column].attribute,
+                mark_ && !shown_.window->contains(index + 1, static_cast<int>(column) + 1)};
+        }
+        return row_;
+    }
+
+private:
+    const ShownCells& shown_;
+    bool mark_;
+    std::vector<ImageCell> row_;
+};
+
+// Writes the image of `shown` to IMAGE; 0, or the host error (with `problem`
+// the encoder's own).
+int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibraries& libraries,
+               const CellFont& font, const ShownCells& shown, std::string& problem) {
+    FileServices& host = ports.files;
+    ImageRows rows(shown, request.markWindow);
+    const auto encode = [&](int handle) {
+        const ImageStatus status =
+            writeCellImage(libraries, font, shown.columns, shown.keptRows(), std::ref(rows),
+                           [&host, handle](std::span<const std::uint8_t> piece) {
+                               return writeAll(host, handle, piece);
+                           });
+        problem = status.problem;
+        return status.hostError != 0 ? status.hostError : problem.empty() ? 0 : EIO;
+    };
+    if (request.image == "-") return encode(ports.standardOutput);
+
+    const FileStatus existing = host.pathStatus(request.image);
+    if (existing.ok() && existing.kind == FileKind::Directory) return EISDIR;
+    if (existing.ok() && existing.kind != FileKind::Regular) {
+        // A device or a FIFO cannot be replaced: it is written as it is.
+        const HostResult opened = host.open(request.image, FileAccess::WriteOnly, {});
+        if (!opened.ok()) return opened.error;
+        const int error = encode(opened.value);
+        const int closed = host.close(opened.value);
+        return error != 0 ? error : closed;
+    }
+    ReplacementFile file(host);
+    if (const int error = file.create(request.image); error != 0) return error;
+    if (const int error = encode(file.handle()); error != 0) return error;
+    return file.commit();
+}
+
+}  // namespace
+
+bool BoardWindow::contains(int row, int column) const {
+    return row >= top && row < top + kBoardRows && column >= left && column < left + kBoardColumns;
+}
+
+void ShownCells::addRow(std::span<const ScreenCell> row, int mostRows) {
+    ++height;
+    if (keptRows() < mostRows) cells.insert(cells.end(), row.begin(), row.end());
+}
+
+std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows) {
+    TextScreen screen;
+    if (!drawFile(host, name, screen)) return std::nullopt;
+    ShownCells shown;
+    const bool board = isBoardName(name);
+    shown.columns = board ? kBoardColumns : kScreenColumns;
+    // A picture's rows are the screen it leaves, where the board is read.
+    for (int row = 1; row <= kScreenRows; ++row) {
+        shown.addRow(std::span(&screen.cell(row, 1), static_cast<std::size_t>(shown.columns)),
+                     mostRows);
+    }
+    if (!board) shown.window = BoardWindow{shown.height - kBoardRows + 1, 1};
+    return shown;
+}
+
+int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
+    const bool toOutput = request.image == "-";
+    // Standard output is no file name, and is not quoted.
+    const auto imageLine = [&](std::string_view message) {
+        return toOutput ? streamFailureLine(kStandardOutputName, message)
+                        : failureLine(request.image, message);
+    };
+    if (toOutput && ports.standardOutputIsTerminal) {
+        ports.writeError(imageLine("is a terminal; an image is not written to it"));
+        return 1;
+    }
+    std::optional<ShownCells> shown;
+    try {
+        shown = ports.cellsOf(ports.files, request.file, kMostImageRows);
+    } catch (const RunError& error) {
+        ports.writeError(failureLine(request.file, error.code));
+        return 1;
+    }
+    if (!shown) {
+        ports.writeError(failureLine(request.file, "too short to hold a board's tiles"));
+        return 1;
+    }
+    if (!toOutput) {
+        const FileStatus image = ports.files.pathStatus(request.image);
+        const FileStatus file = ports.files.pathStatus(readablePath(ports.files, request.file));
+        if (image.ok() && file.ok() && image.sameFile(file)) {
+            ports.writeError(imageLine("is the file to show; it is not replaced"));
+            return 1;
+        }
+    }
+
+    const OpenedLibraries opened = openImageLibraries();
+    if (!opened.libraries) {
+        ports.writeError("karvelo: " + opened.problem + "\n");
+        return 1;
+    }
+    const ImageLibraries& libraries = *opened.libraries;
+    const std::optional<CellFont> font =
+        readFont(libraries, ports, request.width, charactersOf(*shown));
+    if (!font) return 1;
+
+    std::string problem;
+    if (const int error = writeImage(request, ports, libraries, *font, *shown, problem);
+        error != 0) {
+        ports.writeError(imageLine(problem.empty() ? hostMessage(error) : problem));
+        return 1;
+    }
+    if (shown->height > shown->keptRows()) {
+        ports.writeError(failureLine(request.file, "the picture is " +
+                                                       std::to_string(shown->height) +
+                                                       " rows high; the image shows its first " +
+                                                       std::to_string(shown->keptRows())));
+    }
+    return 0;
+}
+
+}  // namespace karvelo

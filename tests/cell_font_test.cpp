@@ -1,0 +1,149 @@
+// The VGA's glyphs read from the fonts of fonts-pc: a few written out here as
+// the rows of dots of the IBM VGA's character generator, the rest checked
+// against what a cell needs (every one of the 256 there, inside its cell),
+// and fonts that cannot serve refused with a reason.
+#include "image/cell_font.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "support/png_image.h"
+
+namespace karvelo {
+namespace {
+
+using Rows = std::array<std::uint8_t, kCellHeight>;
+
+std::vector<std::uint8_t> fontBytes(CellWidth width) {
+    std::ifstream file(std::string(kDefaultFontFolder) + "/" + std::string(fontFileName(width)),
+                       std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The fonts come with tools/deps; a suite run without them says so.
+#define REQUIRE_FONT(bytes) \
+    ASSERT_FALSE((bytes).empty()) << "the fonts of fonts-pc are not installed (tools/deps)"
+
+TEST(CellFont, GlyphsOfTheVgaCharacterGenerator) {
+    struct Case {
+        CellWidth width;
+        std::uint8_t character;
+        Rows rows;
+    };
+    const Case cases[] = {
+        // Code 0 is a blank, 1 the smiley, 127 the house.
+        {CellWidth::Eight, 0x00, {}},
+        {CellWidth::Eight,
+         0x01,
+         {0, 0, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xBD, 0x99, 0x81, 0x81, 0x7E}},
+        {CellWidth::Eight,
+         0x41,
+         {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6}},
+        {CellWidth::Eight, 0x7F, {0, 0, 0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xC6, 0xFE}},
+        {CellWidth::Eight,
+         0xB0,
+         {0x11, 0x44, 0x11, 0x44, 0x11, 0x44, 0x11, 0x44, 0x11, 0x44, 0x11, 0x44, 0x11, 0x44, 0x11,
+          0x44}},
+        {CellWidth::Eight,
+         0xB2,
+         {0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD,
+          0x77}},
+        {CellWidth::Eight,
+         0xC5,
+         {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0xFF, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+          0x18}},
+        {CellWidth::Eight,
+         0xDB,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+          0xFF}},
+        {CellWidth::Eight, 0xDF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {CellWidth::Eight, 0xF8, {0, 0x38, 0x6C, 0x6C, 0x38}},
+        {CellWidth::Eight,
+         0x4D,
+         {0, 0, 0xC6, 0xEE, 0xFE, 0xFE, 0xD6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6}},
+        // In 9-dot cells the character generator draws M wider, its ninth
+        // dot left to the hardware (background).
+        {CellWidth::Nine, 0x4D, {0, 0, 0xC3, 0xE7, 0xFF, 0xFF, 0xDB, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3}},
+        {CellWidth::Nine, 0x41, {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6}},
+        {CellWidth::Nine,
+         0xC5,
+         {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0xFF, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+          0x18}},
+    };
+    for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
+        const std::vector<std::uint8_t> bytes = fontBytes(width);
+        REQUIRE_FONT(bytes);
+        const LoadedFont loaded = loadCellFont(testing::imageLibraries(), bytes, width);
+        ASSERT_TRUE(loaded.font) << loaded.problem;
+        EXPECT_EQ(loaded.font->width, width);
+        for (const Case& c : cases) {
+            if (c.width != width) continue;
+            EXPECT_EQ(loaded.font->glyphs[c.character], c.rows)
+                << "character " << int{c.character} << " of " << fontFileName(width);
+        }
+    }
+}
+
+// The two fonts are the same character generator: apart from the few
+// characters it draws differently in 9-dot cells, every glyph is the same.
+TEST(CellFont, NineDotGlyphsDifferOnlyWhereTheVgaDrawsThemDifferently) {
+    const std::optional<CellFont> eight = testing::installedFont(CellWidth::Eight);
+    const std::optional<CellFont> nine = testing::installedFont(CellWidth::Nine);
+    ASSERT_TRUE(eight && nine) << "the fonts of fonts-pc are not installed (tools/deps)";
+    std::vector<int> differing;
+    for (int c = 0; c < 256; ++c) {
+        if (eight->glyphs[static_cast<std::size_t>(c)] !=
+            nine->glyphs[static_cast<std::size_t>(c)]) {
+            differing.push_back(c);
+        }
+    }
+    const std::vector<int> expected = {0x1D, 0x30, 0x4D, 0x54, 0x56, 0x57, 0x58,
+                                       0x59, 0x5A, 0x6D, 0x76, 0x77, 0x78, 0x91,
+                                       0x9B, 0x9D, 0x9E, 0xAB, 0xAC, 0xE8, 0xED};
+    EXPECT_EQ(differing, expected);
+}
+
+TEST(CellFont, OnlyTheCharactersAskedForAreDrawn) {
+    const std::vector<std::uint8_t> bytes = fontBytes(CellWidth::Eight);
+    REQUIRE_FONT(bytes);
+    std::bitset<256> characters;
+    characters.set('A');
+    const LoadedFont loaded =
+        loadCellFont(testing::imageLibraries(), bytes, CellWidth::Eight, characters);
+    ASSERT_TRUE(loaded.font) << loaded.problem;
+    EXPECT_EQ(loaded.font->glyphs['A'][5], 0xC6);
+    EXPECT_EQ(loaded.font->glyphs['B'], Rows{});
+    EXPECT_EQ(loaded.font->glyphs[0xDB], Rows{});
+}
+
+TEST(CellFont, FontsThatCannotServeAreRefusedWithAReason) {
+    const std::vector<std::uint8_t> eight = fontBytes(CellWidth::Eight);
+    REQUIRE_FONT(eight);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        CellWidth width;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"empty", {}, CellWidth::Eight, "is not a font file"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, CellWidth::Eight, "is not a font file"},
+        {"cut short",
+         {eight.begin(), eight.begin() + 2000},
+         CellWidth::Eight,
+         "is not a font file"},
+        {"the 8-dot font for 9-dot cells", eight, CellWidth::Nine, "is not a font of 9-dot cells"},
+    };
+    for (const Case& c : cases) {
+        const LoadedFont loaded = loadCellFont(testing::imageLibraries(), c.bytes, c.width);
+        EXPECT_FALSE(loaded.font) << c.name;
+        EXPECT_EQ(loaded.problem, c.problem) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace karvelo

@@ -1,0 +1,448 @@
+// --png: the built karvelo writing what --show shows as a PNG, read back
+// with libspng and held cell by cell to the glyphs of the VGA font; its
+// failures as a user meets them (a missing folder, a folder of someone
+// else's, /dev/full, a missing font, wrong usage) and, through injected host
+// failures, the ones no real file gives.
+#include "convert/show_image.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "convert/show.h"
+#include "convert/tile_writer.h"
+#include "support/faulty_file_services.h"
+#include "support/png_image.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/tmux.h"
+
+namespace karvelo {
+namespace {
+
+using testing::Call;
+using testing::cellMismatch;
+using testing::DecodedImage;
+using testing::decodePng;
+using testing::Fault;
+using testing::FaultyFileServices;
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+using testing::writeText;
+
+constexpr std::size_t kTileData = 53;
+
+ProgramResult karvelo(std::vector<std::string> arguments, const std::string& folder,
+                      std::vector<std::pair<std::string, std::string>> environment = {}) {
+    ProgramRun run;
+    run.arguments = {KARVELO_BINARY};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.folder = folder;
+    run.setEnvironment = std::move(environment);
+    run.separateErrors = true;
+    return testing::runProgram(run);
+}
+
+std::optional<DecodedImage> imageFile(const std::string& path, bool headerOnly = false) {
+    return decodePng(readBytes(path), headerOnly);
+}
+
+const CellFont& font(CellWidth width) {
+    static const std::optional<CellFont> eight = testing::installedFont(CellWidth::Eight);
+    static const std::optional<CellFont> nine = testing::installedFont(CellWidth::Nine);
+    const std::optional<CellFont>& font = width == CellWidth::Nine ? nine : eight;
+    if (!font) throw std::runtime_error("the fonts of fonts-pc are not installed (tools/deps)");
+    return *font;
+}
+
+std::vector<ImageCell> imageCells(const TextScreen& screen, int columns,
+                                  std::optional<BoardWindow> dimOutside = std::nullopt) {
+    std::vector<ImageCell> cells;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const ScreenCell& cell = screen.cell(row, column);
+            cells.push_back(
+                {cell.character, cell.attribute, dimOutside && !dimOutside->contains(row, column)});
+        }
+    }
+    return cells;
+}
+
+// A board whose tiles show the table of characters and attributes: element
+// 53 for the low characters 1-31, 127 and 176-223 (drawn in colour 7), the
+// dark shade in every attribute (both colours show, blink among them), the
+// line-drawing cross and the full block in a few.
+std::vector<std::uint8_t> tableBoard() {
+    std::vector<std::uint8_t> board(kTileData, 0);
+    const auto run = [&board](std::uint8_t element, std::uint8_t colour) {
+        board.insert(board.end(), {1, element, colour});
+    };
+    for (int c = 1; c <= 31; ++c) run(53, static_cast<std::uint8_t>(c));
+    run(53, 127);
+    for (int c = 176; c <= 223; ++c) run(53, static_cast<std::uint8_t>(c));
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        run(22, static_cast<std::uint8_t>(attribute));
+    }
+    for (const std::uint8_t colour : std::initializer_list<std::uint8_t>{0x07, 0x1F, 0x9E, 0x4C}) {
+        run(31, colour);
+        run(21, colour);
+        run(19, colour);
+        run(0, colour);
+    }
+    while (board.size() < kTileData + 3 * 1500) run(23, 0x1A);
+    return board;
+}
+
+class ShowImageTest : public ::testing::Test {
+protected:
+    void SetUp() override { (void)font(CellWidth::Eight); }
+    std::string file(std::string_view name) const { return dir_.file(name); }
+    TempDir dir_;
+};
+
+TEST_F(ShowImageTest, ABoardIsItsTilesInTheVgaGlyphs) {
+    writeBytes(file("table.brd"), tableBoard());
+    TextScreen screen;
+    ASSERT_TRUE(drawBoard(tableBoard(), screen) >= kBoardCells);
+    const std::vector<ImageCell> expected = imageCells(screen, kBoardColumns);
+    for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
+        std::vector<std::string> arguments = {"--png", "table.png", "table.brd"};
+        // A board is all window: marking it changes nothing.
+        if (width == CellWidth::Nine) arguments.insert(arguments.begin(), {"--nine-dot", "--mark"});
+        const ProgramResult result = karvelo(arguments, dir_.path());
+        ASSERT_EQ(result.exitStatus, 0) << result.errors;
+        EXPECT_EQ(result.output + result.errors, "");
+        const std::optional<DecodedImage> image = imageFile(file("table.png"));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, width == CellWidth::Nine ? 540 : 480);
+        EXPECT_EQ(image->height, 400);
+        EXPECT_EQ(cellMismatch(*image, font(width), expected, kBoardColumns), "")
+            << dotsAcross(width) << " dots";
+    }
+}
+
+// A picture of 25 rows is its screen, 80 columns across; marked, the
+// columns beside the board's 60 are at half brightness.
+TEST_F(ShowImageTest, APictureIsTheScreenItDraws) {
+    std::string picture;
+    for (int row = 0; row < 24; ++row) {
+        picture += "\x1b[" + std::to_string(30 + row % 8) + ";" + std::to_string(40 + row % 7) +
+                   (row % 3 == 0 ? ";1" : "") + (row % 4 == 0 ? ";5" : "") + "m";
+        for (int column = 0; column < 80; ++column) {
+            picture += static_cast<char>(column % 2 == 0 ? 0xB0 + (row + column) % 48
+                                                         : 'A' + (row * 80 + column) % 58);
+        }
+    }
+    writeText(file("pic.ans"), picture);
+    TextScreen screen;
+    FaultyFileServices host;
+    ASSERT_TRUE(drawFile(host, file("pic.ans"), screen));
+    for (const bool mark : {false, true}) {
+        for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
+            SCOPED_TRACE(std::to_string(dotsAcross(width)) + (mark ? " dots, marked" : " dots"));
+            std::vector<std::string> arguments = {"--png", "pic.png", "pic.ans"};
+            if (mark) arguments.push_back("--mark");
+            if (width == CellWidth::Nine) arguments.push_back("--nine-dot");
+            const ProgramResult result = karvelo(arguments, dir_.path());
+            ASSERT_EQ(result.exitStatus, 0) << result.errors;
+            const std::optional<DecodedImage> image = imageFile(file("pic.png"));
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width, width == CellWidth::Nine ? 720 : 640);
+            EXPECT_EQ(image->height, 400);
+            const std::vector<ImageCell> expected = imageCells(
+                screen, kScreenColumns, mark ? std::optional(BoardWindow{}) : std::nullopt);
+            EXPECT_EQ(cellMismatch(*image, font(width), expected, kScreenColumns), "");
+        }
+    }
+}
+
+TEST_F(ShowImageTest, ARealPictureThatNeverScrollsIsTwentyFiveRows) {
+    const std::string picture = std::string(KARVELO_CORPUS_DIR) + "/andyh-ansilove.ans";
+    if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no picture corpus beside the project";
+    const ProgramResult result = karvelo({"--png", "real.png", picture}, dir_.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    const std::optional<DecodedImage> image = imageFile(file("real.png"), true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 400);
+}
+
+// Standard output gets the same image; a terminal gets none.
+TEST_F(ShowImageTest, StandardOutput) {
+    writeBytes(file("table.brd"), tableBoard());
+    ASSERT_EQ(karvelo({"--png", "table.png", "table.brd"}, dir_.path()).exitStatus, 0);
+    const ProgramResult result = karvelo({"--png", "-", "table.brd"}, dir_.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output, testing::readText(file("table.png")));
+
+    FaultyFileServices host;
+    std::string errors;
+    ImagePorts ports{host, "", 1, true, [&errors](std::string_view line) { errors += line; }};
+    EXPECT_EQ(writeShowImage({"-", file("table.brd")}, ports), 1);
+    EXPECT_EQ(errors, "karvelo: standard output: is a terminal; an image is not written to it\n");
+}
+
+// In a real terminal an image to standard output is refused; to a file it
+// is written as anywhere else, and the terminal shows nothing of it.
+TEST_F(ShowImageTest, InARealTerminal) {
+    if (!testing::TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+    writeBytes(file("table.brd"), tableBoard());
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && '" KARVELO_BINARY
+                                "' --png - table.brd; echo \"status $?\"; '" KARVELO_BINARY
+                                "' --png t.png table.brd; echo \"then $?\"; sleep 120";
+    testing::TmuxSession session(command, 80, 24);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor("then 0")) << session.captureText();
+    const std::vector<std::string> rows = session.capture();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "karvelo: standard output: is a terminal; an image is not written to it");
+    EXPECT_EQ(rows[1], "status 1");
+    EXPECT_EQ(rows[2], "then 0");
+    EXPECT_TRUE(imageFile(file("t.png")));
+}
+
+// A picture taller than the limit is cut there, and standard error says so;
+// the window marked beyond the cut dims every row kept.
+TEST_F(ShowImageTest, ATallPictureIsCutAtTheLimit) {
+    writeText(file("tall.ans"), "x");
+    const auto tall = [](FileServices&, std::string_view, int mostRows) {
+        ShownCells shown;
+        shown.columns = kScreenColumns;
+        const std::vector<ScreenCell> row(kScreenColumns, ScreenCell{'#', 0x1F});
+        for (int i = 0; i < kMostImageRows + 50; ++i) shown.addRow(row, mostRows);
+        shown.window = BoardWindow{kMostImageRows + 26, 1};
+        return std::optional(shown);
+    };
+    FaultyFileServices host;
+    std::string errors;
+    ImagePorts ports{host, "", 1, false, [&errors](std::string_view line) { errors += line; },
+                     tall};
+    ASSERT_EQ(writeShowImage({file("tall.png"), file("tall.ans"), true}, ports), 0) << errors;
+    EXPECT_EQ(errors, "karvelo: " + file("tall.ans") +
+                          ": the picture is 10050 rows high; the image shows its first 10000\n");
+    const std::optional<DecodedImage> header = imageFile(file("tall.png"), true);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 640);
+    EXPECT_EQ(header->height, kMostImageRows * kCellHeight);
+}
+
+// An existing image is replaced whole, keeping its permissions; a device is
+// written, never replaced; nothing else is left in the folder.
+TEST_F(ShowImageTest, TheImageIsReplacedWholeAndDevicesAreWrittenInPlace) {
+    writeBytes(file("table.brd"), tableBoard());
+    writeText(file("old.png"), "old");
+    ASSERT_EQ(::chmod(file("old.png").c_str(), 0640), 0);
+    ProgramResult result = karvelo({"--png", "old.png", "table.brd"}, dir_.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    ASSERT_TRUE(imageFile(file("old.png")));
+    struct stat status {};
+    ASSERT_EQ(::stat(file("old.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(testing::fileNames(dir_.path()), (std::set<std::string>{"old.png", "table.brd"}));
+
+    result = karvelo({"--png", "/dev/null", "table.brd"}, dir_.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null was replaced";
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string errors;
+    std::vector<std::pair<std::string, std::string>> environment = {};
+};
+
+// Each failure is one line naming the file, status 1, and the image that
+// was there before is as it was.
+TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
+    writeBytes(file("table.brd"), tableBoard());
+    writeText(file("short.brd"), "too short");
+    writeText(file("kept.png"), "kept");
+    std::filesystem::create_directory(file("folder.png"));
+    std::filesystem::create_directory(file("fonts"));
+    const FailureCase cases[] = {
+        {"a missing folder",
+         {"--png", "no/such/folder/x.png", "table.brd"},
+         "karvelo: no/such/folder/x.png: No such file or directory\n"},
+        {"a folder", {"--png", "folder.png", "table.brd"}, "karvelo: folder.png: Is a directory\n"},
+        {"a missing file",
+         {"--png", "kept.png", "nothere.ans"},
+         "karvelo: nothere.ans: File not found\n"},
+        {"a board too short",
+         {"--png", "kept.png", "short.brd"},
+         "karvelo: short.brd: too short to hold a board's tiles\n"},
+        {"the file shown itself",
+         {"--png", "table.brd", "table.brd"},
+         "karvelo: table.brd: is the file to show; it is not replaced\n"},
+        {"no font",
+         {"--png", "kept.png", "table.brd"},
+         "karvelo: " + file("fonts") +
+             "/Px_IBM_VGA8.ttf: No such file or directory (the VGA fonts come with the fonts-pc "
+             "package)\n",
+         {{"KARVELO_FONT_DIR", file("fonts")}}},
+        {"no 9-dot font",
+         {"--png", "kept.png", "--nine-dot", "table.brd"},
+         "karvelo: " + file("fonts") +
+             "/Px_IBM_VGA9.ttf: No such file or directory (the VGA fonts come with the fonts-pc "
+             "package)\n",
+         {{"KARVELO_FONT_DIR", file("fonts") + "/"}}},
+        {"a font that is not one",
+         {"--png", "kept.png", "table.brd"},
+         "karvelo: " + dir_.path().string() + "/Px_IBM_VGA8.ttf: is not a font file\n",
+         {{"KARVELO_FONT_DIR", dir_.path().string()}}},
+    };
+    writeText(file("Px_IBM_VGA8.ttf"), "not a font");
+    for (const FailureCase& c : cases) {
+        const ProgramResult result = karvelo(c.arguments, dir_.path(), c.environment);
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_EQ(result.errors, c.errors) << c.name;
+        EXPECT_EQ(result.output, "") << c.name;
+        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.name;
+        EXPECT_EQ(readBytes(file("table.brd")), tableBoard()) << c.name;
+    }
+    EXPECT_EQ(testing::fileNames(dir_.path()),
+              (std::set<std::string>{"Px_IBM_VGA8.ttf", "folder.png", "fonts", "kept.png",
+                                     "short.brd", "table.brd"}));
+}
+
+TEST_F(ShowImageTest, AFullDisk) {
+    writeBytes(file("table.brd"), tableBoard());
+    ProgramRun run;
+    run.arguments = {"/bin/sh", "-c", "exec \"$0\" --png - table.brd >/dev/full", KARVELO_BINARY};
+    run.folder = dir_.path();
+    run.separateErrors = true;
+    const ProgramResult result = testing::runProgram(run);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "karvelo: standard output: No space left on device\n");
+}
+
+// A folder the user may not write to: root runs the check as another user.
+TEST_F(ShowImageTest, AFolderThatMayNotBeWrittenTo) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    writeBytes(file("table.brd"), tableBoard());
+    ASSERT_EQ(::chmod(file("table.brd").c_str(), 0644), 0);
+    std::filesystem::create_directory(file("locked"));
+    ASSERT_EQ(::chmod(file("locked").c_str(), ::geteuid() == 0 ? 0755 : 0555), 0);
+    ProgramRun run;
+    run.arguments = {KARVELO_BINARY, "--png", "locked/x.png", "table.brd"};
+    run.folder = dir_.path();
+    run.separateErrors = true;
+    run.asOtherUser = true;
+    const ProgramResult result = testing::runProgram(run);
+    if (result.exitStatus == 127 || result.exitStatus == 126) {
+        GTEST_SKIP() << "another user cannot reach " << KARVELO_BINARY;
+    }
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "karvelo: locked/x.png: Permission denied\n");
+    EXPECT_TRUE(testing::fileNames(file("locked")).empty());
+}
+
+TEST_F(ShowImageTest, WrongUsage) {
+    writeText(file("pic.ans"), "x");
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--png"}, "option '--png' needs a file name"},
+        {{"--png", "x.png"}, "--png needs the file to show"},
+        {{"--png", "x.png", "pic.ans", "more.ans"}, "--png takes one file: 'more.ans'"},
+        {{"--png", "", "pic.ans"}, "a file name is empty"},
+        {{"--png", "x.png", "--show", "pic.ans"}, "--png and --show go one at a time"},
+        {{"--png", "x.png", "--template", "t.brd", "pic.ans"}, "--png takes no template"},
+        {{"--mark", "pic.ans", "b.brd"}, "--mark goes with --png"},
+        {{"--nine-dot", "--show", "pic.ans"}, "--nine-dot goes with --png"},
+        {{"--png", "x.png", "--mark=yes", "pic.ans"}, "option '--mark' takes no value"},
+        {{"--png", "x.png", "--nine-dot", "--nine-dot", "pic.ans"},
+         "option '--nine-dot' given twice"},
+    };
+    for (const auto& [arguments, problem] : cases) {
+        const ProgramResult result = karvelo(arguments, dir_.path());
+        EXPECT_EQ(result.exitStatus, 2) << problem;
+        EXPECT_EQ(result.errors.substr(0, result.errors.find('\n') + 1),
+                  "karvelo: " + std::string(problem) + "\n");
+        EXPECT_FALSE(std::filesystem::exists(file("x.png"))) << problem;
+    }
+}
+
+// Failures that no real file gives: the host refuses the last write, close
+// or rename of the image (counted in a run without faults); the image is as
+// it was and no temporary is left.
+TEST_F(ShowImageTest, InjectedHostFailures) {
+    writeBytes(file("table.brd"), tableBoard());
+    writeText(file("kept.png"), "kept");
+    const auto run = [this](FaultyFileServices& host, std::string& errors) {
+        ImagePorts ports{host, "", 1, false, [&errors](std::string_view line) { errors += line; }};
+        return writeShowImage({file("kept.png"), file("table.brd")}, ports);
+    };
+    FaultyFileServices clean;
+    std::string none;
+    ASSERT_EQ(run(clean, none), 0) << none;
+    writeText(file("kept.png"), "kept");
+    struct Case {
+        Call call;
+        int errnum;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Call::Write, EIO, "Input/output error"},
+        {Call::Write, 0, "No space left on device"},
+        {Call::Close, EIO, "Input/output error"},
+        {Call::Rename, EACCES, "Permission denied"},
+        {Call::CreateNew, EROFS, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        FaultyFileServices host(Fault{c.call, clean.calls(c.call), c.errnum});
+        std::string errors;
+        EXPECT_EQ(run(host, errors), 1) << c.message;
+        EXPECT_EQ(errors, "karvelo: " + file("kept.png") + ": " + c.message + "\n");
+        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.message;
+        EXPECT_EQ(testing::fileNames(dir_.path()), (std::set<std::string>{"kept.png", "table.brd"}))
+            << c.message;
+    }
+}
+
+// The image that the README shows is the shipped sample's board as it is
+// drawn today.
+TEST_F(ShowImageTest, TheReadmesImageIsTheSamplesBoard) {
+    std::filesystem::copy_file(KARVELO_TEMPLATE, file("out.brd"));
+    std::filesystem::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans",
+                               file("sample.ans"));
+    ASSERT_EQ(karvelo({"sample.ans", "sample.brd"}, dir_.path()).exitStatus, 0);
+    ASSERT_EQ(karvelo({"--png", "sample.png", "sample.brd"}, dir_.path()).exitStatus, 0);
+    const std::optional<DecodedImage> made = imageFile(file("sample.png"));
+    const std::optional<DecodedImage> shown =
+        imageFile(std::string(KARVELO_SOURCE_DIR) + "/doc/sample-board.png");
+    ASSERT_TRUE(made && shown);
+    EXPECT_TRUE(made->width == shown->width && made->height == shown->height &&
+                made->pixels == shown->pixels)
+        << "doc/sample-board.png is out of date: run tools/sample-image";
+}
+
+TEST(ShownCells, RowsPastTheLimitAreCountedButNotKept) {
+    ShownCells shown;
+    shown.columns = 2;
+    const ScreenCell row[2] = {{'a', 1}, {'b', 2}};
+    for (int i = 0; i < 5; ++i) shown.addRow(row, 3);
+    EXPECT_EQ(shown.height, 5);
+    EXPECT_EQ(shown.keptRows(), 3);
+    EXPECT_EQ(shown.row(2)[1], (ScreenCell{'b', 2}));
+}
+
+TEST(ShownCells, TheWindowIsSixtyColumnsAndTwentyFiveRows) {
+    const BoardWindow window{40, 21};
+    const std::tuple<int, int, bool> cases[] = {
+        {40, 21, true},  {64, 80, true},  {39, 21, false}, {65, 21, false},
+        {40, 20, false}, {40, 81, false}, {52, 50, true},
+    };
+    for (const auto& [row, column, inside] : cases) {
+        EXPECT_EQ(window.contains(row, column), inside) << row << "," << column;
+    }
+}
+
+}  // namespace
+}  // namespace karvelo
