@@ -49,49 +49,48 @@ bool isControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-// A character that makes a name need quotes: a shell character, '#' or '~'
-// in front, '{' or '}' standing alone, a control character or a byte of no
-// printable character.
-bool needsQuotes(std::string_view name) {
-    if (name.empty()) return true;
+// Whether `plain` holds for every ASCII character of `name` (given with
+// its position) and every other character is printable UTF-8.
+template <typename Plain>
+bool everyCharacter(std::string_view name, Plain plain) {
     for (std::size_t at = 0; at < name.size(); ++at) {
         const auto c = static_cast<unsigned char>(name[at]);
-        if (c >= 0x80) {
-            const std::size_t length = printableCharacter(name, at);
-            if (length == 0) return true;
-            at += length - 1;
+        if (c < 0x80) {
+            if (!plain(c, at)) return false;
             continue;
         }
-        if (isControl(c) || kShellSpecial.find(static_cast<char>(c)) != std::string_view::npos) {
-            return true;
-        }
-        if ((c == '#' || c == '~') && at == 0) return true;
-        if ((c == '{' || c == '}') && name.size() == 1) return true;
+        const std::size_t length = printableCharacter(name, at);
+        if (length == 0) return false;
+        at += length - 1;
     }
-    return false;
+    return true;
+}
+
+// '#' or '~' in front, '{' or '}' standing alone: what a shell would take
+// otherwise only there.
+bool specialInFront(std::string_view name, unsigned char c, std::size_t at) {
+    return at == 0 && (c == '#' || c == '~' || ((c == '{' || c == '}') && name.size() == 1));
+}
+
+// A name needs quotes for a shell character, a character special in front,
+// a control character or a byte of no printable character.
+bool needsQuotes(std::string_view name) {
+    return name.empty() || !everyCharacter(name, [&](unsigned char c, std::size_t at) {
+               return !isControl(c) &&
+                      kShellSpecial.find(static_cast<char>(c)) == std::string_view::npos &&
+                      !specialInFront(name, c, at);
+           });
 }
 
 // Whether every character of `name` means itself in double quotes, in C and
 // in the shell: then a name with single quotes is put in double quotes.
 bool plainInDoubleQuotes(std::string_view name) {
-    for (std::size_t at = 0; at < name.size(); ++at) {
-        const auto c = static_cast<unsigned char>(name[at]);
-        if (c >= 0x80) {
-            const std::size_t length = printableCharacter(name, at);
-            if (length == 0) return false;
-            at += length - 1;
-            continue;
-        }
+    return everyCharacter(name, [&](unsigned char c, std::size_t at) {
         const bool letter =
             (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        const bool front =
-            at == 0 && (c == '#' || c == '~' || ((c == '{' || c == '}') && name.size() == 1));
-        if (!letter && !front && c != ' ' && c != '\'' &&
-            kPlain.find(static_cast<char>(c)) == std::string_view::npos) {
-            return false;
-        }
-    }
-    return true;
+        return letter || specialInFront(name, c, at) || c == ' ' || c == '\'' ||
+               kPlain.find(static_cast<char>(c)) != std::string_view::npos;
+    });
 }
 
 char escapeLetter(unsigned char c) {
