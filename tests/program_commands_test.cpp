@@ -235,5 +235,34 @@ TEST_F(ProgramCommands, AnInterruptedCommandEndsTheRun) {
     }
 }
 
+// A fatal signal to the command-line form while its new board is being
+// made (the interpreter sleeps through COPY) ends both, and the new board
+// goes with them: BOARD is as it was, and no temporary is left.
+TEST_F(ProgramCommands, AFatalSignalLeavesNoTemporary) {
+    writeText(dir_.file("small.ans"), "small");
+    const std::string sleeper =
+        interpreterScript("sleeper.sh", "COPY", "echo $$ > sleeper.pid; exec sleep 60");
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        writeText(dir_.file("b.brd"), kOldBoard);
+        ProgramRun run;
+        run.setEnvironment = {{"COMSPEC", sleeper}};
+        bool temporarySeen = false;
+        run.whileRunning = [&](pid_t program) {
+            ASSERT_TRUE(testing::waitForFile(dir_.file("sleeper.pid")));
+            for (const std::string& name : testing::fileNames(dir_.path())) {
+                temporarySeen = temporarySeen || name.starts_with(".karvelo-");
+            }
+            ::kill(program, signal);
+        };
+        const ProgramResult named = convertNamed({"small.ans", "b.brd"}, run);
+        EXPECT_TRUE(temporarySeen) << "no new board was being made";
+        EXPECT_EQ(named.signal, signal);
+        EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+        expectNoTemporary();
+    }
+}
+
 }  // namespace
 }  // namespace karvelo
