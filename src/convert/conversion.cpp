@@ -160,8 +160,8 @@ void openBoard(Conversion& run, const std::string& board, ReplacementFile& repla
 // How a failed command is told: in the interpreter's words when it gave
 // any, else by how it ended.
 std::string commandFailureReason(std::string_view command, const CommandOutcome& outcome) {
-    std::string reason(command);
     if (outcome.reported) return std::string(errorText(outcome.failure.code));
+    std::string reason(command);
     if (outcome.signal != 0) {
         const char* name = ::strsignal(outcome.signal);
         reason += " terminated by signal " + std::to_string(outcome.signal);
@@ -223,13 +223,8 @@ std::string displayCommand(std::string_view sourceFileName) {
     return joinTexts("TYPE ", quoteArgument(sourceFileName));
 }
 
-std::string copyCommand(std::string_view boardFileName) {
-    const std::string head = joinTexts(joinTexts("COPY ", kTemplateBoard), " ");
-    return joinTexts(joinTexts(head, quoteArgument(boardFileName)), " >NUL");
-}
-
-std::string copyCommand(std::string_view templateName, std::string_view boardFileName) {
-    const std::string head = joinTexts(joinTexts("COPY ", quoteArgument(templateName)), " ");
+std::string copyCommand(std::string_view boardFileName, std::string_view templateArgument) {
+    const std::string head = joinTexts(joinTexts("COPY ", templateArgument), " ");
     return joinTexts(joinTexts(head, quoteArgument(boardFileName)), " >NUL");
 }
 

@@ -80,12 +80,14 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
 void showStartUpScreen(ConsoleOutput& output);
 void showClosingScreen(ConsoleOutput& output);
 
-// The two command texts of a conversion: the template is out.brd wherever
-// it lives (the interpreter is handed it open). The command-line form's
-// texts name the descriptors the interpreter is handed, as /dev/fd/N.
+// The two command texts of a conversion. `templateArgument` is the template
+// as the copy command names it: out.brd wherever the template lives, since
+// the interpreter is handed it open. The command-line form's texts name the
+// descriptors the interpreter is handed (handedFileName: /dev/fd/3 for the
+// first), so that they hold none of the user's names.
 std::string displayCommand(std::string_view sourceFileName);
-std::string copyCommand(std::string_view boardFileName);
-std::string copyCommand(std::string_view templateName, std::string_view boardFileName);
+std::string copyCommand(std::string_view boardFileName,
+                        std::string_view templateArgument = "out.brd");
 std::string handedFileName(int position);
 
 }  // namespace karvelo
