@@ -104,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         piecesDriver.writeDirect(bytes.subspan(at, std::min(piece, bytes.size() - at)));
     }
     check(sameScreen(whole, pieces));
-    check(wholeDriver.attribute() == piecesDriver.attribute());
+    // The attributes the two drivers end with, where they show: in the
+    // screen that ESC[2J clears to it (or in the ESC it draws, when a
+    // sequence was left open).
+    wholeDriver.writeDirect("\x1b[2J");
+    piecesDriver.writeDirect("\x1b[2J");
+    check(sameScreen(whole, pieces));
     return 0;
 }

@@ -44,7 +44,7 @@ class FuzzTerminal : public karvelo::Terminal {
 public:
     FuzzTerminal(const std::uint8_t* data, std::size_t pairs) : data_(data), pairs_(pairs) {}
 
-    void present(karvelo::TextScreen& screen, bool) override { checkScreen(screen); }
+    void present(const karvelo::TextScreen& screen, bool) override { checkScreen(screen); }
     std::optional<Key> readKey(bool wait) override {
         if (next_ >= pairs_) return std::nullopt;
         const std::uint8_t* pair = data_ + 2 * next_;
@@ -55,7 +55,7 @@ public:
     void flushKeys() override {}
     void handOver() override {}
     void takeBack() override {}
-    void restore(karvelo::TextScreen&) override {}
+    void restore(const karvelo::TextScreen&) override {}
 
 private:
     const std::uint8_t* data_;

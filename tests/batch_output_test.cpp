@@ -132,6 +132,24 @@ TEST_F(BatchOutput, EachPromptArrivesBeforeTheProgramWaitsForItsAnswer) {
     EXPECT_TRUE(std::filesystem::exists(dir_.file("pic.brd")));
 }
 
+// Piped bytes are echoed as each is handled, the bell among them where it
+// came: "ab", the bell, "c" give those bytes in that order, each before
+// the next is read.
+TEST_F(BatchOutput, PipedInputIsEchoedAsEachByteIsHandled) {
+    Conversation run(dir_.path());
+    ASSERT_TRUE(run.readUntilEnding(kSourcePrompt)) << run.received;
+    run.answer("ab");
+    ASSERT_TRUE(run.readUntilEnding(std::string(kSourcePrompt) + "ab")) << run.received;
+    run.answer("\a");
+    ASSERT_TRUE(run.readUntilEnding(std::string(kSourcePrompt) + "ab\a")) << run.received;
+    run.answer("c\n");
+    ASSERT_TRUE(
+        run.readUntilEnding(std::string(kSourcePrompt) + "ab\ac\r\n" + std::string(kBoardPrompt)))
+        << run.received;
+    run.endInput();
+    run.readToEnd();
+}
+
 // The error line of a failure, written at the end of the run, comes after
 // everything the program printed before it, and nothing is lost.
 TEST_F(BatchOutput, TheErrorLineFollowsTheDialogue) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <vector>
 
 namespace karvelo {
 namespace {
@@ -10,67 +10,78 @@ namespace {
 TEST(ColourMapping, DepthOfATerminal) {
     struct Row {
         int colours;
-        int pairs;
         ColourDepth depth;
     };
     const Row rows[] = {
-        {0, 0, ColourDepth::None},          {-1, -1, ColourDepth::None},
-        {8, 64, ColourDepth::Eight},        {8, 32, ColourDepth::None},
-        {16, 64, ColourDepth::Eight},       {16, 256, ColourDepth::Sixteen},
-        {256, 65536, ColourDepth::Sixteen}, {256, 100, ColourDepth::Eight},
+        {0, ColourDepth::None},      {-1, ColourDepth::None},         {2, ColourDepth::None},
+        {8, ColourDepth::Eight},     {15, ColourDepth::Eight},        {16, ColourDepth::Sixteen},
+        {256, ColourDepth::Sixteen}, {1 << 24, ColourDepth::Sixteen},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(colourDepthFor(row.colours, row.pairs), row.depth)
-            << row.colours << " colours, " << row.pairs << " pairs";
+        EXPECT_EQ(colourDepthFor(row.colours), row.depth) << row.colours << " colours";
     }
 }
 
+CellStyle style(short foreground, short background, bool bold = false, bool blink = false,
+                bool reverse = false) {
+    CellStyle style;
+    style.foreground = foreground;
+    style.background = background;
+    style.bold = bold;
+    style.blink = blink;
+    style.reverse = reverse;
+    return style;
+}
+
 // Attribute bytes at each depth: the PC's blue (1) is the terminal's 4, its
-// red (4) the terminal's 1; 7 on 0 is the default pair.
+// red (4) the terminal's 1.
 TEST(ColourMapping, AttributesAtEachDepth) {
     struct Row {
         const char* what;
         std::uint8_t attribute;
         ColourDepth depth;
-        CellColours expected;
+        CellStyle expected;
     };
     const Row rows[] = {
-        {"7 on 0, 16 colours", 0x07, ColourDepth::Sixteen, {0, 7, 0, false, false, false}},
-        {"blue on 0, 16 colours", 0x01, ColourDepth::Sixteen, {122, 4, 0, false, false, false}},
-        {"bright white on red", 0x4F, ColourDepth::Sixteen, {72, 15, 1, false, false, false}},
-        {"bright red blinking on blue", 0x9C, ColourDepth::Sixteen, {21, 9, 4, false, true, false}},
-        {"7 on 0, 8 colours", 0x07, ColourDepth::Eight, {0, 7, 0, false, false, false}},
-        {"bright cyan as bold cyan", 0x0B, ColourDepth::Eight, {60, 6, 0, true, false, false}},
-        {"yellow on magenta, 8 colours", 0x5E, ColourDepth::Eight, {39, 3, 5, true, false, false}},
-        {"7 on 0 without colours", 0x07, ColourDepth::None, {0, 7, 0, false, false, false}},
-        {"bright on blue without colours", 0x1F, ColourDepth::None, {0, 7, 0, true, false, true}},
-        {"blinking without colours", 0x87, ColourDepth::None, {0, 7, 0, false, true, false}},
+        {"7 on 0, 16 colours", 0x07, ColourDepth::Sixteen, style(7, 0)},
+        {"blue on 0, 16 colours", 0x01, ColourDepth::Sixteen, style(4, 0)},
+        {"bright white on red", 0x4F, ColourDepth::Sixteen, style(15, 1)},
+        {"bright red blinking on blue", 0x9C, ColourDepth::Sixteen, style(9, 4, false, true)},
+        {"7 on 0, 8 colours", 0x07, ColourDepth::Eight, style(7, 0)},
+        {"bright cyan as bold cyan", 0x0B, ColourDepth::Eight, style(6, 0, true)},
+        {"yellow on magenta, 8 colours", 0x5E, ColourDepth::Eight, style(3, 5, true)},
+        {"7 on 0 without colours", 0x07, ColourDepth::None, style(-1, -1)},
+        {"bright on blue without colours", 0x1F, ColourDepth::None,
+         style(-1, -1, true, false, true)},
+        {"blinking without colours", 0x87, ColourDepth::None, style(-1, -1, false, true)},
     };
     for (const Row& row : rows) {
-        const CellColours got = cellColours(row.attribute, row.depth);
-        EXPECT_EQ(got, row.expected) << row.what << ": pair " << got.pair << " fg "
-                                     << got.foreground << " bg " << got.background;
+        const CellStyle got = cellStyle(row.attribute, row.depth);
+        EXPECT_EQ(got, row.expected)
+            << row.what << ": fg " << got.foreground << " bg " << got.background;
     }
 }
 
-// Every combination has a pair of its own within the depth's pairs, and the
-// same pair always stands for the same colours.
-TEST(ColourMapping, PairsAreDistinctAndFit) {
+// With colours, every combination of the depth's foregrounds and the eight
+// backgrounds looks different from every other, and bit 7 adds blinking
+// alone.
+TEST(ColourMapping, EveryCombinationLooksDifferent) {
     for (const ColourDepth depth : {ColourDepth::Eight, ColourDepth::Sixteen}) {
         const int foregrounds = depth == ColourDepth::Sixteen ? 16 : 8;
-        std::set<short> pairs;
+        std::vector<CellStyle> seen;
         for (int background = 0; background < 8; ++background) {
-            for (int foreground = 0; foreground < foregrounds; ++foreground) {
+            for (int foreground = 0; foreground < 16; ++foreground) {
                 const auto attribute = static_cast<std::uint8_t>(background << 4 | foreground);
-                const CellColours colours = cellColours(attribute, depth);
-                EXPECT_GE(colours.pair, 0);
-                EXPECT_LT(colours.pair, pairsUsed(depth));
-                pairs.insert(colours.pair);
-                EXPECT_EQ(cellColours(static_cast<std::uint8_t>(attribute | 0x80), depth).pair,
-                          colours.pair);
+                const CellStyle got = cellStyle(attribute, depth);
+                CellStyle blinking = got;
+                blinking.blink = true;
+                EXPECT_EQ(cellStyle(static_cast<std::uint8_t>(attribute | 0x80), depth), blinking);
+                if (foreground >= foregrounds) continue;
+                for (const CellStyle& other : seen) EXPECT_NE(got, other) << int{attribute};
+                seen.push_back(got);
             }
         }
-        EXPECT_EQ(pairs.size(), static_cast<std::size_t>(8 * foregrounds));
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(8 * foregrounds));
     }
 }
 

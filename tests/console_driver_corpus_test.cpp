@@ -65,9 +65,8 @@ std::string drawn(std::span<const std::uint8_t> bytes, std::size_t chunk, bool d
     std::string state = testing::dump(screen);
     for (int row = 1; row <= kScreenRows; ++row) state += testing::rowAttributes(screen, row);
     state += " cursor " + std::to_string(screen.displayCursor().row) + "," +
-             std::to_string(screen.displayCursor().column) + " attribute " +
-             std::to_string(driver.attribute());
-    return state;
+             std::to_string(screen.displayCursor().column);
+    return state + " attribute " + std::to_string(testing::driverAttribute(driver, screen));
 }
 
 TEST(ConsoleDriverCorpus, EveryPictureDrawsTheSameInAnyChunks) {

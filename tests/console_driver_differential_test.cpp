@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,77 @@ TEST(ConsoleDriverDifferential, CorpusPictures) {
         for (const WritePlan& plan : kPlans) {
             SCOPED_TRACE(file.filename().string() + " in pieces of " + std::to_string(plan.piece));
             EXPECT_EQ(driverDifference(bytes, plan), "");
+        }
+    }
+}
+
+// Fixtures of the project's own for the driver's fast path, which takes the
+// writes longer than 80 bytes in windows of 64-byte blocks: each sequence
+// (or control code) at every position of a block, in the first blocks of a
+// write and where one classified window ends and the next begins, between
+// glyph runs long enough that the fast path carries it out. Sequences whose
+// parameter bytes run from one block into the next are where the first
+// stage's carries matter.
+TEST(ConsoleDriverDifferential, SequencesAtEveryPositionOfABlock) {
+    const std::string digits14(14, '7');
+    const std::string sequences[] = {
+        "\x1b[1;31m",
+        "\x1b[m",
+        "\x1b[0;1;33;44m",
+        "\x1b[12;40H",
+        "\x1b[3C",
+        "\x1b[2D",
+        "\x1b[s\x1b[5;5H\x1b[u",
+        "\x1b[K",
+        "\x1b[2J",
+        "\x1b[=7l",
+        "\x1b[5X",
+        "\x1b[1:2m",
+        "\x1b[\"a\"p",
+        "\x1b[" + digits14 + "m",     // the longest key the cache holds
+        "\x1b[" + digits14 + "1;5m",  // one byte longer: left to the parser
+        "\x1bx",
+        "\x1b[1;\x1b[32m",
+        "\r\n",
+        "\b\a\n",
+        std::string("\0\x01\x1f", 3),
+    };
+    // Glyphs of every kind of byte the walker passes over: letters, blocks,
+    // and the parameter and final bytes of a sequence outside one.
+    const std::string filler = "ab\xdb\xb1 9;[mHz";
+    const auto glyphs = [&filler](std::size_t count) {
+        std::string run;
+        while (run.size() < count) run += filler;
+        run.resize(count);
+        return run;
+    };
+    constexpr std::size_t kWindow = 64 * 64;
+    std::vector<std::size_t> leads;
+    for (std::size_t lead = 0; lead < 2 * 64 + 16; ++lead) leads.push_back(lead);
+    for (std::size_t lead = kWindow - 24; lead < kWindow + 24; ++lead) leads.push_back(lead);
+    // What follows each sequence: a glyph run, or a NUL first, whose code
+    // is the zero that pads a short key in the sequence cache.
+    const std::string afters[] = {"", std::string(1, '\0')};
+    for (const std::string& sequence : sequences) {
+        for (const std::string& after : afters) {
+            for (const std::size_t lead : leads) {
+                // The sequence twice, the second copy at another position of
+                // its block, after the first has put its effect in the
+                // cache; then enough glyphs that neither falls in the last
+                // 80 bytes, which the general parser takes.
+                const std::string text =
+                    glyphs(lead) + sequence + after + glyphs(67) + sequence + after + glyphs(100);
+                const auto bytes =
+                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+                for (const unsigned cooked : {0x0u, 0xFu}) {
+                    SCOPED_TRACE("sequence " + std::to_string(&sequence - sequences) +
+                                 (after.empty() ? "" : " and a NUL") + " after " +
+                                 std::to_string(lead) + " glyphs" + (cooked ? ", cooked" : ""));
+                    ASSERT_EQ(
+                        driverDifference(bytes, {.piece = bytes.size(), .cookedPattern = cooked}),
+                        "");
+                }
+            }
         }
     }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace karvelo {
 namespace {
 
 using namespace std::string_literals;
+using testing::driverAttribute;
 using testing::dump;
 using testing::rowAttributes;
 using testing::rowTrimmed;
@@ -590,8 +593,9 @@ const std::vector<DriverCase>& driverCases() {
     return cases;
 }
 
-// Everything the driver can change, as text, for comparing two runs.
-std::string snapshot(const TextScreen& screen, const ConsoleDriver& driver) {
+// Everything the driver can change, as text, for comparing two runs. The
+// driver's attribute is read last, through the screen (driverAttribute).
+std::string snapshot(TextScreen& screen, ConsoleDriver& driver) {
     std::string text;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
@@ -601,8 +605,8 @@ std::string snapshot(const TextScreen& screen, const ConsoleDriver& driver) {
     }
     text += " cursor " + std::to_string(screen.displayCursor().row) + "," +
             std::to_string(screen.displayCursor().column);
-    text += " attr " + std::to_string(driver.attribute());
     text += " bells " + std::to_string(screen.bellCount());
+    text += " attr " + std::to_string(driverAttribute(driver, screen));
     return text;
 }
 
@@ -639,9 +643,6 @@ TEST(ConsoleDriver, ReferenceCases) {
             EXPECT_EQ(cell.character, want.code) << "cell " << want.row << "," << want.column;
             EXPECT_EQ(cell.attribute, want.attribute) << "cell " << want.row << "," << want.column;
         }
-        if (row.attribute >= 0) {
-            EXPECT_EQ(driver.attribute(), row.attribute);
-        }
         if (row.screenAttribute >= 0) {
             const std::string hex = hexByte(row.screenAttribute);
             for (int r = 1; r <= kScreenRows; ++r) {
@@ -650,6 +651,9 @@ TEST(ConsoleDriver, ReferenceCases) {
             }
         }
         EXPECT_EQ(screen.bellCount(), row.bells);
+        if (row.attribute >= 0) {
+            EXPECT_EQ(driverAttribute(driver, screen), row.attribute);
+        }
     }
 }
 
@@ -687,11 +691,11 @@ TEST(ConsoleDriver, StatePersistsAcrossWrites) {
     TextScreen screen;
     ConsoleDriver driver(screen);
     driver.writeCooked(csi("1;31m") + csi("=7l") + csi("2;2H") + csi("s") + "AB\x1b[");
-    EXPECT_EQ(driver.attribute(), 0x0C);
+    EXPECT_EQ(rowAttributes(screen, 2, 2, 3), "0C0C");
     // The parser is still inside the sequence; the next write ends it, the
     // way a prompt would continue a picture that stopped mid-sequence.
     driver.writeDirect("44m" + repeat(85, 'Z'));
-    EXPECT_EQ(driver.attribute(), 0x1C);
+    EXPECT_EQ(rowAttributes(screen, 2, 4, 80), hexRun(77, "1C"));
     EXPECT_EQ(rowTrimmed(screen, 2), " AB" + repeat(77, 'Z')) << dump(screen);
     EXPECT_EQ(screen.displayCursor().column, 80) << "wrap stayed off";
     driver.writeCooked(csi("u") + "\t!");
@@ -716,6 +720,22 @@ TEST(ConsoleDriver, DrawsAtTheDisplayCursorAndLeavesItsShape) {
     EXPECT_EQ(screen.displayCursor().row, 21);
     EXPECT_EQ(screen.displayCursor().column, 2);
     EXPECT_EQ(screen.displayCursor().shape, CursorShape::Normal);
+}
+
+// A driver made on a thread that has ended, written to on another: what the
+// fast path keeps of the sequences it met belongs to the writing thread, not
+// to the one that made the driver and is gone.
+TEST(ConsoleDriver, WritesFromAThreadOtherThanTheOneThatMadeTheDriver) {
+    TextScreen screen;
+    std::unique_ptr<ConsoleDriver> driver;
+    std::thread([&] {
+        driver = std::make_unique<ConsoleDriver>(screen);
+        driver->writeDirect(csi("1;31m") + repeat(100, 'A'));
+    }).join();
+    driver->writeDirect(csi("2;1H") + csi("1;31m") + repeat(40, 'B') + csi("0;44m") +
+                        repeat(60, 'C'));
+    EXPECT_EQ(rowTrimmed(screen, 2), repeat(40, 'B') + repeat(40, 'C')) << dump(screen);
+    EXPECT_EQ(rowAttributes(screen, 2), hexRun(40, "0C") + hexRun(40, "17"));
 }
 
 // Long runs of ';' before every kind of final stay inside the parameter

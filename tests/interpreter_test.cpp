@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -788,19 +789,32 @@ TEST_F(Interpreter, TypeStopsAtTheFirstCtrlZ) {
     EXPECT_EQ(outcome.err, "");
 }
 
-TEST_F(Interpreter, TypeStreamsLargeFilesAndFindsCtrlZInALaterChunk) {
+// TYPE reads a file in pieces of kTransferChunk bytes: a file of several
+// pieces is shown whole, and the cut at the first Ctrl-Z is made in
+// whichever piece holds it, at its first byte or its last; a later Ctrl-Z
+// changes nothing.
+TEST_F(Interpreter, TypeStreamsLargeFilesAndFindsCtrlZInALaterPiece) {
     std::string bytes;
-    for (std::size_t i = 0; i < 3 * 65536 + 17; ++i) {
+    for (std::size_t i = 0; i < 2 * kTransferChunk + 17; ++i) {
         bytes += static_cast<char>('A' + i % 26);
     }
     write("big.txt", bytes);
-    EXPECT_EQ(run("TYPE big.txt").out, bytes);
+    const Outcome whole = run("TYPE big.txt");
+    EXPECT_EQ(whole.out.size(), bytes.size());
+    EXPECT_TRUE(whole.out == bytes);
 
-    const std::size_t stop = 65536 + 100;
-    std::string stopped = bytes;
-    stopped[stop] = '\x1a';
-    write("stopped.txt", stopped);
-    EXPECT_EQ(run("TYPE stopped.txt").out, bytes.substr(0, stop));
+    for (const std::size_t stop : {kTransferChunk - 1, kTransferChunk, kTransferChunk + 100,
+                                   2 * kTransferChunk, 2 * kTransferChunk + 16}) {
+        SCOPED_TRACE("Ctrl-Z at " + std::to_string(stop));
+        std::string stopped = bytes;
+        stopped[stop] = '\x1a';
+        if (stop + 5 < stopped.size()) stopped[stop + 5] = '\x1a';
+        write("stopped.txt", stopped);
+        const Outcome outcome = run("TYPE stopped.txt");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out.size(), stop);
+        EXPECT_TRUE(outcome.out == bytes.substr(0, stop));
+    }
 }
 
 TEST_F(Interpreter, TypeReportsAFileItCannotReadOnStandardError) {
@@ -824,7 +838,10 @@ TEST_F(Interpreter, TypeReportsAFileItCannotReadOnStandardError) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (std::string(row.name) == "unreadable file" && ::geteuid() == 0) continue;
+        if (std::string(row.name) == "unreadable file" && ::geteuid() == 0) {
+            std::cout << "[ NOTE     ] " << row.name << ": left out, root may read any file\n";
+            continue;
+        }
         const Outcome outcome = run(row.text);
         EXPECT_EQ(outcome.status, row.status);
         EXPECT_EQ(outcome.out, "");

@@ -120,7 +120,9 @@ const Row kRows[] = {
     {"alpha cannot be typed", U'\u03B1', false, act(KeyAction::Silent)},
     {"triple bar cannot be typed", U'\u2261', false, act(KeyAction::Silent)},
     {"superscript two cannot be typed", U'\u00B2', false, act(KeyAction::Silent)},
-    {"euro sign is not in the code page", U'\u20AC', false, act(KeyAction::Silent)},
+    {"euro sign is not in the code page", U'\u20AC', false, act(KeyAction::Bell)},
+    {"a CJK letter is not either", U'\u6F22', false, act(KeyAction::Bell)},
+    {"nor a combining accent", U'\u0301', false, act(KeyAction::Bell)},
     {"C1 control", char32_t{0x85}, false, act(KeyAction::Silent)},
 };
 
@@ -208,6 +210,11 @@ const SequenceRow kSequenceRows[] = {
     {"intermediate byte swallowed whole", "\x1b[1 q", {act(KeyAction::Silent)}},
     {"colon parameter swallowed whole", "\x1b[1:5D", {act(KeyAction::Silent)}},
     {"unknown tilde number", "\x1b[99~", {act(KeyAction::Silent)}},
+    {"ESC [ 27 ~, between F14 and F15, is no key", "\x1b[27~", {act(KeyAction::Silent)}},
+    {"ESC [ 30 ~, between F16 and F17, is no key", "\x1b[30~", {act(KeyAction::Silent)}},
+    {"xterm's other keys as ESC [ 27 ; 5 ; 13 ~", "\x1b[27;5;13~", {act(KeyAction::Silent)}},
+    {"a third parameter: ESC [ 1 ; 5 ; 3 C", "\x1b[1;5;3C", {act(KeyAction::Silent)}},
+    {"a third parameter: ESC [ 3 ; 2 ; 1 ~", "\x1b[3;2;1~", {act(KeyAction::Silent)}},
     {"letter form with another first parameter", "\x1b[2D", {act(KeyAction::Silent)}},
     {"meta modifier", "\x1b[1;9D", {act(KeyAction::Silent)}},
     {"parameters saturate", "\x1b[99999999999999999999;5~", {act(KeyAction::Silent)}},

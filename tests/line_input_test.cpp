@@ -441,18 +441,30 @@ TEST_F(RedirectedInputTest, RedirectedOutputGetsTheDialogueAsBytes) {
         std::string bytes;
         std::string log;
     };
+    // Each change is echoed when its byte is handled: what the screen's
+    // cells would get, without the cursor's moves.
     const Row rows[] = {
         {"redo from start, then the answer",
          "a,b\nan\x1d"
          "swer\n",
-         "Name? a,b\r\n\r\nRedo from start\r\nName? aswer\r\n"},
+         "Name? a,b\r\n\r\nRedo from start\r\nName? answer\r\n"},
         {"the bell is written where it rang",
          "a\x07\x0c"
          "b\n",
-         "Name? \x07\x07"
-         "ab\r\n"},
-        {"a refused batch rings there too", std::string(256, 'x') + "\n",
-         "Name? \x07" + std::string(255, 'x') + "\r\n"},
+         "Name? a\x07\x07"
+         "b\r\n"},
+        {"a refused character rings there too", std::string(256, 'x') + "\n",
+         "Name? " + std::string(255, 'x') + "\x07\r\n"},
+        {"a deletion writes the rest of the line and a blank", "abc\x1d\x1d\bX\n",
+         "Name? abcbc Xc\r\n"},
+        {"Esc blanks the whole line",
+         "ab\x1b"
+         "c\n",
+         "Name? ab  c\r\n"},
+        {"insert mode writes the line from the new character",
+         "ac\x1d\x12"
+         "b\n",
+         "Name? acbc\r\n"},
         {"break: the typed line, no new line", "abc\x03", "Name? abc"},
         {"end of input: the line as typed, no new line", "ab\x1d", "Name? ab"},
     };

@@ -28,6 +28,7 @@ namespace karvelo {
 namespace {
 
 using testing::otherUserCanRun;
+using testing::processEnded;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::readBytes;
@@ -195,8 +196,10 @@ void noteLeftOut(const std::string& name) {
 // both forms, and no board file is created or changed.
 TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
     std::filesystem::create_directory(dir_.file("folder.ans"));
+    // No one but root may read it: root runs that case as another user, any
+    // other user as itself.
     writeText(dir_.file("secret.ans"), "x");
-    ::chmod(dir_.file("secret.ans").c_str(), 0600);
+    ::chmod(dir_.file("secret.ans").c_str(), 0);
     ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0666), 0);
     writeText(dir_.file("kept.brd"), "kept");
     struct Case {
@@ -430,21 +433,6 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
     }
     EXPECT_EQ(readBytes(dir_.file("locked.brd")), std::vector<std::uint8_t>(4674, 'L'));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
-}
-
-// True once the process is gone or has only its exit status left.
-bool processEnded(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text)) return true;
-        const std::size_t close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 // A signal to the program while its command runs (here a command

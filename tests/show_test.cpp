@@ -222,6 +222,36 @@ TEST_F(ShowProgram, FilesThatCannotBeShown) {
     }
 }
 
+// A conversion writes 1,498 cells: a board of exactly that many is shown, one
+// cell shorter is not a board.
+TEST_F(ShowProgram, BoardOfExactlyTheCellsAConversionWrites) {
+    const struct {
+        int cells;
+        int status;
+    } cases[] = {{1497, 1}, {1498, 0}, {1500, 0}};
+    for (const auto& [cells, status] : cases) {
+        SCOPED_TRACE(std::to_string(cells) + " cells");
+        std::vector<std::vector<std::uint8_t>> runs(static_cast<std::size_t>(cells), {1, 21, 0x1E});
+        testing::writeBytes(dir_.file("cells.brd"), boardWithRuns(runs));
+        const ProgramResult shown = run({"--show", "cells.brd"});
+        EXPECT_EQ(shown.exitStatus, status) << shown.errors;
+        if (status != 0) {
+            EXPECT_EQ(shown.errors, "karvelo: cells.brd: too short to hold a board's tiles\n");
+            continue;
+        }
+        // Every cell a full block; the last row holds what is left of them.
+        const auto blocks = [](int count) {
+            std::string row;
+            for (int i = 0; i < count; ++i) row += "\u2588";
+            return row;
+        };
+        const std::vector<std::string> rows = plainRows(shown.output);
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_EQ(rows[0], blocks(60));
+        EXPECT_EQ(rows[24], blocks(cells - 24 * 60));
+    }
+}
+
 TEST_F(ShowProgram, FullOutputIsAFailure) {
     ProgramRun full;
     full.arguments = {"/bin/sh", "-c", "exec \"$0\" --show pic.ans > /dev/full", KARVELO_BINARY};

@@ -17,6 +17,11 @@
 #include <string_view>
 #include <thread>
 
+#include "console/console_driver.h"
+#include "console/cp437.h"
+#include "support/terminal_model.h"
+#include "terminal/colour_mapping.h"
+
 namespace karvelo {
 namespace {
 
@@ -79,10 +84,16 @@ public:
         return false;
     }
 
+    // Everything the program wrote since the last call, up to now.
+    std::string takeSettled() {
+        std::string text = settled(taken_);
+        taken_ += text.size() + kMarker.size();
+        return text;
+    }
+
     // Everything the program wrote from `from` up to now: a marker written
     // through the slave side arrives behind it.
     std::string settled(std::size_t from) const {
-        static constexpr std::string_view kMarker = "<<settled>>";
         [[maybe_unused]] const ssize_t n = write(slave_, kMarker.data(), kMarker.size());
         EXPECT_TRUE(waitFor(kMarker, from));
         std::string text = output(from);
@@ -90,6 +101,8 @@ public:
     }
 
 private:
+    static constexpr std::string_view kMarker = "<<settled>>";
+
     void readAll() {
         char buffer[4096];
         while (!stop_) {
@@ -108,6 +121,7 @@ private:
     std::thread reader_;
     mutable std::mutex mutex_;
     std::string written_;
+    std::size_t taken_ = 0;
 };
 
 bool sameModes(const termios& a, const termios& b) {
@@ -142,7 +156,6 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     screen.writeCells(3, 10, "Hello", 0x4F);  // white on red
     screen.writeCells(5, 1, "Blinking", 0x87);
     frontEnd->present(screen);
-    EXPECT_EQ(screen.dirtyRows(), 0u);
 
     const std::string drawn = terminal.settled(0);
     EXPECT_NE(drawn.find("\u2588\u2591\u2592\u2593\u0192"), std::string::npos) << drawn;
@@ -158,7 +171,7 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
         << "bit 7 blinks";
     EXPECT_EQ(drawn.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
 
-    // Only changed rows are drawn again.
+    // Only what changed is drawn again.
     const std::size_t before = terminal.size();
     screen.writeCells(7, 1, "Again", 0x07);
     frontEnd->present(screen);
@@ -170,25 +183,28 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     EXPECT_EQ(terminal.output().find("\x1b[?1049"), std::string::npos);
 }
 
+// Output that keeps coming is drawn at least once a frame: a stream of
+// non-urgent presents never freezes the drawing.
 TEST_F(TerminalFrontEndTest, NonUrgentDrawingIsNeverLost) {
     PseudoTerminal terminal;
     auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
     ASSERT_NE(frontEnd, nullptr);
     TextScreen screen;
     frontEnd->present(screen);
-    screen.writeCells(2, 1, "streamed", 0x07);
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (screen.dirtyRows() != 0 && std::chrono::steady_clock::now() < deadline) {
+    for (int line = 0; std::chrono::steady_clock::now() < deadline; ++line) {
+        screen.writeCells(2, 1, "streamed " + std::to_string(line % 10), 0x07);
         frontEnd->present(screen, false);
+        if (terminal.output().find("streamed") != std::string::npos) break;
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(screen.dirtyRows(), 0u);
     EXPECT_TRUE(terminal.waitFor("streamed"));
     frontEnd->restore(screen);
 }
 
-// A drawing held back within a frame of the last one is reported as due
-// within a frame, and made by the next present; nothing held back, no delay.
+// A non-urgent drawing waits a frame from the first call that held it back,
+// so that a burst is drawn once: the delay tells when it is due, and the next
+// present then makes it; nothing held back, no delay.
 TEST_F(TerminalFrontEndTest, AHeldBackDrawingTellsWhenItIsDue) {
     PseudoTerminal terminal;
     auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
@@ -196,19 +212,99 @@ TEST_F(TerminalFrontEndTest, AHeldBackDrawingTellsWhenItIsDue) {
     TextScreen screen;
     frontEnd->present(screen);
     EXPECT_EQ(frontEnd->redrawDelay(), -1);
+    std::uint64_t before = frontEnd->bytesWritten();
     screen.writeCells(3, 1, "held back", 0x07);
     frontEnd->present(screen, false);
+    screen.writeCells(4, 1, "and more", 0x07);
+    frontEnd->present(screen, false);
     const int delay = frontEnd->redrawDelay();
-    if (screen.dirtyRows() != 0) {
-        EXPECT_GE(delay, 0);
-        EXPECT_LE(delay, 16);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        EXPECT_EQ(frontEnd->redrawDelay(), 0);
-        frontEnd->present(screen, false);
+    EXPECT_GE(delay, 0);
+    EXPECT_LE(delay, 16);
+    if (delay > 0) {
+        EXPECT_EQ(frontEnd->bytesWritten(), before) << "nothing drawn within the frame";
     }
-    EXPECT_EQ(screen.dirtyRows(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    EXPECT_EQ(frontEnd->redrawDelay(), 0);
+    frontEnd->present(screen, false);
     EXPECT_EQ(frontEnd->redrawDelay(), -1);
-    EXPECT_TRUE(terminal.waitFor("held back"));
+    const std::string drawn = terminal.settled(0);
+    EXPECT_NE(drawn.find("held back"), std::string::npos);
+    EXPECT_NE(drawn.find("and more"), std::string::npos);
+    before = frontEnd->bytesWritten();
+    frontEnd->present(screen);
+    EXPECT_EQ(frontEnd->bytesWritten(), before) << "an unchanged screen costs nothing";
+    frontEnd->restore(screen);
+}
+
+// The screen as the terminal is to show it: the glyphs, the colours of a
+// terminal with 256 of them, the display cursor.
+Frame expectedFrame(const TextScreen& screen) {
+    Frame frame(kScreenRows, kScreenColumns);
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const ScreenCell& cell = screen.cell(row, column);
+            frame.at(row - 1, column - 1) = {cp437ToUnicode(cell.character),
+                                             cellStyle(cell.attribute, ColourDepth::Sixteen)};
+        }
+    }
+    const DisplayCursor& cursor = screen.displayCursor();
+    frame.cursor = {
+        cursor.row - 1, cursor.column - 1,
+        cursor.shape == CursorShape::Hidden ? CursorVisibility::Hidden : CursorVisibility::Normal};
+    return frame;
+}
+
+// A picture of 45 rows that takes the console driver's fast path: rows of
+// colour runs and blocks longer than 80 bytes, rows that wrap, cursor moves,
+// erasing, and scrolling as it goes past the bottom; then a row of blocks
+// drawn over again in other colours alone.
+std::string pictureInManyColours() {
+    std::string bytes;
+    for (int row = 0; row < 45; ++row) {
+        const int width = row % 7 == 3 ? 80 : 30 + (row * 13) % 50;
+        for (int column = 0; column < width; column += 6) {
+            bytes += "\x1b[" + std::to_string(30 + (row + column) % 8) + ";" +
+                     std::to_string(40 + (row * 3 + column) % 8) + (column % 4 == 0 ? ";1m" : "m");
+            bytes += std::string(static_cast<std::size_t>(std::min(6, width - column)),
+                                 static_cast<char>(row % 2 == 0 ? '\xdb' : 'a' + row % 26));
+        }
+        if (row % 5 == 1) bytes += "\x1b[2A\x1b[9Cup\x1b[2B";
+        if (row % 6 == 2) bytes += "\x1b[0m\x1b[K";
+        if (row % 7 != 3) bytes += "\r\n";
+    }
+    for (int colour = 1; colour <= 3; ++colour) {
+        bytes += "\x1b[3;5H\x1b[3" + std::to_string(colour) + "m" + std::string(90, '\xdb');
+    }
+    return bytes + "\x1b[0;44m\x1b[12;30HThe end\x1b[1;1H";
+}
+
+// After each presentation the terminal shows every cell that changed,
+// whatever wrote it: here the console driver, in writes longer than a row.
+TEST_F(TerminalFrontEndTest, AfterEachPresentationTheTerminalShowsTheScreen) {
+    PseudoTerminal terminal;
+    auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
+    ASSERT_NE(frontEnd, nullptr);
+    TextScreen screen;
+    ConsoleDriver driver(screen);
+    testing::TerminalModel model(kScreenRows, kScreenColumns);
+    model.feed("what the terminal held before");
+    const std::string picture = pictureInManyColours();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.data());
+    const std::size_t pieces[] = {81, 150, 97, 300, 129};
+    std::size_t at = 0;
+    for (int write = 0; at < picture.size(); ++write) {
+        const std::size_t length = std::min(pieces[write % 5], picture.size() - at);
+        driver.writeCooked(std::span(bytes + at, length));
+        at += length;
+        frontEnd->present(screen);
+        model.feed(terminal.takeSettled());
+        ASSERT_EQ(model.differenceFrom(expectedFrame(screen)), "")
+            << "after " << at << " bytes of the picture";
+    }
+    screen.displayCursor() = {7, 9, CursorShape::Normal};
+    frontEnd->present(screen);
+    model.feed(terminal.takeSettled());
+    EXPECT_EQ(model.differenceFrom(expectedFrame(screen)), "");
     frontEnd->restore(screen);
 }
 
@@ -318,6 +414,33 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
     frontEnd->restore(screen);
 }
 
+// Keys typed before the front end took the terminal over come first, each
+// Enter as Enter although the terminal's cooked mode turned it into a line
+// feed; a key sequence among them is its key.
+TEST_F(TerminalFrontEndTest, KeysTypedBeforeTheStartComeFirstEnterIncluded) {
+    PseudoTerminal terminal;
+    termios cooked = terminal.modes();
+    cooked.c_iflag |= ICRNL;
+    cooked.c_lflag |= ICANON;
+    ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &cooked), 0);
+    terminal.type("ab\r\x1b[Dc\r");
+    pollfd typedAhead{terminal.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&typedAhead, 1, 10000), 1);
+    auto frontEnd = TerminalFrontEnd::open(terminal.slave(), terminal.slave(), true);
+    ASSERT_NE(frontEnd, nullptr);
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>(typed('a')));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>(typed('b')));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>({KeyAction::Enter, 0}));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>({KeyAction::Left, 0}));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>(typed('c')));
+    EXPECT_EQ(frontEnd->readKey(false), std::optional<Key>({KeyAction::Enter, 0}));
+    // Typed once the program has the terminal, a line feed is Ctrl-J.
+    terminal.type("\n");
+    EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::Nothing, 0}));
+    TextScreen screen;
+    frontEnd->restore(screen);
+}
+
 TEST_F(TerminalFrontEndTest, ModesAroundACommandAndAtTheEnd) {
     PseudoTerminal terminal;
     const termios start = terminal.modes();
@@ -341,9 +464,9 @@ TEST_F(TerminalFrontEndTest, ModesAroundACommandAndAtTheEnd) {
 
     before = terminal.size();
     frontEnd->takeBack();
+    frontEnd->present(screen);
     EXPECT_EQ(terminal.modes().c_lflag & (ISIG | ICANON | ECHO), 0u);
-    EXPECT_NE(terminal.settled(before).find("command output"), std::string::npos)
-        << "taken back, the whole screen is drawn again";
+    EXPECT_EQ(terminal.settled(before), "") << "taken back, nothing is drawn again";
 
     screen.writeCells(24, 1, "last line", 0x07);
     screen.displayCursor() = {25, 7, CursorShape::Hidden};
@@ -427,7 +550,6 @@ TEST_F(TerminalFrontEndTest, WithoutAScreenOnlyKeysAreRead) {
     screen.displayCursor() = {1, 1, CursorShape::Normal};
     screen.ringBell();
     frontEnd->present(screen);
-    EXPECT_EQ(screen.dirtyRows(), 0u);
 
     terminal.type("\x1b[D");
     EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::Left, 0}));

@@ -161,17 +161,58 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
         std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
-        if (rows >= 25) {
-            ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
-            EXPECT_EQ(session->capture()[20].substr(0, 12), "KARVELO v1.0");
-        } else {
-            // Rows 1-20 of the screen are shown; the dialogue is below them.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
+        // The first prompt is in view either way: on 20 rows, rows 5-24.
+        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+        EXPECT_EQ(session->capture()[rows >= 25 ? 20 : 16].substr(0, 12), "KARVELO v1.0");
         session->sendKeys("Enter");
         EXPECT_EQ(statusAfterEnd(), "0\n");
         EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
     }
+}
+
+// On a terminal smaller than the screen, the closing screen after a picture
+// that filled all 25 rows shows whole, from "Conversion successful." on,
+// although the picture left the view on its lower rows.
+TEST_F(TerminalSession, TheClosingScreenShowsWholeOnSmallerTerminals) {
+    {
+        std::ofstream picture(dir_.file("tall.txt"));
+        for (int line = 1; line <= 30; ++line) picture << "picture line " << line << "\r\n";
+    }
+    for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{60, 20}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        std::filesystem::remove(dir_.file("status"));
+        const auto session = start(columns, rows);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+        session->typeText("tall.txt");
+        session->sendKeys("Enter");
+        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
+        session->typeText("tall.brd");
+        session->sendKeys("Enter");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+        const std::vector<std::string> shown = session->capture();
+        ASSERT_GE(shown.size(), 6u);
+        EXPECT_EQ(shown[0], "Conversion successful.") << session->captureText();
+        EXPECT_EQ(shown[5], std::string(43, '-')) << session->captureText();
+    }
+}
+
+// Keys typed before the program has the terminal are its keys, each Enter
+// among them (which the terminal's line discipline turned into a line feed)
+// as Enter: the two answers typed at once during a pause before the start.
+TEST_F(TerminalSession, AnswersTypedBeforeTheProgramStarts) {
+    const auto session = start(80, 25, "sleep 2");
+    ASSERT_TRUE(session);
+    session->typeText("sample.ans");
+    session->sendKeys("Enter");
+    session->typeText("sample.brd");
+    session->sendKeys("Enter");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("pid"))) << "typed before the program ran";
+    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+    EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
 }
 
 // A terminal that cannot place its cursor gets the dialogue as a byte
@@ -352,6 +393,23 @@ TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
     }
 }
 
+// A terminal resized while the program waits for a key is drawn at its new
+// size at once, with no key pressed.
+TEST_F(TerminalSession, ResizedWhileWaitingForAKey) {
+    const auto session = start(40, 15);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
+    EXPECT_EQ(session->captureText().find("KARVELO v1.0"), std::string::npos);
+    session->resize(80, 25);
+    ASSERT_TRUE(session->waitFor("KARVELO v1.0")) << session->captureText();
+    const std::vector<std::string> shown = session->capture();
+    ASSERT_GE(shown.size(), 25u);
+    EXPECT_EQ(shown[23], "File to load (generally an .ANS or .TXT)?");
+    EXPECT_NE(shown[24].find("(\u0192)"), std::string::npos) << shown[24];
+    session->sendKeys("Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
+}
+
 // On a terminal smaller than the screen, a run refused before its first
 // command leaves the error line in view: the clear took the cursor to the
 // top of the screen, far above the rows that the prompts had shown.
@@ -401,6 +459,27 @@ TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
     EXPECT_EQ(testing::boardProblem(board), "");
     EXPECT_EQ(board,
               testing::readBytes(std::string(KARVELO_SOURCE_DIR) + "/tests/golden/sample.ans.brd"));
+}
+
+// A character that the screen cannot show (outside code page 437) is
+// refused with the bell and takes no place in the line: what the line shows
+// is the name the program is given.
+TEST_F(TerminalSession, ACharacterTheScreenCannotShowIsRefusedWithTheBell) {
+    const auto session = start(80, 25, "export LANG=C.UTF-8");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    EXPECT_FALSE(session->bellRung());
+    session->typeText("euro\u20ac");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!session->bellRung() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(session->bellRung());
+    session->typeText(".txt");
+    ASSERT_TRUE(session->waitFor("? euro.txt")) << session->captureText();
+    EXPECT_EQ(session->capture()[23], "File to load (generally an .ANS or .TXT)? euro.txt");
+    session->sendKeys("Escape Enter");
+    EXPECT_EQ(statusAfterEnd(), "0\n");
 }
 
 // Ctrl-C typed while a command runs interrupts the command and only the

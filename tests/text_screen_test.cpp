@@ -120,16 +120,13 @@ TEST(TextScreen, ReclaimAfterCommandLeftCursorOnRowTwentyFiveScrollsOnce) {
 
 // The whole screen scrolls as a ring of rows: after any number of scrolls
 // every row reads back in order, the new bottom row is blank in the given
-// attribute, every row is marked changed, and a writer's row pointer is the
-// row that cell() reads.
+// attribute, and a writer's row pointer is the row that cell() reads.
 TEST(TextScreen, WholeScreenScrollsKeepRowsInOrder) {
     TextScreen screen;
     for (int row = 1; row <= kScreenRows; ++row)
         screen.writeCells(row, 1, "r" + std::to_string(row), 7);
     for (int scroll = 1; scroll <= 60; ++scroll) {
-        screen.clearDirtyRows();
         screen.scrollUp(1, kScreenRows, static_cast<std::uint8_t>(scroll));
-        EXPECT_EQ(screen.dirtyRows(), (1u << kScreenRows) - 1);
         EXPECT_EQ(rowTrimmed(screen, kScreenRows), "");
         EXPECT_EQ(screen.cell(kScreenRows, 80).attribute, scroll);
         screen.writeCells(kScreenRows, 1, "r" + std::to_string(kScreenRows + scroll), 7);
@@ -145,17 +142,6 @@ TEST(TextScreen, WholeScreenScrollsKeepRowsInOrder) {
     EXPECT_EQ(rowTrimmed(screen, 23), "r84");
     EXPECT_EQ(rowTrimmed(screen, 24), "");
     EXPECT_EQ(rowTrimmed(screen, 25), "r85");
-}
-
-TEST(TextScreen, TracksChangedRowsForTheFrontEnd) {
-    TextScreen screen;
-    screen.clearDirtyRows();
-    screen.writeCells(3, 1, "x", 7);
-    screen.setCell(25, 80, {'y', 7});
-    EXPECT_EQ(screen.dirtyRows(), (1u << 2) | (1u << 24));
-    screen.clearDirtyRows();
-    screen.scrollTextRegion();
-    EXPECT_EQ(screen.dirtyRows(), (1u << 24) - 1);
 }
 
 }  // namespace

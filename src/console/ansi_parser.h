@@ -35,23 +35,19 @@
 #include <span>
 #include <string_view>
 
+#include "console/control_codes.h"
+
 namespace karvelo {
 
 // The final bytes of the commands the console driver carries out or
 // deliberately ignores (case-sensitive).
 inline constexpr std::string_view kCommandFinals = "HfABCDsuJKmhlnRpq";
 
-// Bytes that are control codes for the driver outside a sequence; every
-// other byte (NUL, TAB and the other controls included) is drawn as a glyph.
-inline constexpr std::uint8_t kBell = 0x07;
-inline constexpr std::uint8_t kBackspace = 0x08;
-inline constexpr std::uint8_t kLineFeed = 0x0A;
-inline constexpr std::uint8_t kCarriageReturn = 0x0D;
-inline constexpr std::uint8_t kEscape = 0x1B;
-
 namespace ansi_detail {
 
-// What a byte is outside a sequence.
+// What a byte is outside a sequence: BEL, BS, LF and CR are control codes for
+// the driver and ESC starts a sequence; every other byte (NUL, TAB and the
+// other controls included) is drawn as a glyph.
 enum ByteClass : std::uint8_t { kGlyph = 0, kControl = 1, kStartEscape = 2 };
 
 constexpr std::array<std::uint8_t, 256> makeByteClasses() {

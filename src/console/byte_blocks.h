@@ -1,7 +1,9 @@
 // Sixteen bytes at a time for the console driver's fast path: where the
 // control codes and ESCs stand, where a sequence's parameter bytes end, and
-// glyph runs stored straight into a row of cells. SSE2 on x86-64, plain
-// loops elsewhere; both give the same results.
+// glyph runs stored straight into a row of cells. Each step has a vector
+// form (SSE2, on every x86-64) and a scalar one, which is built everywhere:
+// the driver takes the vector form where there is one, and tests hold the
+// two to each other on any machine.
 #pragma once
 
 #include <array>
@@ -17,6 +19,13 @@
 namespace karvelo::byte_blocks {
 
 inline constexpr int kBlock = 16;
+
+// Whether the vector forms are there; without them both forms are scalar.
+#if defined(__SSE2__)
+inline constexpr bool kVectorForms = true;
+#else
+inline constexpr bool kVectorForms = false;
+#endif
 
 // What the bytes of a 64-byte block are, one bit per byte (bit i for the
 // byte at offset i): the first stage of the driver's fast path, worked out
@@ -41,17 +50,7 @@ struct Classes16 {
 // ';', '=' and '?', and also ':', '<' and '>', which end a sequence; the
 // driver checks a sequence's bytes once, when it first meets them, and
 // leaves one holding those to the parser.
-inline Classes16 classify16(const std::uint8_t* p) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x30));
-    const __m128i parameter = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x0F)), offset);
-    return {static_cast<unsigned>(_mm_movemask_epi8(control)),
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)))),
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')))),
-            static_cast<unsigned>(_mm_movemask_epi8(parameter))};
-#else
+inline Classes16 classify16Scalar(const std::uint8_t* p) {
     Classes16 classes{0, 0, 0, 0};
     for (int i = 0; i < kBlock; ++i) {
         const std::uint8_t b = p[i];
@@ -62,7 +61,27 @@ inline Classes16 classify16(const std::uint8_t* p) {
         if (b >= 0x30 && b <= 0x3F) classes.parameters |= bit;
     }
     return classes;
+}
+
+#if defined(__SSE2__)
+inline Classes16 classify16Vector(const std::uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x30));
+    const __m128i parameter = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x0F)), offset);
+    return {static_cast<unsigned>(_mm_movemask_epi8(control)),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)))),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')))),
+            static_cast<unsigned>(_mm_movemask_epi8(parameter))};
+}
 #endif
+
+template <bool kVector>
+inline Classes16 classify16(const std::uint8_t* p) {
+#if defined(__SSE2__)
+    if constexpr (kVector) return classify16Vector(p);
+#endif
+    return classify16Scalar(p);
 }
 
 }  // namespace detail
@@ -74,6 +93,7 @@ inline Classes16 classify16(const std::uint8_t* p) {
 // start; the walker only trusts a start it reaches as text, and the first
 // final from two bytes after it is that sequence's own (the bytes between
 // are all parameter bytes, so no other start's carry ends there).
+template <bool kVector = kVectorForms>
 inline void classifyWindow(const std::uint8_t* p, const std::uint8_t* end, int blocks,
                            BlockMasks* out) {
     std::uint64_t escapes[2] = {0, 0};
@@ -93,7 +113,7 @@ inline void classifyWindow(const std::uint8_t* p, const std::uint8_t* end, int b
                 if (q < end) std::memcpy(padded, q, static_cast<std::size_t>(end - q));
                 from = padded;
             }
-            const detail::Classes16 c = detail::classify16(from);
+            const detail::Classes16 c = detail::classify16<kVector>(from);
             const int shift = 16 * part;
             stops |= std::uint64_t{c.stops} << shift;
             escapes[slot] |= std::uint64_t{c.escapes} << shift;
@@ -168,20 +188,25 @@ inline constexpr std::array<std::uint8_t, 64> kTakeBytes = makeTakeBytes();
 
 }  // namespace detail
 
-// Stores `count` (0 to 16) glyphs from `glyphs` with `attribute` into
-// `cells`; the 16 bytes at `glyphs` are readable, and the 16 cells at
-// `cells` are storage that may be read and written back. Cells past `count`
-// keep their values.
-inline void storeGlyphs(ScreenCell* cells, const std::uint8_t* glyphs, int count,
-                        std::uint8_t attribute) {
+namespace detail {
+
+inline void storeGlyphsScalar(ScreenCell* cells, const std::uint8_t* glyphs, int count,
+                              std::uint8_t attribute) {
+    for (int i = 0; i < count; ++i) cells[i] = ScreenCell{glyphs[i], attribute};
+}
+
 #if defined(__SSE2__)
+// All 16 glyphs are paired with the attribute; a mask keeps the cells past
+// `count` as they were, so the store is two full 16-byte stores.
+inline void storeGlyphsVector(ScreenCell* cells, const std::uint8_t* glyphs, int count,
+                              std::uint8_t attribute) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs));
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     const __m128i low = _mm_unpacklo_epi8(v, attributes);
     const __m128i high = _mm_unpackhi_epi8(v, attributes);
     auto* out = reinterpret_cast<__m128i*>(cells);
     // Which of the 32 bytes to take: a window onto 32 ones then 32 zeros.
-    const std::uint8_t* take = detail::kTakeBytes.data() + 32 - 2 * count;
+    const std::uint8_t* take = kTakeBytes.data() + 32 - 2 * count;
     const __m128i lowTake = _mm_loadu_si128(reinterpret_cast<const __m128i*>(take));
     const __m128i highTake = _mm_loadu_si128(reinterpret_cast<const __m128i*>(take + 16));
     const __m128i oldLow = _mm_loadu_si128(out);
@@ -190,9 +215,22 @@ inline void storeGlyphs(ScreenCell* cells, const std::uint8_t* glyphs, int count
                      _mm_or_si128(_mm_and_si128(lowTake, low), _mm_andnot_si128(lowTake, oldLow)));
     _mm_storeu_si128(
         out + 1, _mm_or_si128(_mm_and_si128(highTake, high), _mm_andnot_si128(highTake, oldHigh)));
-#else
-    for (int i = 0; i < count; ++i) cells[i] = ScreenCell{glyphs[i], attribute};
+}
 #endif
+
+}  // namespace detail
+
+// Stores `count` (0 to 16) glyphs from `glyphs` with `attribute` into
+// `cells`; the 16 bytes at `glyphs` are readable, and the 16 cells at
+// `cells` are storage that may be read and written back. Cells past `count`
+// keep their values.
+template <bool kVector = kVectorForms>
+inline void storeGlyphs(ScreenCell* cells, const std::uint8_t* glyphs, int count,
+                        std::uint8_t attribute) {
+#if defined(__SSE2__)
+    if constexpr (kVector) return detail::storeGlyphsVector(cells, glyphs, count, attribute);
+#endif
+    detail::storeGlyphsScalar(cells, glyphs, count, attribute);
 }
 
 }  // namespace karvelo::byte_blocks

@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "console/ansi_parser.h"
 #include "console/byte_blocks.h"
+#include "console/control_codes.h"
+#include "console/sequence_cache.h"
 
 namespace karvelo {
 
 namespace {
 
-constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kVideoModeAttribute = 0x07;
 constexpr std::array<std::uint8_t, 8> kTabSpaces{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
@@ -71,6 +69,54 @@ std::uint8_t advanceCarriage(std::uint8_t counter, std::span<const std::uint8_t>
     }
     return counter;
 }
+
+// ---------------------------------------------------------------------------
+// The fast path: why it draws what the parser would
+//
+// While the parser is idle and more than kTail (80) bytes of a write remain,
+// the bytes do not go through the parser one by one. A window of up to 64
+// blocks of 64 bytes is classified first (byte_blocks::classifyWindow): a
+// stop bit for every byte below 20h, a start bit for every ESC followed by
+// '[', and a final bit for the first byte that is not 30h-3Fh from two bytes
+// after each ESC [ (one addition carries through the parameter bytes, on
+// from one block into the next). Then the set stop and final bits are walked
+// in order, with no search between them:
+// - the bytes between two positions are glyphs, stored straight into the
+//   row's cells; a final met as text (its ESC [ was drawn) is one of them;
+// - a stop is CR, LF, BS or BEL, acted on as the parser would hand it over;
+//   ESC; or any other byte below 20h, which is drawn with the next run;
+// - after an ESC [ the next position is its sequence's final (every byte
+//   between is a parameter byte, or that byte would be a position), and the
+//   sequence's effect comes from the sequence cache.
+//
+// What goes back to the parser: the fast path stops at an ESC it cannot
+// carry out and the parser takes that escape whole, and the walk then goes
+// on in the same window. That is an ESC not followed by '['; a sequence of
+// more than 16 bytes after ESC [ (longer than a key), or whose final lies
+// beyond the window; a sequence holding ':', '<' or '>' (30h-3Fh for the
+// classifier, but the parser ends the sequence there) or ended by a quote,
+// which opens a quoted string: the cache marks both "Parser". And the last
+// 80 bytes of every write, so that no 16-byte load (a key, a block of
+// glyphs) reads past its end.
+//
+// Why a cached sequence needs no length in its key: the key is the bytes
+// after ESC [ up to and including the final, padded with zeros to 16. Every
+// one of them but the last is 30h-3Fh, the last is not (that is where the
+// classifier put the final), so the first byte outside 30h-3Fh ends the key,
+// and keys of different lengths differ in their bytes, a NUL final included.
+// The classifier is what makes it hold: a final it failed to mark would take
+// the walk on to the next stop, and "40m" followed by a NUL would read as
+// the key of "40m" (the tests place sequences so, at every position of a
+// block).
+//
+// The slack cells: a block store writes 16 cells whatever the length of the
+// run, storing back the cells past the run as it read them. A run that fits
+// on its row ends before column 80 (an empty one may stand at column 80),
+// so a store touches up to 15 cells after the row's 80: the first cells of
+// the row stored after it in the screen's ring, or the TextScreen::kRowSlack
+// cells after the last one. They are read and stored back within one call,
+// so what they hold is unchanged.
+// ---------------------------------------------------------------------------
 
 // What a complete sequence does, worked out once from its bytes and kept in
 // the sequence cache. Most sequences of a picture are "uniform": ATTR :=
@@ -157,80 +203,35 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
     effect.second = parameters.parameter(1);
 }
 
-// The effects of the sequences met so far, keyed by the bytes after ESC[
-// up to and including the final byte (at most 16). A sequence of parameter
-// bytes that short reads only slots it opened itself, so its effect depends
-// on its bytes alone: the cache is a memo of a pure function, and every
-// driver of a thread shares one (sequenceCache below), so that making a
-// driver costs nothing. Fixed size: a new key replaces the one in its slot.
-class SequenceCache {
-public:
-    // Zeroed memory (pages the system hands out untouched): a driver that
-    // meets few sequences touches few of them.
-    SequenceCache() : entries_(static_cast<Entry*>(std::calloc(kEntries, sizeof(Entry)))) {
-        if (entries_ == nullptr) throw std::bad_alloc();
+bool isParameterByte(std::uint8_t b) {
+    return (b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?';
+}
+
+// The effect of the sequence whose bytes after ESC [ are the `length` at
+// `bytes`, the last one its final, as the parser carries it out.
+Effect effectOf(const std::uint8_t* bytes, int length) {
+    const std::uint8_t last = bytes[length - 1];
+    if (!std::all_of(bytes, bytes + length - 1, isParameterByte) || last == '"' || last == '\'') {
+        Effect leave;
+        leave.kind = Effect::Kind::Parser;
+        return leave;
     }
+    static constexpr std::array<std::uint8_t, 2> kIntroducer{kEscape, '['};
+    AnsiParser parser;
+    SequenceCapture capture;
+    parser.parse(std::span(kIntroducer), capture);
+    parser.parse(std::span(bytes, static_cast<std::size_t>(length)), capture);
+    return capture.effect;
+}
 
-    static constexpr int kLongestKey = byte_blocks::kBlock;
+// The effect of a sequence depends on its bytes alone, so one cache serves
+// every driver of a thread, and making a driver costs nothing. It is found
+// again on each write: a driver written to from another thread than the one
+// that made it uses that thread's cache.
+using EffectCache = SequenceCache<Effect>;
 
-    const Effect& find(const std::uint8_t* bytes, int length) {
-        const byte_blocks::Key key = byte_blocks::keyOf(bytes, length);
-        const std::uint64_t hash =
-            (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
-        Entry& entry = entries_.get()[static_cast<std::size_t>(hash >> (64 - kIndexBits))];
-        if (entry.notLow != ~key.low || entry.notHigh != ~key.high) {
-            insert(entry, key, bytes, length);
-        }
-        return entry.effect;
-    }
-
-private:
-    static constexpr int kIndexBits = 14;
-    static constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
-    // The key is kept with its bits inverted, so that a zeroed entry holds
-    // the key of all ones, which no sequence has.
-    struct Entry {
-        std::uint64_t notLow;
-        std::uint64_t notHigh;
-        Effect effect;
-    };
-    struct Free {
-        void operator()(Entry* entries) const { std::free(entries); }
-    };
-
-    // A miss: out of the walk's way, which meets it rarely.
-    [[gnu::noinline, gnu::cold]] static void insert(Entry& entry, const byte_blocks::Key& key,
-                                                    const std::uint8_t* bytes, int length) {
-        entry.notLow = ~key.low;
-        entry.notHigh = ~key.high;
-        entry.effect = effectOf(bytes, length);
-    }
-
-    static bool isParameterByte(std::uint8_t b) {
-        return (b >= '0' && b <= '9') || b == ';' || b == '=' || b == '?';
-    }
-
-    static Effect effectOf(const std::uint8_t* bytes, int length) {
-        const std::uint8_t last = bytes[length - 1];
-        if (!std::all_of(bytes, bytes + length - 1, isParameterByte) || last == '"' ||
-            last == '\'') {
-            Effect leave;
-            leave.kind = Effect::Kind::Parser;
-            return leave;
-        }
-        static constexpr std::array<std::uint8_t, 2> kIntroducer{kEscape, '['};
-        AnsiParser parser;
-        SequenceCapture capture;
-        parser.parse(std::span(kIntroducer), capture);
-        parser.parse(std::span(bytes, static_cast<std::size_t>(length)), capture);
-        return capture.effect;
-    }
-
-    std::unique_ptr<Entry, Free> entries_;
-};
-
-SequenceCache& sequenceCache() {
-    thread_local SequenceCache cache;
+EffectCache& effectCache() {
+    thread_local EffectCache cache;
     return cache;
 }
 
@@ -240,7 +241,8 @@ struct ConsoleDriver::State {
     explicit State(TextScreen& target) : screen(target) {}
 
     void feed(std::span<const std::uint8_t> bytes);
-    const std::uint8_t* fastPath(const std::uint8_t* p, const std::uint8_t* end);
+    const std::uint8_t* fastPath(const std::uint8_t* p, const std::uint8_t* end,
+                                 EffectCache& cache);
 
     // How far the fast path looks ahead, and the bytes at the end of a write
     // it leaves to the general parser, so that it never reads past the end.
@@ -260,7 +262,6 @@ struct ConsoleDriver::State {
 
     TextScreen& screen;
     AnsiParser parser;
-    SequenceCache& cache = sequenceCache();
     // The fast path's classified window, valid within one call of feed.
     std::array<byte_blocks::BlockMasks, kWindowBlocks + 2> window{};
     const std::uint8_t* windowBase = nullptr;
@@ -401,26 +402,16 @@ void ConsoleDriver::State::apply(const Effect& effect) {
     }
 }
 
-// The common case at full speed, while the parser is idle and more than
-// kTail bytes remain. A window of up to kWindowBlocks blocks is classified
-// first (byte_blocks::classifyWindow); then the set bits of its stops and
-// finals are walked in order, with no search between them: the bytes
-// between two positions are a glyph run, stored straight into the row; a
-// stop is a byte below 20h (a control code the driver acts on, one it draws
-// as its glyph with the next run, or ESC) and an ESC [ has the final of its
-// sequence as the next position; its bytes, at most 16 after ESC [, are
-// carried out through the sequence cache. A final met outside a sequence
-// (its ESC [ was drawn) is ordinary text. Gives where it stopped: near the
-// end of the input, or at an escape the general parser must take (an ESC
-// not followed by '[', a quoted string, a long sequence, one ended early by
-// ':', '<' or '>').
+// The walk of the fast path (see its description above), while the parser is
+// idle and more than kTail bytes remain. Gives where it stopped: near the end
+// of the input, or at an escape the parser must take.
 const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
-                                                   const std::uint8_t* const end) {
+                                                   const std::uint8_t* const end,
+                                                   EffectCache& cache) {
     using byte_blocks::kBlock;
     if (end - p <= kTail) return p;
     const std::uint8_t* const limit = end - kTail;
     ScreenCell* line = screen.rowCells(row);
-    std::uint32_t dirty = 0;
 
     // The glyphs from `from` up to `to`.
     auto glyphs = [&](const std::uint8_t* from, const std::uint8_t* to) {
@@ -434,17 +425,11 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 byte_blocks::storeGlyphs(cells + done, from + done, std::min(kBlock, run - done),
                                          attribute);
             }
-            dirty |= 1u << (row - 1);
             column += run;
         } else {
             text(std::span(from, to));
             line = screen.rowCells(row);
         }
-    };
-
-    auto finish = [&](const std::uint8_t* where) {
-        screen.markRowsDirty(dirty);
-        return where;
     };
 
     while (p < limit) {
@@ -485,19 +470,20 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                     }
                     continue;
                 }
-                if ((masks->csiStarts & bit) == 0) return finish(base + at);
+                if ((masks->csiStarts & bit) == 0) return base + at;
                 // The sequence's final is the next position, in this block
                 // or a later one of the window.
                 while (positions == 0) {
-                    if (++block == blocks) return finish(base + at);
+                    if (++block == blocks) return base + at;
                     masks = &window[static_cast<std::size_t>(block)];
                     positions = masks->stops | masks->finals;
                 }
                 const std::ptrdiff_t final = block * 64 + std::countr_zero(positions);
                 positions &= positions - 1;
                 const std::ptrdiff_t length = final - at - 1;
-                if (length > SequenceCache::kLongestKey) return finish(base + at);
-                const Effect& effect = cache.find(base + at + 2, static_cast<int>(length));
+                if (length > EffectCache::kLongestKey) return base + at;
+                const Effect& effect =
+                    cache.find(base + at + 2, static_cast<int>(length), effectOf);
                 textFrom = final + 1;
                 if (effect.kind == Effect::Kind::Uniform) {
                     attribute = static_cast<std::uint8_t>((attribute & effect.rendition.mask) |
@@ -506,7 +492,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                                         kScreenColumns);
                     row = std::clamp((row & effect.keepRow) + effect.rowStep, 1, kScreenRows);
                 } else if (effect.kind == Effect::Kind::Parser) {
-                    return finish(base + at);
+                    return base + at;
                 } else {
                     apply(effect);
                 }
@@ -521,7 +507,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
         }
         p = base + textFrom;
     }
-    return finish(p);
+    return p;
 }
 
 void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
@@ -530,13 +516,14 @@ void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
     column = std::clamp(cursor.column, 1, kScreenColumns);
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
+    EffectCache& cache = effectCache();
     windowBase = nullptr;
     while (p != end) {
         if (!parser.idle()) {
             p = parser.parseEscape(p, end, *this);
             continue;
         }
-        const std::uint8_t* const stopped = fastPath(p, end);
+        const std::uint8_t* const stopped = fastPath(p, end, cache);
         if (stopped != p) {
             p = stopped;
         } else if (*p == kEscape) {
@@ -593,10 +580,6 @@ void ConsoleDriver::writeDirect(std::span<const std::uint8_t> bytes) {
 
 void ConsoleDriver::writeDirect(std::string_view bytes) {
     writeDirect(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
-std::uint8_t ConsoleDriver::attribute() const {
-    return state_->attribute;
 }
 
 }  // namespace karvelo

@@ -16,14 +16,11 @@
 // ignored. Every input is bounded: no byte stream makes the driver grow,
 // fail or move the cursor off the screen; it raises no errors.
 //
-// For speed, a write is first classified in windows of 64-byte blocks
-// (the bytes below 20h, ESC [, and the final byte of each sequence), then
-// walked: glyph runs go straight into the row's cells and each sequence's
-// effect comes from a fixed-size cache keyed by its bytes, shared by the
-// drivers of a thread. Anything out of the common run (an escape that is not ESC [, a
-// quoted string, a long sequence, one ended early by ':', '<' or '>', the
-// last bytes of a write) goes through the parser; both paths give the same
-// screen.
+// For speed, the long writes of a picture take a fast path that classifies
+// their bytes in 64-byte blocks and stores glyph runs straight into the
+// screen's rows, with each sequence's effect kept in a cache of the thread;
+// whatever it cannot carry out goes through the parser, and both paths give
+// the same screen (console_driver.cpp says why).
 #pragma once
 
 #include <cstdint>
@@ -57,9 +54,6 @@ public:
     // prompt, "*Break*").
     void writeDirect(std::span<const std::uint8_t> bytes);
     void writeDirect(std::string_view bytes);
-
-    // The driver's current attribute (07h at the start).
-    std::uint8_t attribute() const;
 
 private:
     struct State;

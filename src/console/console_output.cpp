@@ -3,11 +3,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/control_codes.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {
 
 namespace {
+
+// The display's other control codes for printed text: home, the clear of
+// rows 1 to 24, and the four cursor moves.
+constexpr std::uint8_t kHome = 0x0B;
+constexpr std::uint8_t kClear = 0x0C;
+constexpr std::uint8_t kCursorRight = 0x1C;
+constexpr std::uint8_t kCursorLeft = 0x1D;
+constexpr std::uint8_t kCursorUp = 0x1E;
+constexpr std::uint8_t kCursorDown = 0x1F;
 
 bool holdsControlCode(std::string_view text) {
     for (const char c : text) {
@@ -70,9 +80,9 @@ int ConsoleOutput::roomOnLine() const {
 void ConsoleOutput::emit(std::string_view bytes) {
     for (const char c : bytes) {
         const auto code = static_cast<unsigned char>(c);
-        if (code == 9) {
+        if (code == kTab) {
             redirectedColumn_ = ((redirectedColumn_ - 1) / 8 + 1) * 8 + 1;
-        } else if (code >= 10 && code <= 13) {
+        } else if (code >= kLineFeed && code <= kCarriageReturn) {
             redirectedColumn_ = 1;
         } else {
             ++redirectedColumn_;
@@ -122,7 +132,7 @@ void ConsoleOutput::storePrintable(std::uint8_t code) {
 
 void ConsoleOutput::putChar(std::uint8_t code) {
     if (redirected()) {
-        if (code == 10 || code == 13) {
+        if (code == kLineFeed || code == kCarriageReturn) {
             emit("\r\n");
         } else {
             const char byte = static_cast<char>(code);
@@ -133,37 +143,37 @@ void ConsoleOutput::putChar(std::uint8_t code) {
     const int row = screen_.cursorRow();
     const int column = screen_.cursorColumn();
     switch (code) {
-        case 7: screen_.ringBell(); return;
-        case 9: do { storePrintable(' ');
+        case kBell: screen_.ringBell(); return;
+        case kTab: do { storePrintable(' ');
             } while (!isTabStop(screen_.cursorColumn()));
             return;
-        case 10:
-        case 13: screen_.newLine(); return;
-        case 11: screen_.setCursor(1, 1); return;
-        case 12:
+        case kLineFeed:
+        case kCarriageReturn: screen_.newLine(); return;
+        case kHome: screen_.setCursor(1, 1); return;
+        case kClear:
             for (int r = 1; r <= kScrollRegionBottom; ++r) {
                 screen_.fillRow(r, 1, kScreenColumns, screen_.attribute());
             }
             screen_.setCursor(1, 1);
             return;
-        case 28:
+        case kCursorRight:
             if (column < kScreenColumns) {
                 screen_.setCursor(row, column + 1);
             } else if (row < kScrollRegionBottom) {
                 screen_.setCursor(row + 1, 1);
             }
             return;
-        case 29:
+        case kCursorLeft:
             if (column > 1) {
                 screen_.setCursor(row, std::min(column, kLineFullColumn) - 1);
             } else if (row > 1 && row < kScreenRows) {
                 screen_.setCursor(row - 1, kScreenColumns);
             }
             return;
-        case 30:
+        case kCursorUp:
             if (row > 1 && row < kScreenRows) screen_.setCursor(row - 1, column);
             return;
-        case 31:
+        case kCursorDown:
             if (row < kScrollRegionBottom) screen_.setCursor(row + 1, column);
             return;
         default: storePrintable(code); return;

@@ -152,6 +152,9 @@ public:
         : output_(output), screen_(output.screen()), ports_(ports) {
         if (output_.redirected()) {
             if (ports_.echoWhileEditing) echo_.emplace(output_);
+            // Redirected input is echoed as the screen would be drawn: each
+            // change goes to standard output when its byte is handled.
+            echoChanges_ = static_cast<bool>(ports_.readByte);
             return;
         }
         if (screen_.cursorColumn() == kLineFullColumn) {
@@ -175,6 +178,9 @@ public:
             screen_.setFunctionKeyLine(!screen_.functionKeyLine());
         }
         if (echo_) echo_->show(state_.line, static_cast<std::size_t>(state_.position));
+        if (echoChanges_ && edit.change.firstChanged) {
+            echoChange(*edit.change.firstChanged, edit.change.lost);
+        }
         if (!view_) return;
         if (edit.change.firstChanged) {
             view_->draw(state_.line, *edit.change.firstChanged, edit.change.lost);
@@ -227,13 +233,23 @@ public:
     }
 
 private:
-    // With standard output redirected the line is not echoed while it is
-    // edited; it is printed as typed once it ends (Enter, break or the end of
-    // input), so that what follows it stands behind it as on the screen.
+    // The cells that a change rewrites on the screen, as bytes: the line
+    // from the first changed position on, then a blank for each character
+    // lost. Cursor moves have no bytes of their own.
+    void echoChange(int from, int lost) {
+        std::string bytes = state_.line.substr(static_cast<std::size_t>(from));
+        bytes.append(static_cast<std::size_t>(lost), ' ');
+        output_.printUnfitted(bytes);
+    }
+
+    // Keys from the keyboard with standard output redirected: the line is
+    // not echoed while it is edited; it is printed as typed once it ends
+    // (Enter, break or the end of input), so that the log gets each answer
+    // once, and what follows it stands behind it as on the screen.
     void printWhenRedirected() {
         if (echo_) {
             echo_->show(state_.line, state_.line.size());
-        } else if (!view_) {
+        } else if (!view_ && !echoChanges_) {
             output_.printUnfitted(state_.line);
         }
     }
@@ -244,6 +260,7 @@ private:
     LineState state_;
     std::optional<LineView> view_;
     std::optional<StreamEcho> echo_;
+    bool echoChanges_ = false;
 };
 
 }  // namespace

@@ -61,12 +61,17 @@ public:
     // Redirected standard input: each byte acts as the key of its code (see
     // keyForInputByte); an LF directly behind a CR is skipped, so lines may
     // end in CR, LF or CR LF. Input that ends before the line is finished
-    // moves to the end of the line and raises error code 62. With standard
-    // output redirected nothing is echoed while editing; the line is printed
-    // once as typed when it ends: followed by a new line after Enter, alone
-    // before the break end or error 62 (unless `echoWhileEditing` echoed it
-    // already). The bell is code 7 through console output, so with standard
-    // output redirected it is written there.
+    // moves to the end of the line and raises error code 62.
+    //
+    // Standard output redirected: with redirected input too, each change is
+    // echoed as its byte is handled, as the screen would be redrawn (the
+    // line from the first changed position, then a blank for each character
+    // lost; cursor moves write nothing). With keys from a terminal nothing
+    // is echoed while editing; the line is printed once as typed when it
+    // ends (unless `echoWhileEditing` echoed it already), followed by a new
+    // line after Enter, alone before the break end or error 62. The bell is
+    // code 7 through console output, written when its key is handled, so
+    // with standard output redirected it is written there.
     //
     // The variable receives the answer as the host names files: a line
     // typed at the keyboard holds code page 437 characters (as the screen

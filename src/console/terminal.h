@@ -13,11 +13,13 @@ class Terminal {
 public:
     virtual ~Terminal() = default;
 
-    // Brings the terminal up to date with the screen: the changed rows, the
-    // display cursor (shown only when its shape is not Hidden) and any bell
-    // rung since the last call. `urgent` false lets the front end skip the
-    // drawing when it drew less than a frame time ago (command output).
-    virtual void present(TextScreen& screen, bool urgent = true) = 0;
+    // Brings the terminal up to date with the screen: its cells, the display
+    // cursor (shown only when its shape is not Hidden) and any bell rung
+    // since the last call. The front end works out itself what changed.
+    // `urgent` false (command output, which comes in many small writes)
+    // lets it hold the drawing back for up to a frame time, so that a burst
+    // of output is drawn once.
+    virtual void present(const TextScreen& screen, bool urgent = true) = 0;
     // Milliseconds until a drawing that present() held back is due (0 when
     // it is due now), -1 when nothing is held back.
     virtual int redrawDelay() const { return -1; }
@@ -35,7 +37,7 @@ public:
 
     // The end of the run: the last screen stays visible, the cursor where
     // the screen's display cursor is, and the terminal's own modes back.
-    virtual void restore(TextScreen& screen) = 0;
+    virtual void restore(const TextScreen& screen) = 0;
 };
 
 }  // namespace karvelo

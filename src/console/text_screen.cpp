@@ -7,9 +7,7 @@
 
 namespace karvelo {
 
-TextScreen::TextScreen() {
-    markAllDirty();
-}
+TextScreen::TextScreen() = default;
 
 void TextScreen::checkInvariants() const {
     assert(cursorRow_ >= 1 && cursorRow_ <= kScreenRows);
@@ -21,7 +19,6 @@ void TextScreen::checkInvariants() const {
 void TextScreen::setCell(int row, int column, ScreenCell value) {
     assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
     cells_[index(row, column)] = value;
-    markDirty(row);
 }
 
 void TextScreen::writeCells(int row, int column, std::string_view characters,
@@ -36,7 +33,6 @@ void TextScreen::fillRow(int row, int from, int to, std::uint8_t attribute) {
     assert(row >= 1 && row <= kScreenRows && from >= 1 && to <= kScreenColumns);
     if (from > to) return;
     blank(&cells_[index(row, from)], to - from + 1, attribute);
-    markDirty(row);
 }
 
 void TextScreen::fillScreen(std::uint8_t attribute) {
@@ -48,7 +44,6 @@ void TextScreen::fillScreen(std::uint8_t attribute) {
         std::memcpy(cells_.data() + done, cells_.data(),
                     sizeof(ScreenCell) * static_cast<std::size_t>(std::min(done, kCells - done)));
     }
-    markAllDirty();
 }
 
 // Eight blanks at a time (one 16-byte store each): a row is blanked on
@@ -74,7 +69,6 @@ void TextScreen::scrollUp(int top, int bottom, std::uint8_t attribute) {
         for (int row = top; row < bottom; ++row) copyRow(row + 1, row);
     }
     fillRow(bottom, 1, kScreenColumns, attribute);
-    dirtyRows_ |= ((1u << bottom) - 1) & ~((1u << (top - 1)) - 1);
 }
 
 void TextScreen::setCursor(int row, int column) {

@@ -58,7 +58,6 @@ public:
         assert(column - 1 + static_cast<int>(characters.size()) <= kScreenColumns);
         ScreenCell* out = &cells_[static_cast<std::size_t>(index(row, column))];
         for (const std::uint8_t c : characters) *out++ = ScreenCell{c, attribute};
-        markDirty(row);
     }
     void writeCells(int row, int column, std::string_view characters, std::uint8_t attribute);
 
@@ -73,14 +72,15 @@ public:
     void scrollUp(int top, int bottom, std::uint8_t attribute);
 
     // The 80 cells of a row, for a writer that stores whole runs itself (the
-    // console driver). It must report the rows it changed with
-    // markRowsDirty; the pointer holds until the next scroll. The
+    // console driver); the pointer holds until the next scroll. The
     // kRowSlack cells after the 80 may be read and stored back unchanged
     // (they belong to another row or to padding), so that a block store
     // need not stop at the end of the row.
     static constexpr int kRowSlack = 16;
     ScreenCell* rowCells(int row) { return &cells_[static_cast<std::size_t>(index(row, 1))]; }
-    void markRowsDirty(std::uint32_t rows) { dirtyRows_ |= rows; }
+    const ScreenCell* rowCells(int row) const {
+        return &cells_[static_cast<std::size_t>(index(row, 1))];
+    }
 
     // The screen's cursor: row 1-25, column 1-81.
     int cursorRow() const { return cursorRow_; }
@@ -119,11 +119,6 @@ public:
     DisplayCursor& displayCursor() { return displayCursor_; }
     const DisplayCursor& displayCursor() const { return displayCursor_; }
 
-    // Change tracking for the front end: bit r-1 is set when row r changed.
-    std::uint32_t dirtyRows() const { return dirtyRows_; }
-    void clearDirtyRows() { dirtyRows_ = 0; }
-    void markAllDirty() { dirtyRows_ = (1u << kScreenRows) - 1; }
-
     // Bells asked for so far; the front end sounds each new one.
     unsigned bellCount() const { return bellCount_; }
     void ringBell() { ++bellCount_; }
@@ -137,7 +132,6 @@ private:
         if (stored >= kScreenRows) stored -= kScreenRows;
         return stored * kScreenColumns + (column - 1);
     }
-    void markDirty(int row) { dirtyRows_ |= 1u << (row - 1); }
     void copyRow(int from, int to);
     static void blank(ScreenCell* out, int count, std::uint8_t attribute);
     void drawFunctionKeyLabels();
@@ -150,7 +144,6 @@ private:
     std::uint8_t attribute_ = kStartAttribute;
     bool functionKeyLine_ = false;
     DisplayCursor displayCursor_{};
-    std::uint32_t dirtyRows_ = 0;
     unsigned bellCount_ = 0;
 };
 

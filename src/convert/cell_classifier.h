@@ -16,6 +16,18 @@ inline constexpr std::int16_t kBoxDrawing = 31;
 inline constexpr std::int16_t kCharacter = 53;
 }  // namespace element
 
+// The code page 437 characters that become tiles of their own.
+namespace glyph {
+inline constexpr std::uint8_t kNul = 0;
+inline constexpr std::uint8_t kBlank = 32;
+inline constexpr std::uint8_t kLightShade = 176;
+inline constexpr std::uint8_t kMediumShade = 177;
+inline constexpr std::uint8_t kDarkShade = 178;
+inline constexpr std::uint8_t kFirstBoxDrawing = 179;
+inline constexpr std::uint8_t kLastBoxDrawing = 218;
+inline constexpr std::uint8_t kFullBlock = 219;
+}  // namespace glyph
+
 struct Tile {
     std::int16_t element;
     std::int16_t colour;
@@ -27,15 +39,17 @@ struct Tile {
 // character becomes element 53, whose colour byte carries the character code.
 constexpr Tile classifyCell(std::int16_t character, std::int16_t attribute) {
     switch (character) {
-        case 219: return {element::kFullBlock, attribute};
-        case 178: return {element::kDarkShade, attribute};
-        case 177: return {element::kMediumShade, attribute};
-        case 176: return {element::kLightShade, attribute};
-        case 32:
-        case 0: return {element::kEmpty, attribute};
+        case glyph::kFullBlock: return {element::kFullBlock, attribute};
+        case glyph::kDarkShade: return {element::kDarkShade, attribute};
+        case glyph::kMediumShade: return {element::kMediumShade, attribute};
+        case glyph::kLightShade: return {element::kLightShade, attribute};
+        case glyph::kBlank:
+        case glyph::kNul: return {element::kEmpty, attribute};
         default: break;
     }
-    if (character >= 179 && character <= 218) return {element::kBoxDrawing, attribute};
+    if (character >= glyph::kFirstBoxDrawing && character <= glyph::kLastBoxDrawing) {
+        return {element::kBoxDrawing, attribute};
+    }
     return {element::kCharacter, character};
 }
 

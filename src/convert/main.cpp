@@ -65,8 +65,14 @@ void installSignalHandlers(bool ignoreBrokenPipe) {
     sigemptyset(&action.sa_mask);
     // SIGINT too: the keyboard's Ctrl-C is a key in raw mode, but a SIGINT
     // sent from outside must still give the terminal back. While a command
-    // runs, runCommand holds SIGINT and SIGQUIT off for the program.
-    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaction(signal, &action, nullptr);
+    // runs, runCommand holds SIGINT and SIGQUIT off for the program. A signal
+    // ignored when the program started (nohup, a background job of a shell
+    // without job control) stays ignored.
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
     // Write failures on the dialogue's redirected output are ignored, not
     // fatal; shown rows piped into a reader that quits end the program.
     if (ignoreBrokenPipe) std::signal(SIGPIPE, SIG_IGN);

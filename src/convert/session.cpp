@@ -32,7 +32,9 @@ public:
         cutAtCtrlZ_ = false;
         screen_.releaseScreen();
         if (terminal_ != nullptr) {
-            terminal_->present(screen_);
+            // Drawn within a frame, with the command's first output: a
+            // command that ends sooner shows nothing of the hand-over.
+            terminal_->present(screen_, false);
             terminal_->handOver();
         }
     }

@@ -7,6 +7,7 @@
 #include "console/console_driver.h"
 #include "console/cp437.h"
 #include "console/pc_colours.h"
+#include "convert/cell_classifier.h"
 #include "convert/conversion.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
@@ -23,6 +24,8 @@ constexpr int kBoardGridCells = kBoardRows * kBoardColumns;
 constexpr std::size_t kMostBoardBytes = kTileDataOffset + 3 * kBoardGridCells;
 constexpr std::uint8_t kTextColour = 0x07;
 constexpr ScreenCell kPlaceholder{'?', 0x4F};
+// What stands for every box-drawing character: the cross of single lines.
+constexpr std::uint8_t kBoxDrawingCross = 197;
 
 std::string sgr(std::uint8_t attribute) {
     const int foreground = attribute & 0x0F;
@@ -77,13 +80,13 @@ bool isBoardName(std::string_view name) {
 
 ScreenCell tileCell(std::uint8_t element, std::uint8_t colour) {
     switch (element) {
-        case 21: return {219, colour};
-        case 22: return {178, colour};
-        case 23: return {177, colour};
-        case 19: return {176, colour};
-        case 0: return {' ', colour};
-        case 31: return {197, colour};
-        case 53: return {colour, kTextColour};
+        case element::kFullBlock: return {glyph::kFullBlock, colour};
+        case element::kDarkShade: return {glyph::kDarkShade, colour};
+        case element::kMediumShade: return {glyph::kMediumShade, colour};
+        case element::kLightShade: return {glyph::kLightShade, colour};
+        case element::kEmpty: return {glyph::kBlank, colour};
+        case element::kBoxDrawing: return {kBoxDrawingCross, colour};
+        case element::kCharacter: return {colour, kTextColour};
         default: return kPlaceholder;
     }
 }

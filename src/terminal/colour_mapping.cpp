@@ -12,46 +12,34 @@ constexpr short terminalColour(int pcColour) {
 
 }  // namespace
 
-ColourDepth colourDepthFor(int colours, int pairs) {
-    if (colours >= 16 && pairs >= 128) return ColourDepth::Sixteen;
-    if (colours >= 8 && pairs >= 64) return ColourDepth::Eight;
+ColourDepth colourDepthFor(int colours) {
+    if (colours >= 16) return ColourDepth::Sixteen;
+    if (colours >= 8) return ColourDepth::Eight;
     return ColourDepth::None;
 }
 
-int pairsUsed(ColourDepth depth) {
-    switch (depth) {
-        case ColourDepth::Sixteen: return 128;
-        case ColourDepth::Eight: return 64;
-        case ColourDepth::None: break;
-    }
-    return 0;
-}
-
-CellColours cellColours(std::uint8_t attribute, ColourDepth depth) {
+CellStyle cellStyle(std::uint8_t attribute, ColourDepth depth) {
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x07;
-    CellColours colours;
-    colours.blink = (attribute & 0x80) != 0;
-    colours.background = terminalColour(background);
+    CellStyle style;
+    style.blink = (attribute & 0x80) != 0;
     switch (depth) {
         case ColourDepth::Sixteen:
-            colours.pair = static_cast<short>((background * 16 + foreground + 128 - 7) % 128);
-            colours.foreground =
+            style.foreground =
                 static_cast<short>(terminalColour(foreground & 7) + (foreground >= 8 ? 8 : 0));
+            style.background = terminalColour(background);
             break;
         case ColourDepth::Eight:
-            colours.pair = static_cast<short>((background * 8 + (foreground & 7) + 64 - 7) % 64);
-            colours.foreground = terminalColour(foreground & 7);
-            colours.bold = foreground >= 8;
+            style.foreground = terminalColour(foreground & 7);
+            style.background = terminalColour(background);
+            style.bold = foreground >= 8;
             break;
         case ColourDepth::None:
-            colours.foreground = 7;
-            colours.background = 0;
-            colours.bold = foreground >= 8;
-            colours.reverse = background != 0;
+            style.bold = foreground >= 8;
+            style.reverse = background != 0;
             break;
     }
-    return colours;
+    return style;
 }
 
 }  // namespace karvelo

@@ -1,8 +1,10 @@
-// The PC's colour attributes as the terminal's colours: pure functions, no
+// The PC's colour attributes as the terminal draws them: pure functions, no
 // curses, so that every depth can be tested without a terminal.
 #pragma once
 
 #include <cstdint>
+
+#include "terminal/terminal_frame.h"
 
 namespace karvelo {
 
@@ -10,28 +12,14 @@ namespace karvelo {
 // bright foregrounds as bold) or 16 colours and more.
 enum class ColourDepth : std::uint8_t { None, Eight, Sixteen };
 
-// The depth used for a terminal with `colours` colours and `pairs` colour
-// pairs: 16 colours need 128 pairs, 8 colours 64; anything less is None.
-ColourDepth colourDepthFor(int colours, int pairs);
+// The depth used for a terminal with `colours` colours.
+ColourDepth colourDepthFor(int colours);
 
-// One attribute byte on the terminal. Pairs are numbered from the PC's 7 on
-// 0 (pair 0, the terminal's default pair) on, so that every combination fits
-// into the 64 pairs of an 8-colour terminal. `foreground` and `background`
-// are the terminal's colour numbers of the pair (red = 1, blue = 4; the PC
-// has blue = 1, red = 4), foreground 8-15 the bright ones.
-struct CellColours {
-    short pair = 0;
-    short foreground = 7;
-    short background = 0;
-    bool bold = false;     // a bright foreground without 16 colours
-    bool blink = false;    // bit 7
-    bool reverse = false;  // a background other than black without colours
-    friend bool operator==(const CellColours&, const CellColours&) = default;
-};
-
-CellColours cellColours(std::uint8_t attribute, ColourDepth depth);
-
-// The number of pairs `depth` uses (pair 0 included).
-int pairsUsed(ColourDepth depth);
+// One attribute byte on the terminal: the terminal's colour numbers (red =
+// 1, blue = 4; the PC has blue = 1, red = 4), foregrounds 8-15 the bright
+// ones, bit 7 as blinking. With 8 colours a bright foreground is bold;
+// without colours the terminal's own colours are used, a bright foreground
+// bold and a background other than black reversed.
+CellStyle cellStyle(std::uint8_t attribute, ColourDepth depth);
 
 }  // namespace karvelo

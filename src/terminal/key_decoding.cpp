@@ -181,7 +181,9 @@ Key decodeCharacter(char32_t character, bool alt) {
     if (character < 32) return kControlKeys[character];
     if (character == 127) return action(KeyAction::Backspace);
     const std::optional<std::uint8_t> code = cp437FromUnicode(character);
-    return code ? typedGlyph(*code) : kSilent;
+    if (code) return typedGlyph(*code);
+    const bool c1Control = character >= 0x80 && character < 0xA0;
+    return c1Control ? kSilent : kBell;
 }
 
 Key decodeKeyName(std::string_view name, bool alt) {

@@ -31,9 +31,11 @@ namespace karvelo {
 // A character from the terminal, already decoded from UTF-8. `alt` is set
 // when it came straight behind an Esc (Alt held). Control codes act as the
 // key table says (13 Enter, 3 Break, 27 Esc, ...); 127 is the Backspace key
-// on Linux terminals. Printable characters type their code page 437 code;
-// characters that code page 437 lacks, and the codes 224, 240 and 253, which
-// the PC keyboard could not type, do nothing.
+// on Linux terminals. Printable characters type their code page 437 code.
+// A character that code page 437 lacks (the euro sign, a CJK letter) cannot
+// be shown on the screen: it rings the bell and types nothing, so that a
+// name is never shortened without a sign. The codes 224, 240 and 253, which
+// the PC keyboard could not type, and the C1 control codes do nothing.
 Key decodeCharacter(char32_t character, bool alt = false);
 
 // A key code by its ncurses name (keyname() of the code), `alt` as above.

@@ -7,28 +7,35 @@ namespace karvelo {
 namespace {
 
 // The first shown index (1-based) of a span of `size` out of `total` that
-// holds `at`. While `at` is inside the span that starts at `first`, the span
-// stays. Otherwise it moves as little as possible or, with `atEnd`, so that
-// `at` is its last index whichever way it moved.
-int firstShown(int total, int size, int at, int first, bool atEnd) {
-    at = std::clamp(at, 1, total);
+// holds `from` to `to` when they fit, else `at`, at the end of the span
+// nearer to the others. While what must be shown is inside the span that
+// starts at `first`, the span stays; otherwise it moves as little as it
+// must.
+int firstShown(int total, int size, int from, int to, int at, int first) {
     first = std::clamp(first, 1, total - size + 1);
-    if (at >= first && at < first + size) return first;
-    if (atEnd || at > first) return std::max(1, at - size + 1);
-    return at;
+    if (to - from + 1 > size) {
+        const int start = from < at ? at - size + 1 : at;
+        return std::clamp(start, 1, total - size + 1);
+    }
+    if (from < first) return from;
+    if (to > first + size - 1) return to - size + 1;
+    return first;
 }
 
 }  // namespace
 
-ScreenView screenViewFor(int lines, int columns, int row, int column, const ScreenView& previous) {
+ScreenView screenViewFor(int lines, int columns, int row, int column, int changedTop,
+                         const ScreenView& previous) {
     ScreenView view;
     view.rows = std::clamp(lines, 1, kScreenRows);
     view.columns = std::clamp(columns, 1, kScreenColumns);
-    // Rows: the cursor lands on the last line shown, so that the rows just
-    // printed above it (an error line after the clear that took the cursor
-    // to the top) are in view.
-    view.top = firstShown(kScreenRows, view.rows, row, previous.top, true);
-    view.left = firstShown(kScreenColumns, view.columns, column, previous.left, false);
+    row = std::clamp(row, 1, kScreenRows);
+    column = std::clamp(column, 1, kScreenColumns);
+    const bool changed = changedTop >= 1 && changedTop <= kScreenRows;
+    const int from = changed ? std::min(changedTop, row) : row;
+    const int to = changed ? std::max(changedTop, row) : row;
+    view.top = firstShown(kScreenRows, view.rows, from, to, row, previous.top);
+    view.left = firstShown(kScreenColumns, view.columns, column, column, column, previous.left);
     return view;
 }
 

@@ -1,7 +1,6 @@
 #include "terminal/terminal_front_end.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +24,10 @@
 #include "console/cp437.h"
 #include "os/descriptors.h"
 #include "terminal/colour_mapping.h"
+#include "terminal/frame_painter.h"
 #include "terminal/key_decoding.h"
 #include "terminal/screen_view.h"
+#include "terminal/terminal_frame.h"
 #include "terminal/terminal_modes.h"
 
 // curses comes last: it defines macros (timeout, erase, refresh, OK, ...)
@@ -49,19 +51,35 @@ constexpr auto kFrameTime = std::chrono::milliseconds(16);
 constexpr int kEscapeDelayMs = 25;
 // A stream of bell codes would otherwise hold the terminal up.
 constexpr unsigned kMaxBellsPerPresent = 16;
+// Keys typed ahead beyond this are left to be read as they come.
+constexpr std::size_t kMostTypedAhead = 65536;
 constexpr const char* kFallbackTerminal = "xterm-256color";
+
+bool isString(const char* value) {
+    return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
 
 std::string capability(const char* name) {
     const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return withoutPadding(value);
+    return isString(value) ? withoutPadding(value) : std::string();
+}
+
+bool flag(const char* name) {
+    return tigetflag(name) > 0;
 }
 
 // Empties a terminfo string of the loaded terminal in place, so that ncurses
 // never sends it.
 void blankCapability(const char* name) {
     char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) value[0] = '\0';
+    if (isString(value)) value[0] = '\0';
+}
+
+// A parameterised string filled in; empty when the terminal lacks it.
+std::string filledIn(const std::string& pattern, int first, int second = 0) {
+    if (pattern.empty()) return {};
+    const char* bytes = tiparm(pattern.c_str(), first, second);
+    return bytes != nullptr ? withoutPadding(bytes) : std::string();
 }
 
 bool isCLocale(const char* name) {
@@ -114,6 +132,31 @@ struct Input {
 // How long one read from ncurses may wait.
 enum class Wait { None, EscapeDelay, Forever };
 
+// A glyph in the character set of the locale.
+void appendInLocale(std::string& bytes, char32_t glyph) {
+    if (glyph < 0x80) {
+        bytes += static_cast<char>(glyph);
+        return;
+    }
+    char encoded[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t length = std::wcrtomb(encoded, static_cast<wchar_t>(glyph), &state);
+    if (length == static_cast<std::size_t>(-1)) {
+        bytes += '?';
+    } else {
+        bytes.append(encoded, length);
+    }
+}
+
+CursorVisibility visibilityOf(CursorShape shape) {
+    switch (shape) {
+        case CursorShape::Hidden: break;
+        case CursorShape::Normal: return CursorVisibility::Normal;
+        case CursorShape::Insert: return CursorVisibility::VeryVisible;
+    }
+    return CursorVisibility::Hidden;
+}
+
 }  // namespace
 
 struct TerminalFrontEnd::State {
@@ -127,31 +170,43 @@ struct TerminalFrontEnd::State {
     SCREEN* curses = nullptr;
     FILE* out = nullptr;
     FILE* in = nullptr;
-    int spareNullFd = -1;
+    int nullFd = -1;
     bool finished = false;
     volatile sig_atomic_t restoredBySignal = 0;
 
+    // The terminal's strings and what it can show.
     ColourDepth colours = ColourDepth::None;
-    std::array<wchar_t, 256> glyphs{};
+    std::array<char32_t, 256> glyphs{};
+    std::array<CellStyle, 256> styles{};
     std::string sgr0;
     std::string cursorNormal;
+    std::string keypadTransmit;
     std::string keypadLocal;
     std::string cursorAddressing;
+    std::string bell;
     RestoreBytes restoreBytes;
     int restoreRow = -1;
     int restoreColumn = -1;
 
-    TextScreen* shown = nullptr;
+    // What is drawn, and what was.
+    std::unique_ptr<FramePainter> painter;
+    int terminalRows = kScreenRows;
+    int terminalColumns = kScreenColumns;
+    const TextScreen* shown = nullptr;
     ScreenView view;
-    bool fullRedraw = true;
-    bool drewOnce = false;
+    std::array<ScreenCell, kScreenRows * kScreenColumns> presented{};
     bool heldBack = false;
-    Clock::time_point lastDraw{};
+    Clock::time_point heldSince{};
     unsigned bellsSounded = 0;
-    int cursorVisibility = -1;
+    std::uint64_t bytesWritten = 0;
+
+    // Keys.
     KeyDecoder decoder;
     DecodedKeys decoded;
     int nextDecoded = 0;
+    std::string typedAhead;
+    std::size_t typedAheadUsed = 0;
+    std::mbstate_t typedAheadState{};
 
     // Start-up: the steps in order. A terminal that cannot place its cursor
     // cannot show the screen; it is then opened again for keys alone.
@@ -160,23 +215,24 @@ struct TerminalFrontEnd::State {
     bool openCursesStreams();
     bool startCurses(const char* terminalName);
     bool loadCapabilities();
-    void turnOutputToTerminal();
-    void startColours();
-    void setKeysOnlyModes();
-    void loadGlyphs();
+    TerminalStrings terminalStrings() const;
     void setProgramModes();
+    void loadGlyphs();
+    void readTypedAhead();
     void shutDown();
 
-    void draw(TextScreen& screen);
-    void drawRows(TextScreen& screen);
-    void placeCursor(const DisplayCursor& cursor);
-    void soundBells(const TextScreen& screen);
+    void draw(const TextScreen& screen);
+    void show(const Frame& frame, std::string_view after);
+    Frame frameOf(const TextScreen& screen) const;
+    int firstChangedRow(const TextScreen& screen);
+    void write(std::string_view bytes);
+    std::string bells(const TextScreen& screen);
     void prepareRestoreBytes(const DisplayCursor& cursor);
     std::string restoreText(const DisplayCursor& cursor) const;
+    std::optional<char32_t> nextTypedAhead();
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
-    void followTerminalSize();
-    void resized();
+    bool followTerminalSize();
     void setModes(const termios& modes) const {
         if (haveModes) tcsetattr(modesFd, TCSADRAIN, &modes);
     }
@@ -189,18 +245,15 @@ std::atomic<TerminalFrontEnd*> openFrontEnd{nullptr};
 
 }  // namespace
 
-// ncurses sends the alternate screen switch as soon as it first writes.
-// Its first writes therefore go to /dev/null (while the switch is emptied
-// from the loaded description); only then is its output turned to the
-// terminal. Without a screen, it is the other way round: the terminal modes
-// are set while ncurses holds the terminal, then all its output goes to
-// /dev/null for good.
+// ncurses reads the terminal's modes when it starts, so it starts on the
+// terminal; but whatever it writes (the alternate screen switch among it)
+// must never reach the terminal: it only buffers at first, and from its first
+// flush on its output goes to /dev/null, except while it sets the modes.
 bool TerminalFrontEnd::State::openCursesStreams() {
-    const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nullFd < 0) return false;
-    const int curseOutFd = showScreen ? nullFd : fcntl(inputFd, F_DUPFD_CLOEXEC, 0);
+    const int curseOutFd = fcntl(modesFd, F_DUPFD_CLOEXEC, 0);
     const int curseInFd = fcntl(inputFd, F_DUPFD_CLOEXEC, 0);
-    spareNullFd = showScreen ? -1 : nullFd;
     if (curseOutFd >= 0) out = fdopen(curseOutFd, "w");
     if (curseInFd >= 0) in = fdopen(curseInFd, "r");
     if (out == nullptr || in == nullptr) {
@@ -228,104 +281,144 @@ bool TerminalFrontEnd::State::startCurses(const char* terminalName) {
 }
 
 // The strings the front end writes itself; false when the terminal cannot
-// place its cursor.
+// place its cursor. ncurses's own copies of the strings it would send on
+// its own are emptied.
 bool TerminalFrontEnd::State::loadCapabilities() {
-    blankCapability("smcup");
-    blankCapability("rmcup");
     cursorAddressing = capability("cup");
     sgr0 = capability("sgr0");
     cursorNormal = capability("cnorm");
-    keypadLocal = capability("rmkx");
+    bell = capability("bel");
+    if (showScreen) {
+        keypadTransmit = capability("smkx");
+        keypadLocal = capability("rmkx");
+    }
+    for (const char* name : {"smcup", "rmcup", "smkx", "rmkx"}) blankCapability(name);
+    colours = colourDepthFor(tigetnum("colors"));
+    if (sgr0.empty()) colours = ColourDepth::None;
     return !cursorAddressing.empty();
+}
+
+TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
+    TerminalStrings strings;
+    strings.moveTo = [pattern = cursorAddressing](int row, int column) {
+        return filledIn(pattern, row, column);
+    };
+    if (std::string pattern = capability("cuf"); !pattern.empty()) {
+        strings.moveRight = [pattern](int count) { return filledIn(pattern, count); };
+    }
+    if (std::string pattern = capability("hpa"); !pattern.empty()) {
+        strings.moveToColumn = [pattern](int column) { return filledIn(pattern, column); };
+    }
+    if (std::string pattern = capability("csr"); !pattern.empty()) {
+        strings.scrollRegion = [pattern](int top, int bottom) {
+            return filledIn(pattern, top, bottom);
+        };
+    }
+    if (std::string pattern = capability("indn"); !pattern.empty()) {
+        strings.scrollUpBy = [pattern](int count) { return filledIn(pattern, count); };
+    }
+    strings.carriageReturn = capability("cr");
+    strings.lineDown = capability("cud1");
+    strings.lineUp = capability("cuu1");
+    if (colours != ColourDepth::None) {
+        const std::string foreground = capability("setaf");
+        const std::string background = capability("setab");
+        const int count = colours == ColourDepth::Sixteen ? 16 : 8;
+        for (int colour = 0; colour < count; ++colour) {
+            const auto at = static_cast<std::size_t>(colour);
+            strings.foreground[at] = filledIn(foreground, colour);
+            strings.background[at] = filledIn(background, colour);
+        }
+    }
+    strings.resetAttributes = sgr0;
+    if (!sgr0.empty()) {
+        strings.bold = capability("bold");
+        strings.dim = capability("dim");
+        strings.blink = capability("blink");
+        strings.reverse = capability("rev");
+    }
+    strings.clearScreen = capability("clear");
+    strings.eraseToEndOfLine = capability("el");
+    strings.scrollUp = capability("ind");
+    strings.cursorHidden = capability("civis");
+    strings.cursorNormal = cursorNormal;
+    strings.cursorVeryVisible = capability("cvvis");
+    strings.backColourErase = flag("bce");
+    strings.autoMargins = flag("am");
+    strings.newlineGlitch = flag("xenl");
+    strings.appendGlyph = appendInLocale;
+    return strings;
 }
 
 TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* terminalName) {
     if (!openCursesStreams() || !startCurses(terminalName)) return SetUp::Failed;
     if (!loadCapabilities() && showScreen) return SetUp::CannotShowScreen;
-    if (showScreen) {
-        turnOutputToTerminal();
-        startColours();
-    } else {
-        setKeysOnlyModes();
-    }
-    def_prog_mode();
+    setProgramModes();
     if (haveModes) tcgetattr(modesFd, &programModes);
     loadGlyphs();
+    if (showScreen) {
+        painter = std::make_unique<FramePainter>(terminalStrings());
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            styles[static_cast<std::size_t>(attribute)] =
+                cellStyle(static_cast<std::uint8_t>(attribute), colours);
+        }
+        followTerminalSize();
+        const TextScreen blank;
+        for (int row = 1; row <= kScreenRows; ++row) {
+            std::copy_n(blank.rowCells(row), kScreenColumns,
+                        presented.begin() + (row - 1) * kScreenColumns);
+        }
+        write(keypadTransmit);
+    }
+    readTypedAhead();
     return SetUp::Done;
 }
 
-void TerminalFrontEnd::State::turnOutputToTerminal() {
+// ncurses flushes its output before it changes the modes: what it buffered
+// so far goes to /dev/null, then it sets the modes on the terminal (the
+// drawing's modes first, on which it makes its raw mode), and from then on
+// all its output goes to /dev/null.
+void TerminalFrontEnd::State::setProgramModes() {
+    dup2(nullFd, fileno(out));
     doupdate();
-    dup2(outputFd, fileno(out));
-    winsize size{};
-    if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resizeterm(size.ws_row, size.ws_col);
-    }
-    // ncurses took the modes from /dev/null; take them from the terminal,
-    // with the changes its start makes (no echo, no CR and NL mapping).
-    def_shell_mode();
-    if (haveModes) {
+    dup2(modesFd, fileno(out));
+    if (showScreen && haveModes) {
         const termios modes = drawingModes(startModes);
         tcsetattr(modesFd, TCSADRAIN, &modes);
+        def_prog_mode();
     }
-    def_prog_mode();
-    setProgramModes();
-    idlok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    clearok(curscr, TRUE);
-    curs_set(0);
-    cursorVisibility = 0;
-}
-
-void TerminalFrontEnd::State::startColours() {
-    if (!has_colors() || start_color() != OK) return;
-    colours = colourDepthFor(COLORS, COLOR_PAIRS);
-    if (colours == ColourDepth::None) return;
-    // Pair 0 is the terminal's default; make it the PC's 7 on 0.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    const int foregrounds = colours == ColourDepth::Sixteen ? 16 : 8;
-    for (int background = 0; background < 8; ++background) {
-        for (int foreground = 0; foreground < foregrounds; ++foreground) {
-            const CellColours cell =
-                cellColours(static_cast<std::uint8_t>(background << 4 | foreground), colours);
-            if (cell.pair != 0) init_pair(cell.pair, cell.foreground, cell.background);
-        }
-    }
-}
-
-// ncurses flushes its output before it changes the modes: what it wrote so
-// far goes to /dev/null, and with the keypad switch emptied it writes
-// nothing more while it sets the modes on the terminal.
-void TerminalFrontEnd::State::setKeysOnlyModes() {
-    blankCapability("smkx");
-    blankCapability("rmkx");
-    keypadLocal.clear();
-    dup2(spareNullFd, fileno(out));
-    doupdate();
-    dup2(inputFd, fileno(out));
-    setProgramModes();
-    def_prog_mode();
-    dup2(spareNullFd, fileno(out));
-}
-
-void TerminalFrontEnd::State::loadGlyphs() {
-    for (int code = 0; code < 256; ++code) {
-        const auto glyph = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(code)));
-        glyphs[static_cast<std::size_t>(code)] = wcwidth(glyph) == 1 ? glyph : L'?';
-    }
-}
-
-void TerminalFrontEnd::State::setProgramModes() {
     raw();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    def_prog_mode();
+    dup2(nullFd, fileno(out));
 }
+
+void TerminalFrontEnd::State::loadGlyphs() {
+    for (int code = 0; code < 256; ++code) {
+        const auto glyph = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(code)));
+        glyphs[static_cast<std::size_t>(code)] = wcwidth(glyph) == 1 ? glyph : U'?';
+    }
+}
+
+// The bytes waiting on the terminal when the program took it over (raw mode
+// makes every one of them readable), as the keys that typed them.
+void TerminalFrontEnd::State::readTypedAhead() {
+    std::string queued;
+    char buffer[4096];
+    while (queued.size() < kMostTypedAhead) {
+        pollfd waiting{inputFd, POLLIN, 0};
+        if (poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) break;
+        const ssize_t got = ::read(inputFd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        queued.append(buffer, static_cast<std::size_t>(got));
+    }
+    typedAhead = keysTypedAhead(queued, startModes);
+}
+
 void TerminalFrontEnd::State::shutDown() {
-    if (spareNullFd >= 0) ::close(spareNullFd);
-    spareNullFd = -1;
     if (curses != nullptr) {
         delscreen(curses);
         curses = nullptr;
@@ -334,87 +427,80 @@ void TerminalFrontEnd::State::shutDown() {
     if (in != nullptr) std::fclose(in);
     out = nullptr;
     in = nullptr;
+    if (nullFd >= 0) ::close(nullFd);
+    nullFd = -1;
     finished = true;
 }
 
-// The screen onto the terminal: the part that the terminal's size lets it
-// show (all of it when it is large enough), the changed rows only unless the
-// view moved, then the cursor.
-void TerminalFrontEnd::State::draw(TextScreen& screen) {
+void TerminalFrontEnd::State::write(std::string_view bytes) {
+    if (bytes.empty()) return;
+    writeAll(outputFd, bytes);
+    bytesWritten += bytes.size();
+}
+
+// The top row that changed since the screen was last presented (0 when
+// none did); the screen as it is now is kept for the next time.
+int TerminalFrontEnd::State::firstChangedRow(const TextScreen& screen) {
+    int first = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        ScreenCell* kept = &presented[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+        const ScreenCell* now = screen.rowCells(row);
+        if (std::equal(now, now + kScreenColumns, kept)) continue;
+        if (first == 0) first = row;
+        std::copy_n(now, kScreenColumns, kept);
+    }
+    return first;
+}
+
+// The view of the screen at the terminal's size; outside the 80 x 25 cells
+// the terminal is blank, in the screen's grey on black.
+Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen) const {
+    Frame frame(terminalRows, terminalColumns, FrameCell{U' ', styles[kStartAttribute]});
+    for (int row = 0; row < view.rows; ++row) {
+        const ScreenCell* cells = screen.rowCells(view.top + row) + (view.left - 1);
+        const std::span<FrameCell> line = frame.row(row);
+        for (int column = 0; column < view.columns; ++column) {
+            const ScreenCell& cell = cells[column];
+            line[static_cast<std::size_t>(column)] = {glyphs[cell.character],
+                                                      styles[cell.attribute]};
+        }
+    }
+    const DisplayCursor& cursor = screen.displayCursor();
+    frame.cursor = {cursor.row - view.top, cursor.column - view.left, visibilityOf(cursor.shape)};
+    return frame;
+}
+
+void TerminalFrontEnd::State::draw(const TextScreen& screen) {
     followTerminalSize();
     const DisplayCursor& cursor = screen.displayCursor();
-    const ScreenView next = screenViewFor(LINES, COLS, cursor.row, cursor.column, view);
-    if (next != view) {
-        view = next;
-        fullRedraw = true;
-    }
-    if (fullRedraw) {
-        screen.markAllDirty();
-        clearok(curscr, TRUE);
-        fullRedraw = false;
-    }
-    drawRows(screen);
-    placeCursor(cursor);
-    wnoutrefresh(stdscr);
-    doupdate();
-    drewOnce = true;
+    view = screenViewFor(terminalRows, terminalColumns, cursor.row, cursor.column,
+                         firstChangedRow(screen), view);
+    show(frameOf(screen), bells(screen));
+}
+
+// A frame onto the terminal, the bytes after it (bells) in the same write.
+void TerminalFrontEnd::State::show(const Frame& frame, std::string_view after) {
+    std::string bytes = painter->paint(frame);
+    bytes += after;
+    write(bytes);
     heldBack = false;
-    lastDraw = Clock::now();
 }
 
-void TerminalFrontEnd::State::drawRows(TextScreen& screen) {
-    const std::uint32_t dirty = screen.dirtyRows();
-    std::array<cchar_t, kScreenColumns> line{};
-    for (int shownRow = 0; shownRow < view.rows; ++shownRow) {
-        const int row = view.top + shownRow;
-        if ((dirty & (1u << (row - 1))) == 0) continue;
-        for (int shownColumn = 0; shownColumn < view.columns; ++shownColumn) {
-            const ScreenCell& cell = screen.cell(row, view.left + shownColumn);
-            const CellColours colour = cellColours(cell.attribute, colours);
-            attr_t attributes = colour.blink ? A_BLINK : A_NORMAL;
-            if (colour.bold) attributes |= A_BOLD;
-            if (colour.reverse) attributes |= A_REVERSE;
-            const wchar_t text[2] = {glyphs[cell.character], L'\0'};
-            setcchar(&line[static_cast<std::size_t>(shownColumn)], text, attributes, colour.pair,
-                     nullptr);
-        }
-        mvwadd_wchnstr(stdscr, shownRow, 0, line.data(), view.columns);
-    }
-    screen.clearDirtyRows();
-}
-
-void TerminalFrontEnd::State::placeCursor(const DisplayCursor& cursor) {
-    const int row = cursor.row - view.top;
-    const int column = cursor.column - view.left;
-    const bool inside = row >= 0 && row < view.rows && column >= 0 && column < view.columns;
-    int visibility = 0;
-    if (cursor.shape != CursorShape::Hidden && inside) {
-        wmove(stdscr, row, column);
-        visibility = cursor.shape == CursorShape::Insert ? 2 : 1;
-    }
-    if (visibility != cursorVisibility) {
-        curs_set(visibility);
-        cursorVisibility = visibility;
-    }
-}
-
-void TerminalFrontEnd::State::soundBells(const TextScreen& screen) {
+std::string TerminalFrontEnd::State::bells(const TextScreen& screen) {
     const unsigned rung = screen.bellCount() - bellsSounded;
     bellsSounded = screen.bellCount();
-    if (!showScreen) return;
-    for (unsigned i = 0; i < rung && i < kMaxBellsPerPresent; ++i) beep();
+    std::string bytes;
+    for (unsigned i = 0; i < rung && i < kMaxBellsPerPresent; ++i) bytes += bell;
+    return bytes;
 }
 
 // The attributes reset, the keypad in local mode, the cursor at the display
 // cursor (as the terminal shows it) in its normal shape.
 std::string TerminalFrontEnd::State::restoreText(const DisplayCursor& cursor) const {
     std::string text = sgr0 + keypadLocal;
-    if (!cursorAddressing.empty()) {
-        const int row = std::clamp(cursor.row - view.top, 0, view.rows - 1);
-        const int column = std::clamp(cursor.column - view.left, 0, view.columns - 1);
-        const char* bytes = tiparm(cursorAddressing.c_str(), row, column);
-        if (bytes != nullptr) text += withoutPadding(bytes);
-    }
+    const int row = std::clamp(cursor.row - view.top, 0, view.rows - 1);
+    const int column = std::clamp(cursor.column - view.left, 0, view.columns - 1);
+    text += filledIn(cursorAddressing, row, column);
     return text + cursorNormal;
 }
 
@@ -431,6 +517,28 @@ bool TerminalFrontEnd::State::hungUp() const {
     return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// The next character typed ahead, decoded in the locale's character set;
+// nothing once they are used up.
+std::optional<char32_t> TerminalFrontEnd::State::nextTypedAhead() {
+    while (typedAheadUsed < typedAhead.size()) {
+        wchar_t character = 0;
+        const std::size_t left = typedAhead.size() - typedAheadUsed;
+        const std::size_t length =
+            std::mbrtowc(&character, typedAhead.data() + typedAheadUsed, left, &typedAheadState);
+        if (length == static_cast<std::size_t>(-2)) break;
+        if (length == static_cast<std::size_t>(-1)) {
+            typedAheadState = {};
+            ++typedAheadUsed;
+            continue;
+        }
+        typedAheadUsed += std::max<std::size_t>(length, 1);
+        return static_cast<char32_t>(character);
+    }
+    typedAhead.clear();
+    typedAheadUsed = 0;
+    return std::nullopt;
+}
+
 std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
     wtimeout(stdscr, wait == Wait::Forever ? -1 : (wait == Wait::EscapeDelay ? kEscapeDelayMs : 0));
     for (;;) {
@@ -441,27 +549,29 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
         if (wait != Wait::Forever) return std::nullopt;
         // A terminal that hung up sends no key ever again: the Break key.
         if (hungUp()) return Input{false, 3};
-        if (errno != EINTR) {
+        if (errno == EINTR) {
+            // A resize interrupts the wait: the screen is drawn at the new
+            // size while the program waits on.
+            if (showScreen && followTerminalSize() && shown != nullptr) draw(*shown);
+        } else {
             pollfd descriptor{inputFd, POLLIN, 0};
             poll(&descriptor, 1, 10);
         }
     }
 }
 
-// A terminal resized while no key was read (ncurses notices only there) is
-// brought to its new size before drawing.
-void TerminalFrontEnd::State::followTerminalSize() {
+// True when the terminal's size changed since it was last looked at: what it
+// shows is then unknown, and the next drawing is whole.
+bool TerminalFrontEnd::State::followTerminalSize() {
     winsize size{};
-    if (ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-    if (size.ws_row == LINES && size.ws_col == COLS) return;
-    resizeterm(size.ws_row, size.ws_col);
-    fullRedraw = true;
-}
-
-void TerminalFrontEnd::State::resized() {
-    if (!showScreen) return;
-    fullRedraw = true;
-    if (shown != nullptr) draw(*shown);
+    if (ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return false;
+    }
+    if (size.ws_row == terminalRows && size.ws_col == terminalColumns) return false;
+    terminalRows = size.ws_row;
+    terminalColumns = size.ws_col;
+    painter->forget();
+    return true;
 }
 
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -494,6 +604,10 @@ bool TerminalFrontEnd::showsScreen() const {
     return state_->showScreen;
 }
 
+std::uint64_t TerminalFrontEnd::bytesWritten() const {
+    return state_->bytesWritten;
+}
+
 TerminalFrontEnd::~TerminalFrontEnd() {
     State& s = *state_;
     if (!s.finished && s.restoredBySignal == 0) {
@@ -515,28 +629,30 @@ void TerminalFrontEnd::restoreFromSignal() noexcept {
     errno = savedErrno;
 }
 
-void TerminalFrontEnd::present(TextScreen& screen, bool urgent) {
+void TerminalFrontEnd::present(const TextScreen& screen, bool urgent) {
     State& s = *state_;
     if (s.finished || s.restoredBySignal != 0) return;
     s.shown = &screen;
     if (!s.showScreen) {
-        screen.clearDirtyRows();
-        s.soundBells(screen);
+        s.bellsSounded = screen.bellCount();
         return;
     }
-    if (!urgent && s.drewOnce && Clock::now() - s.lastDraw < kFrameTime) {
-        s.heldBack = true;
-        return;
+    if (!urgent) {
+        const Clock::time_point now = Clock::now();
+        if (!s.heldBack) {
+            s.heldBack = true;
+            s.heldSince = now;
+        }
+        if (now - s.heldSince < kFrameTime) return;
     }
     s.draw(screen);
-    s.soundBells(screen);
     s.prepareRestoreBytes(screen.displayCursor());
 }
 
 int TerminalFrontEnd::redrawDelay() const {
     const State& s = *state_;
     if (!s.heldBack || s.finished || s.restoredBySignal != 0) return -1;
-    const auto left = s.lastDraw + kFrameTime - Clock::now();
+    const auto left = s.heldSince + kFrameTime - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
     // Rounded up, so that the wait never ends before the frame interval.
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -545,12 +661,17 @@ int TerminalFrontEnd::redrawDelay() const {
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     State& s = *state_;
     if (s.finished) return std::nullopt;
+    if (s.showScreen && s.followTerminalSize() && s.shown != nullptr) s.draw(*s.shown);
     for (;;) {
         if (s.nextDecoded < s.decoded.count) {
             return s.decoded.keys[static_cast<std::size_t>(s.nextDecoded++)];
         }
         s.decoded = {};
         s.nextDecoded = 0;
+        if (const std::optional<char32_t> typed = s.nextTypedAhead()) {
+            s.decoded = s.decoder.feed({*typed, {}});
+            continue;
+        }
         // Inside an escape sequence its rest is waited for a moment only.
         const Wait waiting =
             !s.decoder.idle() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
@@ -561,7 +682,7 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
-            s.resized();
+            if (s.showScreen && s.followTerminalSize() && s.shown != nullptr) s.draw(*s.shown);
             continue;
         }
         if (input->keyCode) {
@@ -576,8 +697,10 @@ void TerminalFrontEnd::flushKeys() {
     State& s = *state_;
     if (s.finished) return;
     flushinp();
-    // Without a screen ncurses no longer reaches the terminal: discard there.
+    // ncurses no longer reaches the terminal: discard there.
     tcflush(s.inputFd, TCIFLUSH);
+    s.typedAhead.clear();
+    s.typedAheadUsed = 0;
     s.decoder = KeyDecoder();
     s.decoded = {};
     s.nextDecoded = 0;
@@ -593,20 +716,22 @@ void TerminalFrontEnd::takeBack() {
     State& s = *state_;
     if (s.finished) return;
     s.setModes(s.programModes);
-    s.fullRedraw = true;
-    if (s.shown != nullptr) present(*s.shown, true);
 }
 
-void TerminalFrontEnd::restore(TextScreen& screen) {
+void TerminalFrontEnd::restore(const TextScreen& screen) {
     State& s = *state_;
     if (s.finished) return;
     present(screen, true);
     if (s.showScreen && s.restoredBySignal == 0) {
-        // Not endwin: with the PC's colours in pair 0 it blanks the bottom
-        // line, and the last screen must stay as it is. The keypad and the
-        // attributes are reset by hand and the cursor goes to the display
-        // cursor, where the shell's prompt is to appear.
-        writeAll(s.outputFd, s.restoreText(screen.displayCursor()));
+        // The last screen stays as it is: the keypad and the attributes are
+        // reset and the cursor goes to the display cursor, where the shell's
+        // prompt is to appear (unless the last drawing left it there, shown
+        // in its normal shape).
+        const FrameCursor& drawn = s.painter->shown().cursor;
+        const bool inPlace = drawn.visibility == CursorVisibility::Normal && drawn.row >= 0 &&
+                             drawn.row < s.view.rows && drawn.column >= 0 &&
+                             drawn.column < s.view.columns;
+        s.write(inPlace ? s.sgr0 + s.keypadLocal : s.restoreText(screen.displayCursor()));
     }
     s.setModes(s.startModes);
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);

@@ -1,28 +1,35 @@
-// The ncurses front end: shows the text screen on the user's terminal and
-// decodes the terminal's keys. It is the only code that talks to the
-// terminal; nothing else includes curses.
+// The front end: shows the text screen on the user's terminal and decodes
+// the terminal's keys. It is the only code that talks to the terminal;
+// nothing else includes curses. ncurses reads the keys and knows the
+// terminal's strings (terminfo); the front end alone writes to the
+// terminal, through a painter (frame_painter.h) that keeps the frame the
+// terminal shows and sends only what differs from it.
 //
 // What it shows: each cell's code page 437 glyph as its Unicode character,
 // the 16 PC colours as the terminal's (bright colours as bold on a terminal
 // with 8 colours; see colour_mapping.h), bit 7 as blinking, the display
 // cursor only while its shape is not Hidden (the insert shape as the
 // terminal's "very visible" cursor). A terminal smaller than 80 x 25 shows
-// the part of the screen that holds the display cursor (screen_view.h), and
-// the whole screen again once it is large enough. The alternate screen is
-// never used, so the last screen stays on the terminal after the run, with
-// the shell's prompt at the display cursor.
+// the rows the user needs (screen_view.h): the display cursor's, with the
+// text just written while it fits; the whole screen again once the
+// terminal is large enough. The alternate screen is never used, so the
+// last screen stays on the terminal after the run, with the shell's prompt
+// at the display cursor.
 //
 // Keys: the terminal is in raw mode while the program runs, so Ctrl-C is the
-// Break key (code 3) and never a signal. Esc alone is Esc; Esc followed at
-// once (within 25 ms) by a printable character or a named key is Alt with
-// that key; Esc followed by a control code is two keys; escape sequences
-// that the terminal description lacks are read by KeyDecoder. See
-// key_decoding.h for the mapping.
+// Break key (code 3) and never a signal. Keys typed before the program took
+// the terminal over are read first, with each Enter that the terminal's
+// line discipline turned into a line feed as Enter again. Esc alone is Esc;
+// Esc followed at once (within 25 ms) by a printable character or a named
+// key is Alt with that key; Esc followed by a control code is two keys;
+// escape sequences that the terminal description lacks are read by
+// KeyDecoder. See key_decoding.h for the mapping.
 //
 // One front end is open at a time (the terminal is one per run); open()
 // refuses a second.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -63,14 +70,18 @@ public:
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
-    // Draws the rows flagged dirty and clears their flags; rows below the
-    // terminal's last line are dropped. Sounds each bell rung since the last
-    // call (at most 16 a call). With `urgent` false, a call within 16 ms of
-    // the last drawing draws nothing and keeps the dirty flags, so the next
-    // call draws those rows; redrawDelay() then tells when it may. A resized
-    // terminal is redrawn whole.
-    void present(TextScreen& screen, bool urgent = true) override;
+    // Brings the terminal to the screen as it stands: the view of it that
+    // the terminal's size allows, drawn by sending what differs from what
+    // the terminal shows. Sounds each bell rung since the last call (at most
+    // 16 a call). With `urgent` false, the drawing waits until a frame time
+    // (16 ms) has passed since the first call that held it back, so that a
+    // burst of command output is drawn once; redrawDelay() tells when it is
+    // due. A resized terminal is drawn whole.
+    void present(const TextScreen& screen, bool urgent = true) override;
     int redrawDelay() const override;
+
+    // Every byte written to the terminal so far.
+    std::uint64_t bytesWritten() const;
 
     // With `wait` true, blocks until a key arrives; when the terminal has
     // hung up, returns the Break key, since no key can ever come.
@@ -79,14 +90,14 @@ public:
 
     // handOver: the start-up modes without echo (Ctrl-C becomes SIGINT for
     // the command). The screen stays ours: present() keeps drawing.
-    // takeBack: raw mode again, and the whole screen is drawn anew.
+    // takeBack: raw mode again.
     void handOver() override;
     void takeBack() override;
 
     // Draws the final screen, leaves the real cursor at the display cursor in
     // the normal shape, and gives the terminal its start-up modes. After it,
     // every other call does nothing.
-    void restore(TextScreen& screen) override;
+    void restore(const TextScreen& screen) override;
 
 private:
     struct State;

@@ -19,6 +19,20 @@ termios commandModes(const termios& start, const termios& program) {
     return modes;
 }
 
+std::string keysTypedAhead(std::string_view queued, const termios& start) {
+    const bool enterTurned = (start.c_iflag & ICRNL) != 0;
+    const bool lineFeedTurned = (start.c_iflag & INLCR) != 0;
+    std::string keys(queued);
+    for (char& byte : keys) {
+        if (byte == '\n' && enterTurned) {
+            byte = '\r';
+        } else if (byte == '\r' && lineFeedTurned) {
+            byte = '\n';
+        }
+    }
+    return keys;
+}
+
 std::string withoutPadding(std::string_view text) {
     std::string bytes;
     for (std::size_t at = 0; at < text.size(); ++at) {

@@ -22,6 +22,13 @@ termios drawingModes(const termios& start);
 // writes to the terminal meanwhile.
 termios commandModes(const termios& start, const termios& program);
 
+// The keys that typed `queued`, bytes that were waiting when the program
+// took the terminal over: the terminal's line discipline handled them under
+// the modes `start`, which (with ICRNL, as usual) turned each Enter into a
+// line feed, and (with INLCR) each line feed into a carriage return. Those
+// are turned back, so that an Enter typed ahead is Enter.
+std::string keysTypedAhead(std::string_view queued, const termios& start);
+
 // A terminfo string without its padding marks ("$<5>"): bytes written
 // straight to the terminal, not through tputs, which would act on them.
 std::string withoutPadding(std::string_view text);

@@ -13,21 +13,11 @@ namespace karvelo::testing {
 
 namespace {
 
-using Cells = std::array<ScreenCell, kScreenRows * kScreenColumns>;
 constexpr std::size_t kRowBytes = sizeof(ScreenCell) * kScreenColumns;
 
 // Rows are compared whole: each row's 80 cells lie together.
 const ScreenCell* rowOf(const TextScreen& screen, int row) {
     return &screen.cell(row, 1);
-}
-
-Cells cellsOf(const TextScreen& screen) {
-    Cells cells;
-    for (int row = 1; row <= kScreenRows; ++row) {
-        std::memcpy(&cells[static_cast<std::size_t>((row - 1) * kScreenColumns)],
-                    rowOf(screen, row), kRowBytes);
-    }
-    return cells;
 }
 
 std::string position(int row, int column) {
@@ -55,8 +45,6 @@ public:
         for (int row = 1; row <= kScreenRows; ++row) {
             const ScreenCell* cells = rowOf(screen_, row);
             const ScreenCell* expected = rowOf(referenceScreen_, row);
-            const ScreenCell* before =
-                &before_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
             if (std::memcmp(cells, expected, kRowBytes) != 0) {
                 int column = 0;
                 while (cells[column] == expected[column]) ++column;
@@ -66,10 +54,6 @@ public:
                        std::to_string(expected[column].character) + "/" +
                        std::to_string(expected[column].attribute) + where;
             }
-            if (std::memcmp(cells, before, kRowBytes) != 0 &&
-                (screen_.dirtyRows() & (1u << (row - 1))) == 0) {
-                return "row " + std::to_string(row) + " changed but is not marked" + where;
-            }
         }
         const DisplayCursor& cursor = screen_.displayCursor();
         const DisplayCursor& expectedCursor = referenceScreen_.displayCursor();
@@ -78,21 +62,14 @@ public:
             return "cursor " + position(cursor.row, cursor.column) + ", the reference " +
                    position(expectedCursor.row, expectedCursor.column) + where;
         }
-        if (driver_.attribute() != reference_.attribute()) {
-            return "attribute " + std::to_string(driver_.attribute()) + ", the reference " +
-                   std::to_string(reference_.attribute()) + where;
-        }
         if (screen_.bellCount() != referenceScreen_.bellCount()) {
             return "bells " + std::to_string(screen_.bellCount()) + ", the reference " +
                    std::to_string(referenceScreen_.bellCount()) + where;
         }
-        before_ = cellsOf(screen_);
-        screen_.clearDirtyRows();
         return {};
     }
 
 private:
-    Cells before_ = cellsOf(TextScreen());
     TextScreen screen_;
     TextScreen referenceScreen_;
     ConsoleDriver driver_;
@@ -100,8 +77,11 @@ private:
 };
 
 // Closes whatever the stream left open (a quoted string of either kind, a
-// sequence, an escape) in ways that show the parameters it held, then draws.
+// sequence, an escape) in ways that show the parameters it held, then draws
+// in the driver's attribute.
 constexpr std::string_view kProbe = "\"'7;9HZ\x1b[2;3mY\x1b[uX\tW";
+// Clears the screen to the driver's attribute.
+constexpr std::string_view kClear = "\x1b[2J";
 
 }  // namespace
 
@@ -119,7 +99,12 @@ std::string driverDifference(std::span<const std::uint8_t> bytes, WritePlan plan
     }
     pair.write(std::span(reinterpret_cast<const std::uint8_t*>(kProbe.data()), kProbe.size()),
                true);
-    return pair.compare("the closing probe");
+    if (std::string difference = pair.compare("the closing probe"); !difference.empty()) {
+        return difference;
+    }
+    pair.write(std::span(reinterpret_cast<const std::uint8_t*>(kClear.data()), kClear.size()),
+               false);
+    return pair.compare("the closing clear");
 }
 
 }  // namespace karvelo::testing

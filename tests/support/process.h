@@ -32,6 +32,12 @@ struct ProgramResult {
     std::string errors;  // standard error, when separated
 };
 
+// Runs the program to its end. It starts with SIGINT, SIGQUIT, SIGHUP and
+// SIGTERM at their defaults, whatever the test's own caller left ignored.
 ProgramResult runProgram(const ProgramRun& run);
+
+// True once the process is gone or has only its exit status left; false when
+// it still runs after `milliseconds`.
+bool processEnded(pid_t pid, int milliseconds = 5000);
 
 }  // namespace karvelo::testing

@@ -64,9 +64,6 @@ public:
     int parameterCount() const { return index_ + 1; }
     std::uint8_t parameter(int i) const { return slots_[static_cast<std::uint8_t>(i)]; }
 
-    // True when no escape sequence is in progress.
-    bool idle() const { return state_ == State::Text; }
-
 private:
     enum class State : std::uint8_t { Text, Escape, Parameters, Quoted };
 
@@ -441,10 +438,6 @@ void ReferenceConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
 
 void ReferenceConsoleDriver::writeDirect(std::span<const std::uint8_t> bytes) {
     state_->feed(bytes);
-}
-
-std::uint8_t ReferenceConsoleDriver::attribute() const {
-    return state_->attribute;
 }
 
 }  // namespace karvelo::testing

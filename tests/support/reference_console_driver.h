@@ -1,6 +1,6 @@
 // The console driver as first written, kept as the reference for the
 // program's own driver: the same interface and, for every byte stream, the
-// same screen, cursor, attribute and bells.
+// same screen, cursor and bells.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,6 @@ public:
     // As ConsoleDriver::writeCooked and writeDirect.
     void writeCooked(std::span<const std::uint8_t> bytes);
     void writeDirect(std::span<const std::uint8_t> bytes);
-    std::uint8_t attribute() const;
 
 private:
     struct State;

@@ -39,4 +39,9 @@ std::string dump(const TextScreen& screen) {
     return text;
 }
 
+std::uint8_t driverAttribute(ConsoleDriver& driver, TextScreen& screen) {
+    driver.writeDirect("\x1b[2J");
+    return screen.cell(kScreenRows, kScreenColumns).attribute;
+}
+
 }  // namespace karvelo::testing

@@ -1,8 +1,10 @@
 // Reading the text screen back as text, for tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "console/console_driver.h"
 #include "console/text_screen.h"
 
 namespace karvelo::testing {
@@ -17,5 +19,10 @@ std::string rowAttributes(const TextScreen& screen, int row, int from = 1, int t
 // Every row that holds anything but blanks, as "NN|text" lines, for failure
 // messages.
 std::string dump(const TextScreen& screen);
+
+// The console driver's attribute, as the screen shows it: ESC[2J, written
+// directly, clears every cell to it. The screen is cleared and the cursor
+// homed, so this comes last; the driver must not be inside a sequence.
+std::uint8_t driverAttribute(ConsoleDriver& driver, TextScreen& screen);
 
 }  // namespace karvelo::testing

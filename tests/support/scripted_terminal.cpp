@@ -22,7 +22,7 @@ void ScriptedTerminal::add(std::initializer_list<KeyStroke> strokes, bool typedA
     add(keys(strokes), typedAhead);
 }
 
-void ScriptedTerminal::present(TextScreen& screen, bool) {
+void ScriptedTerminal::present(const TextScreen& screen, bool) {
     frames_.push_back(screen);
 }
 

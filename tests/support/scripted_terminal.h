@@ -32,14 +32,14 @@ public:
     std::size_t keysLeft() const { return script_.size(); }
     int flushes() const { return flushes_; }
 
-    void present(TextScreen& screen, bool urgent = true) override;
+    void present(const TextScreen& screen, bool urgent = true) override;
     // Gives nothing once the script is used up.
     std::optional<Key> readKey(bool wait) override;
     void flushKeys() override;
     void handOver() override {}
     void takeBack() override {}
     // The last screen, kept as the program leaves it.
-    void restore(TextScreen& screen) override { frames_.push_back(screen); }
+    void restore(const TextScreen& screen) override { frames_.push_back(screen); }
 
 private:
     struct Scripted {

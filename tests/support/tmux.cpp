@@ -90,6 +90,10 @@ std::string TmuxSession::captureColoured() const {
     return tmux("capture-pane -e -p -t test");
 }
 
+bool TmuxSession::bellRung() const {
+    return tmux("display-message -p -t test '#{window_bell_flag}'").rfind('1', 0) == 0;
+}
+
 bool TmuxSession::waitFor(const std::string& text, int milliseconds) const {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

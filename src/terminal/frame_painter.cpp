@@ -1,0 +1,440 @@
+#include "terminal/frame_painter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace karvelo {
+
+namespace {
+
+// A cell that the terminal may show anything in: it looks like no cell that
+// a frame holds, so it is always written.
+constexpr FrameCell kUnknownCell{U'\0', {}};
+
+bool isBlank(const FrameCell& cell) {
+    return cell.glyph == U' ' && !cell.style.reverse;
+}
+
+bool rowsLookAlike(std::span<const FrameCell> a, std::span<const FrameCell> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), looksAlike);
+}
+
+bool blankRow(std::span<const FrameCell> row) {
+    return std::all_of(row.begin(), row.end(), isBlank);
+}
+
+// A hash of what a row looks like, so that rows can be matched quickly when
+// looking for a scroll; equal rows hash alike.
+std::uint64_t rowHash(std::span<const FrameCell> row) {
+    std::uint64_t hash = 14695981039346656037u;
+    const auto mix = [&hash](std::uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211u;
+    };
+    for (const FrameCell& cell : row) {
+        const CellStyle& style = cell.style;
+        mix(static_cast<std::uint16_t>(style.background));
+        if (isBlank(cell)) continue;
+        mix(cell.glyph);
+        mix(static_cast<std::uint16_t>(style.foreground));
+        mix(static_cast<std::uint64_t>(style.bold) | static_cast<std::uint64_t>(style.dim) << 1 |
+            static_cast<std::uint64_t>(style.blink) << 2 |
+            static_cast<std::uint64_t>(style.reverse) << 3);
+    }
+    return hash;
+}
+
+// The background most of a frame's blanks have: the one to clear with.
+short commonBlankBackground(const Frame& frame) {
+    std::array<int, 17> counts{};  // -1 to 15
+    for (int row = 0; row < frame.rows(); ++row) {
+        for (const FrameCell& cell : frame.row(row)) {
+            if (isBlank(cell) && cell.style.background >= -1 && cell.style.background < 16) {
+                ++counts[static_cast<std::size_t>(cell.style.background + 1)];
+            }
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end());
+    return static_cast<short>(most - counts.begin() - 1);
+}
+
+void appendShortest(std::string& bytes, std::initializer_list<std::string> choices) {
+    const std::string* best = nullptr;
+    for (const std::string& choice : choices) {
+        if (choice.empty()) continue;
+        if (best == nullptr || choice.size() < best->size()) best = &choice;
+    }
+    if (best != nullptr) bytes += *best;
+}
+
+}  // namespace
+
+bool looksAlike(const FrameCell& a, const FrameCell& b) {
+    if (isBlank(a) && isBlank(b)) return a.style.background == b.style.background;
+    return a == b;
+}
+
+// One way from the frame shown to the frame wanted: its bytes, and the
+// terminal as they leave it.
+struct FramePainter::Painting {
+    std::string bytes;
+    Frame frame;
+    Pen pen;
+    std::optional<CursorVisibility> visibility;
+};
+
+FramePainter::FramePainter(TerminalStrings strings) : strings_(std::move(strings)) {}
+
+void FramePainter::forget() {
+    shown_ = Frame();
+    pen_ = Pen();
+    visibility_.reset();
+}
+
+std::string FramePainter::paint(const Frame& wanted) {
+    const bool sameSize = shown_.rows() == wanted.rows() && shown_.columns() == wanted.columns();
+    if (sameSize && shown_ == wanted) return {};
+    std::string bytes;
+    if (!sameSize) {
+        // Whatever the terminal shows is drawn over, from a known state:
+        // the scrolling region the whole screen.
+        if (strings_.scrollRegion && wanted.rows() > 0) {
+            bytes = strings_.scrollRegion(0, wanted.rows() - 1);
+        }
+        pen_.row = -1;
+    }
+    Painting best = sameSize ? changedCells(wanted) : clearedFirst(wanted);
+    // Other ways are worth trying only when cells changed, not the cursor.
+    bool cellsChanged = false;
+    for (int row = 0; sameSize && !cellsChanged && row < wanted.rows(); ++row) {
+        cellsChanged = !rowsLookAlike(shown_.row(row), wanted.row(row));
+    }
+    if (cellsChanged) {
+        Painting cleared = clearedFirst(wanted);
+        if (cleared.bytes.size() < best.bytes.size()) best = std::move(cleared);
+        if (std::optional<Painting> scrolled = scrolledFirst(wanted)) {
+            if (scrolled->bytes.size() < best.bytes.size()) best = std::move(*scrolled);
+        }
+    }
+    shown_ = std::move(best.frame);
+    pen_ = best.pen;
+    visibility_ = best.visibility;
+    return bytes + best.bytes;
+}
+
+FramePainter::Painting FramePainter::changedCells(const Frame& wanted) const {
+    Painting painting{{}, shown_, pen_, visibility_};
+    drawDifference(painting, wanted);
+    return painting;
+}
+
+FramePainter::Painting FramePainter::clearedFirst(const Frame& wanted) const {
+    Painting painting{{}, {}, pen_, visibility_};
+    if (strings_.clearScreen.empty()) {
+        painting.frame = Frame(wanted.rows(), wanted.columns(), kUnknownCell);
+    } else {
+        CellStyle background;
+        background.background = commonBlankBackground(wanted);
+        if (strings_.backColourErase || background.background < 0) {
+            usePen(painting, background, true);
+        }
+        painting.bytes += strings_.clearScreen;
+        painting.pen.row = 0;
+        painting.pen.column = 0;
+        painting.frame = Frame(wanted.rows(), wanted.columns(), erasedCell(painting.pen));
+    }
+    painting.frame.cursor = {};
+    drawDifference(painting, wanted);
+    return painting;
+}
+
+// The rows of the frame shown that the wanted frame holds higher up, moved
+// there by scrolling: the rows below the last changed one stay out of the
+// scrolling region, so that a fixed bottom row (the screen's row 25) stays.
+std::optional<FramePainter::Painting> FramePainter::scrolledFirst(const Frame& wanted) const {
+    const int rows = wanted.rows();
+    if (strings_.scrollUp.empty() || rows < 3) return std::nullopt;
+    int bottom = rows - 1;
+    while (bottom > 0 && rowsLookAlike(shown_.row(bottom), wanted.row(bottom))) --bottom;
+    if (bottom < 2 || (bottom < rows - 1 && !strings_.scrollRegion)) return std::nullopt;
+
+    std::vector<std::uint64_t> shownHashes;
+    std::vector<std::uint64_t> wantedHashes;
+    std::vector<bool> wantedBlank;
+    for (int row = 0; row <= bottom; ++row) {
+        shownHashes.push_back(rowHash(shown_.row(row)));
+        wantedHashes.push_back(rowHash(wanted.row(row)));
+        wantedBlank.push_back(blankRow(wanted.row(row)));
+    }
+    int bestShift = 0;
+    int bestScore = 0;
+    for (int shift = 1; shift < bottom; ++shift) {
+        int score = 0;
+        for (int row = 0; row + shift <= bottom; ++row) {
+            const auto at = static_cast<std::size_t>(row);
+            if (!wantedBlank[at] && wantedHashes[at] == shownHashes[at + shift]) ++score;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            bestShift = shift;
+        }
+    }
+    if (bestScore == 0) return std::nullopt;
+
+    Painting painting{{}, shown_, pen_, visibility_};
+    const bool region = strings_.scrollRegion && bottom < rows - 1;
+    if (region) {
+        // Setting the region sends the cursor home on most terminals.
+        painting.bytes += strings_.scrollRegion(0, bottom);
+        painting.pen.row = -1;
+    }
+    moveTo(painting, bottom, 0);
+    std::string oneByOne;
+    for (int i = 0; i < bestShift; ++i) oneByOne += strings_.scrollUp;
+    appendShortest(painting.bytes,
+                   {oneByOne, strings_.scrollUpBy && bestShift > 1 ? strings_.scrollUpBy(bestShift)
+                                                                   : std::string()});
+    if (region) {
+        painting.bytes += strings_.scrollRegion(0, rows - 1);
+        painting.pen.row = -1;
+    }
+    for (int row = 0; row <= bottom; ++row) {
+        const std::span<FrameCell> target = painting.frame.row(row);
+        if (row + bestShift <= bottom) {
+            const std::span<const FrameCell> source = shown_.row(row + bestShift);
+            std::copy(source.begin(), source.end(), target.begin());
+        } else {
+            std::fill(target.begin(), target.end(), erasedCell(painting.pen));
+        }
+    }
+    drawDifference(painting, wanted);
+    return painting;
+}
+
+void FramePainter::drawDifference(Painting& painting, const Frame& wanted) const {
+    for (int row = 0; row < wanted.rows(); ++row) drawRow(painting, wanted, row);
+    placeCursor(painting, wanted);
+}
+
+// The changed cells of one row: runs of them written in turn, the cursor
+// moved over unchanged cells or those written again when that is shorter,
+// and a blank end erased at once where the terminal can.
+void FramePainter::drawRow(Painting& painting, const Frame& wanted, int row) const {
+    const int columns = wanted.columns();
+    const std::span<const FrameCell> want = wanted.row(row);
+    const auto differs = [&](int column) {
+        return !looksAlike(painting.frame.at(row, column), want[static_cast<std::size_t>(column)]);
+    };
+    int first = 0;
+    while (first < columns && !differs(first)) ++first;
+    if (first == columns) return;
+    int last = columns - 1;
+    while (!differs(last)) --last;
+
+    // The blank end of the row, from `tail` on: one background, erased in
+    // one sequence when that is shorter than writing its changed blanks.
+    int tail = columns;
+    const FrameCell& end = want[static_cast<std::size_t>(columns - 1)];
+    const bool erasable = !strings_.eraseToEndOfLine.empty() && isBlank(end) &&
+                          (strings_.backColourErase || end.style.background < 0);
+    if (erasable) {
+        tail = columns - 1;
+        while (tail > 0 && looksAlike(want[static_cast<std::size_t>(tail - 1)], end)) --tail;
+        tail = std::max(tail, first);
+        if (tail > last || last - tail + 1 <= static_cast<int>(strings_.eraseToEndOfLine.size())) {
+            tail = columns;
+        }
+    }
+
+    const int written = tail < columns ? tail : last + 1;
+    int column = first;
+    while (column < written) {
+        if (differs(column)) {
+            writeCell(painting, row, column, want[static_cast<std::size_t>(column)]);
+            ++column;
+            continue;
+        }
+        int next = column;
+        while (next < written && !differs(next)) ++next;
+        if (next == written) break;
+        if (canRewrite(painting, wanted, row, column, next)) {
+            for (; column < next; ++column) {
+                writeCell(painting, row, column, want[static_cast<std::size_t>(column)]);
+            }
+        }
+        column = next;
+    }
+    if (tail < columns) {
+        moveTo(painting, row, tail);
+        usePen(painting, end.style, true);
+        painting.bytes += strings_.eraseToEndOfLine;
+        const FrameCell erased = erasedCell(painting.pen);
+        for (int at = tail; at < columns; ++at) painting.frame.at(row, at) = erased;
+    }
+}
+
+// Writing the unchanged cells `from` to `to` again is the way on when the
+// cursor stands at `from`, they need no change of attributes, and their
+// bytes are no more than the cursor's move over them.
+bool FramePainter::canRewrite(const Painting& painting, const Frame& wanted, int row, int from,
+                              int to) const {
+    if (painting.pen.row != row || painting.pen.column != from || from >= to ||
+        !painting.pen.style) {
+        return false;
+    }
+    const CellStyle& pen = *painting.pen.style;
+    const std::size_t limit = cheapestMove(painting.pen, row, to).size();
+    std::string glyphs;
+    for (int column = from; column < to; ++column) {
+        const FrameCell& cell = wanted.at(row, column);
+        const bool fits = isBlank(cell) ? !pen.reverse && pen.background == cell.style.background
+                                        : cell.style == pen;
+        if (!fits) return false;
+        strings_.appendGlyph(glyphs, cell.glyph);
+        if (glyphs.size() > limit) return false;
+    }
+    return true;
+}
+
+void FramePainter::writeCell(Painting& painting, int row, int column, const FrameCell& cell) const {
+    const bool lastCell =
+        row == painting.frame.rows() - 1 && column == painting.frame.columns() - 1;
+    // A terminal that wraps at once would scroll: its last cell is left.
+    if (lastCell && strings_.autoMargins && !strings_.newlineGlitch) return;
+    moveTo(painting, row, column);
+    usePen(painting, cell.style, isBlank(cell));
+    strings_.appendGlyph(painting.bytes, cell.glyph);
+    painting.frame.at(row, column) = cell;
+    if (column + 1 < painting.frame.columns()) {
+        painting.pen.column = column + 1;
+    } else {
+        // At the right margin the cursor waits to wrap, or has wrapped.
+        painting.pen.row = -1;
+    }
+}
+
+// The shortest way there: the cursor addressed, or (from a known place) a
+// move down or up by rows, then along the row, each by the shortest of the
+// terminal's moves.
+std::string FramePainter::cheapestMove(const Pen& pen, int row, int column) const {
+    std::string best = strings_.moveTo(row, column);
+    if (pen.row < 0 || pen.column < 0) return best;
+    std::string vertical;
+    const std::string& step = row > pen.row ? strings_.lineDown : strings_.lineUp;
+    if (row != pen.row) {
+        const auto rows = static_cast<std::size_t>(row > pen.row ? row - pen.row : pen.row - row);
+        if (step.empty() || rows * step.size() >= best.size()) return best;
+        for (std::size_t i = 0; i < rows; ++i) vertical += step;
+    }
+    std::string horizontal;
+    if (column != pen.column) {
+        const auto shorter = [&horizontal](std::string choice) {
+            if (!choice.empty() && (horizontal.empty() || choice.size() < horizontal.size())) {
+                horizontal = std::move(choice);
+            }
+        };
+        if (column == 0) shorter(strings_.carriageReturn);
+        if (strings_.moveToColumn) shorter(strings_.moveToColumn(column));
+        if (column > pen.column && strings_.moveRight) {
+            shorter(strings_.moveRight(column - pen.column));
+        }
+        if (column > 0 && strings_.moveRight && !strings_.carriageReturn.empty()) {
+            shorter(strings_.carriageReturn + strings_.moveRight(column));
+        }
+        if (horizontal.empty()) return best;
+    }
+    if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
+    return best;
+}
+
+void FramePainter::moveTo(Painting& painting, int row, int column) const {
+    if (painting.pen.row == row && painting.pen.column == column) return;
+    painting.bytes += cheapestMove(painting.pen, row, column);
+    painting.pen.row = row;
+    painting.pen.column = column;
+}
+
+// Brings the attributes and colours to `style`; for a blank only its
+// background (and no reverse) matters. Attributes are turned off only by
+// resetting them all.
+void FramePainter::usePen(Painting& painting, const CellStyle& style, bool backgroundOnly) const {
+    const std::optional<CellStyle>& current = painting.pen.style;
+    bool reset = !current;
+    if (current) {
+        const CellStyle& now = *current;
+        reset = now.reverse && !style.reverse;
+        reset = reset || (style.background < 0 && now.background >= 0);
+        if (!backgroundOnly) {
+            reset = reset || (now.bold && !style.bold) || (now.dim && !style.dim) ||
+                    (now.blink && !style.blink) || (style.foreground < 0 && now.foreground >= 0);
+        }
+    }
+    CellStyle now = reset ? CellStyle{} : *current;
+    if (reset) painting.bytes += strings_.resetAttributes;
+    if (!backgroundOnly) {
+        const auto turnOn = [&painting](bool wanted, bool& on, const std::string& bytes) {
+            if (wanted && !on) {
+                painting.bytes += bytes;
+                on = true;
+            }
+        };
+        turnOn(style.bold, now.bold, strings_.bold);
+        turnOn(style.dim, now.dim, strings_.dim);
+        turnOn(style.blink, now.blink, strings_.blink);
+        turnOn(style.reverse, now.reverse, strings_.reverse);
+        if (style.foreground >= 0 && style.foreground < 16 && style.foreground != now.foreground) {
+            painting.bytes += strings_.foreground[static_cast<std::size_t>(style.foreground)];
+            now.foreground = style.foreground;
+        }
+    }
+    if (style.background >= 0 && style.background < 16 && style.background != now.background) {
+        painting.bytes += strings_.background[static_cast<std::size_t>(style.background)];
+        now.background = style.background;
+    }
+    painting.pen.style = now;
+}
+
+// The cursor to its place, over the cells before it on its row by writing
+// them again when that is shorter, and shown as the frame wants it.
+void FramePainter::placeCursor(Painting& painting, const Frame& wanted) const {
+    const FrameCursor& cursor = wanted.cursor;
+    const bool inside = cursor.row >= 0 && cursor.row < painting.frame.rows() &&
+                        cursor.column >= 0 && cursor.column < painting.frame.columns();
+    const CursorVisibility visibility = inside ? cursor.visibility : CursorVisibility::Hidden;
+    if (visibility != CursorVisibility::Hidden) {
+        if (canRewrite(painting, wanted, cursor.row, painting.pen.column, cursor.column)) {
+            for (int column = painting.pen.column; column < cursor.column; ++column) {
+                writeCell(painting, cursor.row, column, wanted.at(cursor.row, column));
+            }
+        }
+        moveTo(painting, cursor.row, cursor.column);
+    }
+    if (painting.visibility != visibility) {
+        switch (visibility) {
+            case CursorVisibility::Hidden: painting.bytes += strings_.cursorHidden; break;
+            case CursorVisibility::Normal: painting.bytes += strings_.cursorNormal; break;
+            case CursorVisibility::VeryVisible:
+                // On some terminals the very visible cursor is a change of
+                // shape alone: a hidden cursor is shown first.
+                if (painting.visibility != CursorVisibility::Normal) {
+                    painting.bytes += strings_.cursorNormal;
+                }
+                painting.bytes += strings_.cursorVeryVisible;
+                break;
+        }
+        painting.visibility = visibility;
+    }
+    painting.frame.cursor = cursor;
+}
+
+FrameCell FramePainter::erasedCell(const Pen& pen) const {
+    if (!strings_.backColourErase) return FrameCell{U' ', {}};
+    if (!pen.style) return kUnknownCell;
+    CellStyle style;
+    style.background = pen.style->background;
+    return FrameCell{U' ', style};
+}
+
+}  // namespace karvelo

@@ -1,0 +1,123 @@
+// The painter: keeps the frame that the terminal shows and turns each new
+// frame into the bytes that bring the terminal there, sending only what
+// differs. Pure: it knows the terminal only through the strings it is
+// given (the front end takes them from the terminal's description) and
+// returns bytes; it never writes.
+//
+// For each frame it works out the bytes of a few ways there and keeps the
+// shortest: the changed cells alone; the screen cleared first (when most
+// of the frame is blank); the screen scrolled first (when the rows moved up,
+// as a scrolling picture's do). Within a row it writes runs of changed
+// cells, moves the cursor over unchanged ones by the shortest of the
+// terminal's moves (or writes them again when that is shorter), erases a
+// blank end of a row with one sequence, and sends an attribute or colour
+// only when it changes. A blank cell shows only its background, so blanks
+// that differ only in their foreground count as the same.
+//
+// The painter's idea of the screen holds as long as nothing else writes to
+// the terminal; after a resize, or when its content is unknown for any
+// other reason, forget() makes the next frame drawn whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "terminal/terminal_frame.h"
+
+namespace karvelo {
+
+// The terminal's strings, from its description; an empty string, or an
+// empty function, for what the terminal lacks. Rows and columns count
+// from 0; regions are inclusive.
+struct TerminalStrings {
+    std::function<std::string(int row, int column)> moveTo;  // required
+    std::function<std::string(int count)> moveRight;
+    std::function<std::string(int column)> moveToColumn;
+    std::string carriageReturn;
+    // One row down or up, keeping the column; never used at the edges of
+    // the scrolling region.
+    std::string lineDown;
+    std::string lineUp;
+    std::function<std::string(int top, int bottom)> scrollRegion;
+    // The colours 0-15, from setaf and setab; empty on a terminal without
+    // colours.
+    std::array<std::string, 16> foreground;
+    std::array<std::string, 16> background;
+    std::string resetAttributes;
+    std::string bold;
+    std::string dim;
+    std::string blink;
+    std::string reverse;
+    // Blanks the whole screen and puts the cursor home.
+    std::string clearScreen;
+    std::string eraseToEndOfLine;
+    // On the bottom row of the scrolling region, scroll it up one row, or
+    // `count` rows.
+    std::string scrollUp;
+    std::function<std::string(int count)> scrollUpBy;
+    std::string cursorHidden;
+    std::string cursorNormal;
+    std::string cursorVeryVisible;
+    // Erasing and scrolling fill with the current background colour (else
+    // with the terminal's own).
+    bool backColourErase = false;
+    // Writing the last column wraps (am), unless the terminal waits for the
+    // next character to do so (xenl).
+    bool autoMargins = false;
+    bool newlineGlitch = false;
+    // Appends a glyph as the terminal's character set encodes it.
+    std::function<void(std::string&, char32_t)> appendGlyph;
+};
+
+class FramePainter {
+public:
+    explicit FramePainter(TerminalStrings strings);
+
+    // The terminal's content, attributes and cursor are unknown: the next
+    // paint() clears the screen and draws the whole frame.
+    void forget();
+
+    // The bytes that bring the terminal from the frame it shows to `wanted`;
+    // from then on it shows `wanted`. Nothing when they are the same.
+    std::string paint(const Frame& wanted);
+
+    // The frame the terminal shows (empty before the first paint and after
+    // forget()).
+    const Frame& shown() const { return shown_; }
+
+private:
+    struct Pen {
+        std::optional<CellStyle> style;  // unknown at first
+        int row = -1;                    // -1: the cursor's place is unknown
+        int column = -1;
+    };
+    struct Painting;
+
+    Painting changedCells(const Frame& wanted) const;
+    Painting clearedFirst(const Frame& wanted) const;
+    std::optional<Painting> scrolledFirst(const Frame& wanted) const;
+    void drawDifference(Painting& painting, const Frame& wanted) const;
+    void drawRow(Painting& painting, const Frame& wanted, int row) const;
+    void moveTo(Painting& painting, int row, int column) const;
+    void usePen(Painting& painting, const CellStyle& style, bool backgroundOnly) const;
+    void writeCell(Painting& painting, int row, int column, const FrameCell& cell) const;
+    void placeCursor(Painting& painting, const Frame& wanted) const;
+    std::string cheapestMove(const Pen& pen, int row, int column) const;
+    bool canRewrite(const Painting& painting, const Frame& wanted, int row, int from, int to) const;
+    FrameCell erasedCell(const Pen& pen) const;
+
+    TerminalStrings strings_;
+    Frame shown_;
+    Pen pen_;
+    std::optional<CursorVisibility> visibility_;
+};
+
+// True when two cells look the same on the terminal: the same glyph in the
+// same style, or two blanks on the same background (a blank shows no
+// foreground unless it is reversed).
+bool looksAlike(const FrameCell& a, const FrameCell& b);
+
+}  // namespace karvelo

@@ -1,0 +1,370 @@
+#include "terminal/frame_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "support/terminal_model.h"
+
+namespace karvelo {
+namespace {
+
+using testing::TerminalModel;
+
+std::string csi(const std::string& body) {
+    return "\x1b[" + body;
+}
+
+// An xterm's strings, as its terminal description gives them.
+TerminalStrings xtermStrings() {
+    TerminalStrings s;
+    s.moveTo = [](int row, int column) {
+        return csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H");
+    };
+    s.moveRight = [](int count) { return csi(std::to_string(count) + "C"); };
+    s.moveToColumn = [](int column) { return csi(std::to_string(column + 1) + "G"); };
+    s.carriageReturn = "\r";
+    s.lineDown = "\n";
+    s.lineUp = csi("A");
+    s.scrollRegion = [](int top, int bottom) {
+        return csi(std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r");
+    };
+    for (int colour = 0; colour < 16; ++colour) {
+        const auto at = static_cast<std::size_t>(colour);
+        s.foreground[at] = csi((colour < 8 ? "3" : "9") + std::to_string(colour % 8) + "m");
+        s.background[at] = csi((colour < 8 ? "4" : "10") + std::to_string(colour % 8) + "m");
+    }
+    s.resetAttributes = "\x1b(B\x1b[m";
+    s.bold = csi("1m");
+    s.dim = csi("2m");
+    s.blink = csi("5m");
+    s.reverse = csi("7m");
+    s.clearScreen = csi("H") + csi("2J");
+    s.eraseToEndOfLine = csi("K");
+    s.scrollUp = "\n";
+    s.scrollUpBy = [](int count) { return csi(std::to_string(count) + "S"); };
+    s.cursorHidden = csi("?25l");
+    s.cursorNormal = csi("?12l") + csi("?25h");
+    s.cursorVeryVisible = csi("?12;25h");
+    s.backColourErase = true;
+    s.autoMargins = true;
+    s.newlineGlitch = true;
+    s.appendGlyph = appendUtf8;
+    return s;
+}
+
+// A terminal without colours, without erasing in the current background and
+// with fewer ways to move, as a VT100 is.
+TerminalStrings plainStrings() {
+    TerminalStrings s = xtermStrings();
+    s.foreground = {};
+    s.background = {};
+    s.moveToColumn = nullptr;
+    s.scrollUpBy = nullptr;
+    s.dim.clear();
+    s.cursorHidden.clear();
+    s.cursorVeryVisible.clear();
+    s.resetAttributes = csi("m");
+    s.backColourErase = false;
+    return s;
+}
+
+// A terminal that wraps as soon as its last column is written, and has
+// neither a scrolling region nor a clear.
+TerminalStrings bareStrings() {
+    TerminalStrings s = xtermStrings();
+    s.newlineGlitch = false;
+    s.scrollRegion = nullptr;
+    s.clearScreen.clear();
+    s.eraseToEndOfLine.clear();
+    s.backColourErase = false;
+    return s;
+}
+
+CellStyle colours(short foreground, short background) {
+    CellStyle style;
+    style.foreground = foreground;
+    style.background = background;
+    return style;
+}
+
+const CellStyle kGrey = colours(7, 0);
+
+// A frame of `rows` texts (padded with blanks), grey on black, the cursor
+// hidden.
+Frame frameOf(std::vector<std::string> rows, int columns = 10, CellStyle style = kGrey) {
+    Frame frame(static_cast<int>(rows.size()), columns, FrameCell{U' ', kGrey});
+    for (int row = 0; row < frame.rows(); ++row) {
+        const std::string& text = rows[static_cast<std::size_t>(row)];
+        for (int column = 0; column < static_cast<int>(text.size()) && column < columns; ++column) {
+            frame.at(row, column) = {static_cast<char32_t>(text[static_cast<std::size_t>(column)]),
+                                     style};
+        }
+    }
+    return frame;
+}
+
+// After a first frame, each second frame is sent as exactly these bytes.
+TEST(FramePainter, SendsOnlyWhatChanged) {
+    struct Row {
+        const char* what;
+        std::function<Frame()> before;
+        std::function<Frame()> after;
+        std::string bytes;
+    };
+    const auto withRed = [] {
+        Frame frame = frameOf({"ab", "", ""});
+        frame.at(0, 1).style = colours(1, 0);
+        return frame;
+    };
+    const auto whiteBlanks = [] { return frameOf({"", "", ""}, 10, colours(15, 0)); };
+    const auto withCursor = [] {
+        Frame frame = frameOf({"", "", ""});
+        frame.cursor = {2, 5, CursorVisibility::Normal};
+        return frame;
+    };
+    const std::string full = "abcdefghij";
+    const Row rows[] = {
+        {"nothing changed",
+         [] {
+             return frameOf({"ab", "", ""});
+         },
+         [] {
+             return frameOf({"ab", "", ""});
+         },
+         ""},
+        {"one cell: the shortest move there, the glyph",
+         [] {
+             return frameOf({"abc", "", ""});
+         },
+         [] {
+             return frameOf({"aXc", "", ""});
+         },
+         csi("2G") + "X"},
+        {"a run on one row: one move",
+         [] {
+             return frameOf({"", "", ""});
+         },
+         [] {
+             return frameOf({"", "   hello", ""});
+         },
+         "\n" + csi("4G") + csi("37m") + "hello"},
+        {"a move up a row and along it",
+         [] {
+             return frameOf({"", "", "abc"});
+         },
+         [] {
+             return frameOf({"", "x", "abc"});
+         },
+         csi("A") + "\rx"},
+        {"a short unchanged gap is written again rather than moved over",
+         [] {
+             return frameOf({"a b", "", ""});
+         },
+         [] {
+             return frameOf({"x y", "", ""});
+         },
+         "\rx y"},
+        {"a colour change sends that colour alone",
+         [] {
+             return frameOf({"ab", "", ""});
+         },
+         withRed, csi("2G") + csi("31m") + "b"},
+        {"blanks that differ only in their foreground look alike",
+         [] {
+             return frameOf({"", "", ""});
+         },
+         whiteBlanks, ""},
+        {"a blank end of a row is erased at once",
+         [&full] {
+             return frameOf({full, "", ""});
+         },
+         [] {
+             return frameOf({"ab", "", ""});
+         },
+         csi("1;3H") + csi("K")},
+        {"the cursor alone",
+         [] {
+             return frameOf({"", "", ""});
+         },
+         withCursor, csi("3;6H") + csi("?12l") + csi("?25h")},
+        {"a frame mostly blank after a full one: cleared first",
+         [&full] {
+             return frameOf({full, full, full});
+         },
+         [] {
+             return frameOf({"Done", "", ""});
+         },
+         csi("H") + csi("2J") + "Done"},
+        {"rows moved up: scrolled",
+         [] {
+             return frameOf({"r1", "r2", "r3", "r4", "r5"});
+         },
+         [] {
+             return frameOf({"r2", "r3", "r4", "r5", "r6"});
+         },
+         "\r\nr6"},
+        {"a fixed bottom row stays out of the scrolling region",
+         [] {
+             return frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"});
+         },
+         [] {
+             return frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"});
+         },
+         csi("1;4r") + csi("4;1H") + "\n" + csi("1;5r") + csi("4;1H") + "5555555555"},
+    };
+    for (const Row& row : rows) {
+        FramePainter painter(xtermStrings());
+        painter.paint(row.before());
+        EXPECT_EQ(painter.paint(row.after()), row.bytes) << row.what;
+    }
+}
+
+// The first frame, and any frame after forget(), is drawn whole over a
+// cleared screen, from a known state: the attributes reset and the
+// scrolling region the whole screen.
+TEST(FramePainter, TheFirstFrameIsDrawnWholeFromAKnownState) {
+    FramePainter painter(xtermStrings());
+    const Frame frame = frameOf({"hi", "", "yo"});
+    const std::string drawn = painter.paint(frame);
+    EXPECT_EQ(drawn.rfind(csi("1;3r") + "\x1b(B\x1b[m" + csi("40m") + csi("H") + csi("2J"), 0), 0u)
+        << drawn;
+    TerminalModel model(3, 10);
+    model.feed("garbage everywhere");
+    model.feed(drawn);
+    EXPECT_EQ(model.differenceFrom(frame), "");
+    EXPECT_EQ(painter.paint(frame), "");
+    painter.forget();
+    EXPECT_EQ(painter.paint(frame), drawn) << "forgotten, drawn the same way again";
+}
+
+struct Flavour {
+    const char* name;
+    std::function<TerminalStrings()> strings;
+    bool colours;
+    bool backColourErase;
+    bool lastCellWraps;
+    // Without these strings the terminal can neither hide its cursor nor
+    // dim a glyph.
+    bool hidesCursorAndDims = true;
+};
+
+// Frames that change as the program's do: text in runs of one style, rows
+// moving up, clears, the cursor moving and changing shape, now and then a new
+// size. After each, the terminal shows the frame.
+TEST(FramePainter, TheTerminalShowsEveryFrame) {
+    const Flavour flavours[] = {
+        {"xterm", xtermStrings, true, true, false},
+        {"no colours, no erasing in colour", plainStrings, false, false, false, false},
+        {"immediate wrap, no region, no clear", bareStrings, true, false, true},
+    };
+    for (const Flavour& flavour : flavours) {
+        SCOPED_TRACE(flavour.name);
+        std::mt19937 random(20240611);
+        const auto pick = [&random](int below) {
+            return std::uniform_int_distribution<int>(0, below - 1)(random);
+        };
+        const auto style = [&] {
+            CellStyle s;
+            if (flavour.colours) {
+                s.foreground = static_cast<short>(pick(16));
+                s.background = static_cast<short>(pick(3) == 0 ? pick(8) : 0);
+            }
+            s.bold = pick(5) == 0;
+            s.blink = pick(9) == 0;
+            s.reverse = pick(9) == 0;
+            // A terminal without a dim attribute cannot show one.
+            s.dim = flavour.hidesCursorAndDims && pick(11) == 0;
+            return s;
+        };
+        const auto glyph = [&pick]() -> char32_t {
+            static const char32_t kGlyphs[] = {U' ',      U'a',      U'Z',      U'#',     U'\u2588',
+                                               U'\u2591', U'\u0192', U'\u2550', U'\u263A'};
+            return kGlyphs[pick(9)];
+        };
+        FramePainter painter(flavour.strings());
+        int rows = 25;
+        int columns = 80;
+        const FrameCell blank{U' ', flavour.colours ? kGrey : CellStyle{}};
+        Frame frame(rows, columns, blank);
+        TerminalModel model(rows, columns, flavour.backColourErase);
+        for (int step = 0; step < 400; ++step) {
+            switch (pick(12)) {
+                case 0: frame = Frame(rows, columns, blank); break;
+                case 1:
+                case 2: {
+                    // Rows move up over the first `bottom` rows.
+                    const int bottom = pick(2) == 0 ? rows - 1 : rows - 2;
+                    const int shift = 1 + pick(3);
+                    for (int row = 0; row <= bottom; ++row) {
+                        for (int column = 0; column < columns; ++column) {
+                            frame.at(row, column) =
+                                row + shift <= bottom ? frame.at(row + shift, column) : blank;
+                        }
+                    }
+                    break;
+                }
+                case 3:
+                    frame.cursor = {pick(rows + 1), pick(columns),
+                                    static_cast<CursorVisibility>(pick(3))};
+                    break;
+                case 4:
+                    if (pick(8) == 0) {
+                        rows = 5 + pick(30);
+                        columns = 10 + pick(100);
+                        frame = Frame(rows, columns, blank);
+                        model = TerminalModel(rows, columns, flavour.backColourErase);
+                        model.feed("what was there before");
+                        painter.forget();
+                    }
+                    break;
+                default: {
+                    const int runs = 1 + pick(6);
+                    for (int run = 0; run < runs; ++run) {
+                        const int row = pick(rows);
+                        const int from = pick(columns);
+                        const int length = 1 + pick(columns - from);
+                        const CellStyle runStyle = style();
+                        for (int column = from; column < from + length; ++column) {
+                            frame.at(row, column) = {glyph(), runStyle};
+                        }
+                    }
+                    break;
+                }
+            }
+            model.feed(painter.paint(frame));
+            Frame expected = frame;
+            if (flavour.lastCellWraps) {
+                // Such a terminal's last cell is never written.
+                expected.at(rows - 1, columns - 1) = model.screen().at(rows - 1, columns - 1);
+            }
+            ASSERT_EQ(model.differenceFrom(expected, flavour.hidesCursorAndDims), "")
+                << "step " << step;
+            ASSERT_EQ(painter.paint(frame), "") << "step " << step << ": drawn once";
+        }
+    }
+}
+
+// Drawn whole, a busy frame costs few bytes more than its glyphs: runs of
+// one style need one colour change, and rows follow one another without
+// cursor addressing.
+TEST(FramePainter, AWholeFrameCostsLittleMoreThanItsGlyphs) {
+    Frame frame(25, 80, FrameCell{U' ', kGrey});
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            frame.at(row, column) = {U'a' + static_cast<char32_t>((row + column) % 26),
+                                     colours(static_cast<short>(column / 20 + 1), 0)};
+        }
+    }
+    FramePainter painter(xtermStrings());
+    const std::string bytes = painter.paint(frame);
+    // 2,000 glyphs, 4 colour changes a row.
+    EXPECT_LT(bytes.size(), 2000u + 25u * 4u * 5u + 25u * 8u + 40u) << bytes.size();
+}
+
+}  // namespace
+}  // namespace karvelo

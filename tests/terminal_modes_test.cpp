@@ -1,0 +1,60 @@
+#include "terminal/terminal_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace karvelo {
+namespace {
+
+// Bytes that waited on the terminal were handled by its line discipline
+// under the start-up modes: the keys that typed them come back.
+TEST(TerminalModes, KeysTypedAheadAreTheKeysThatTypedThem) {
+    struct Row {
+        const char* what;
+        tcflag_t inputFlags;
+        std::string queued;
+        std::string keys;
+    };
+    const Row rows[] = {
+        {"Enter turned into a line feed is Enter", ICRNL, "pic.ans\nb.brd\n", "pic.ans\rb.brd\r"},
+        {"without the mapping a line feed stays", 0, "a\nb\r", "a\nb\r"},
+        {"a line feed turned into a carriage return is a line feed", INLCR, "a\r", "a\n"},
+        {"both ways at once", ICRNL | INLCR, "\n\r", "\r\n"},
+        {"other bytes as they came", ICRNL, "\x1b[D\x03\xc3\xa9", "\x1b[D\x03\xc3\xa9"},
+        {"nothing waiting", ICRNL, "", ""},
+    };
+    for (const Row& row : rows) {
+        termios modes{};
+        modes.c_iflag = row.inputFlags;
+        EXPECT_EQ(keysTypedAhead(row.queued, modes), row.keys) << row.what;
+    }
+}
+
+TEST(TerminalModes, PaddingIsLeftOutOfTheBytesWritten) {
+    EXPECT_EQ(withoutPadding("\x1b[H\x1b[J$<50>"), "\x1b[H\x1b[J");
+    EXPECT_EQ(withoutPadding("\x1b[1m$<2/>x$<1*>"), "\x1b[1mx");
+    EXPECT_EQ(withoutPadding("$5 and $<unclosed"), "$5 and $<unclosed");
+}
+
+// The modes while a command runs: Ctrl-C a signal again, no echo, and the
+// program's output side; while drawing, no echo and no CR or NL mapping.
+TEST(TerminalModes, ModesForDrawingAndForACommand) {
+    termios start{};
+    start.c_lflag = ISIG | ICANON | ECHO | ECHONL;
+    start.c_iflag = ICRNL;
+    start.c_oflag = OPOST | ONLCR;
+    termios program{};
+    program.c_oflag = OPOST;
+    const termios drawing = drawingModes(start);
+    EXPECT_EQ(drawing.c_lflag, tcflag_t{ISIG | ICANON});
+    EXPECT_EQ(drawing.c_iflag, tcflag_t{0});
+    EXPECT_EQ(drawing.c_oflag, tcflag_t{OPOST});
+    const termios command = commandModes(start, program);
+    EXPECT_EQ(command.c_lflag, tcflag_t{ISIG | ICANON});
+    EXPECT_EQ(command.c_iflag, tcflag_t{ICRNL});
+    EXPECT_EQ(command.c_oflag, tcflag_t{OPOST});
+}
+
+}  // namespace
+}  // namespace karvelo
