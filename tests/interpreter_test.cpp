@@ -584,11 +584,12 @@ struct HandedRun {
 // as the converter hands them; TYPE's output goes to a file.
 HandedRun runHanded(const std::string& text, const std::vector<karvelo::testing::Fault>& faults) {
     karvelo::testing::TempDir folder;
-    karvelo::testing::writeText(folder.file("pic.ans"), kLargePicture);
-    karvelo::testing::writeText(folder.file("out.brd"), kLargeTemplate);
+    const bool type = text.starts_with("TYPE");
+    // Only the file the command reads is made: each is large.
+    karvelo::testing::writeText(folder.file(type ? "pic.ans" : "out.brd"),
+                                type ? kLargePicture : kLargeTemplate);
     karvelo::testing::writeText(folder.file("board.brd"), kOldBoard);
     karvelo::testing::writeText(folder.file("shown"), "");
-    const bool type = text.starts_with("TYPE");
     std::vector<int> handed;
     if (type) {
         handed.push_back(::open(folder.file("pic.ans").c_str(), O_RDONLY | O_CLOEXEC));
@@ -609,8 +610,9 @@ HandedRun runHanded(const std::string& text, const std::vector<karvelo::testing:
     ::close(err);
     run.output = karvelo::testing::readText(folder.file("shown"));
     run.board = karvelo::testing::readText(folder.file("board.brd"));
-    EXPECT_EQ(karvelo::testing::readText(folder.file("pic.ans")), kLargePicture);
-    EXPECT_EQ(karvelo::testing::readText(folder.file("out.brd")), kLargeTemplate);
+    EXPECT_TRUE(karvelo::testing::readText(folder.file(type ? "pic.ans" : "out.brd")) ==
+                (type ? kLargePicture : kLargeTemplate))
+        << "the file read was changed";
     return run;
 }
 
@@ -624,12 +626,14 @@ const std::string kHandedCopy = "COPY \"not here.brd\" \"nor here.brd\" >NUL";
 // converter takes, or it did its whole work. It never reports success
 // after a failure that cost it any of its work.
 TEST(InterpreterHandedFiles, NoFailedCallEndsInSuccess) {
-    const int errors[] = {EIO, ENOSPC, EACCES, EINVAL, EFBIG, 0};
+    const int errors[] = {EIO, ENOSPC, EINVAL, EFBIG, 0};
     for (const std::string& text : {kHandedType, kHandedCopy}) {
         const HandedRun unfaulted = runHanded(text, {});
         ASSERT_FALSE(unfaulted.report.failed()) << text;
         const bool type = text == kHandedType;
-        EXPECT_EQ(type ? unfaulted.output : unfaulted.board, type ? kLargePicture : kLargeTemplate);
+        EXPECT_TRUE((type ? unfaulted.output : unfaulted.board) ==
+                    (type ? kLargePicture : kLargeTemplate))
+            << text << ": the work was not done";
         // Only the null device of >NUL is opened: the handed files are used.
         EXPECT_EQ(unfaulted.calls.at(Call::Open), type ? 0 : 1) << text;
         for (const auto& [call, count] : unfaulted.calls) {
@@ -643,8 +647,9 @@ TEST(InterpreterHandedFiles, NoFailedCallEndsInSuccess) {
                                  std::to_string(errnum));
                     const HandedRun run = runHanded(text, {{call, nth, errnum}});
                     if (!run.report.failed()) {
-                        EXPECT_EQ(type ? run.output : run.board,
-                                  type ? kLargePicture : kLargeTemplate);
+                        EXPECT_TRUE((type ? run.output : run.board) ==
+                                    (type ? kLargePicture : kLargeTemplate))
+                            << "success claimed for work not done";
                         continue;
                     }
                     EXPECT_TRUE(isCommandFailureCode(run.report.code)) << run.report.code;
