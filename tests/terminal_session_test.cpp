@@ -63,6 +63,17 @@ protected:
         return session;
     }
 
+    // Answers the two prompts as they come.
+    static void answerBothPrompts(TmuxSession& session, const std::string& picture,
+                                  const std::string& board) {
+        ASSERT_TRUE(session.waitFor("File to load")) << session.captureText();
+        session.typeText(picture);
+        session.sendKeys("Enter");
+        ASSERT_TRUE(session.waitFor(".BRD file to write to?")) << session.captureText();
+        session.typeText(board);
+        session.sendKeys("Enter");
+    }
+
     std::string statusAfterEnd() {
         if (!waitForFile(dir_.file("status"))) return "no end";
         waitForFile(dir_.file("modes.after"));
@@ -183,12 +194,7 @@ TEST_F(TerminalSession, TheClosingScreenShowsWholeOnSmallerTerminals) {
         std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
-        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
-        session->typeText("tall.txt");
-        session->sendKeys("Enter");
-        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
-        session->typeText("tall.brd");
-        session->sendKeys("Enter");
+        ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "tall.txt", "tall.brd"));
         EXPECT_EQ(statusAfterEnd(), "0\n");
         ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
         const std::vector<std::string> shown = session->capture();
@@ -508,12 +514,7 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
         ::chmod(sleeper.c_str(), 0755);
         const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
         ASSERT_TRUE(session);
-        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
-        session->typeText("sample.ans");
-        session->sendKeys("Enter");
-        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
-        session->typeText("sample.brd");
-        session->sendKeys("Enter");
+        ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "sample.ans", "sample.brd"));
         ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // Ctrl-Z first: a stopped command would never end, so it goes on.
