@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "convert/failure_line.h"
+
 namespace karvelo {
 
 const std::string_view kHelpText =
@@ -20,7 +22,8 @@ const std::string_view kHelpText =
     "Batch use: printf 'picture.ans\\nboard.brd\\n' | karvelo > log\n"
     "\n"
     "  PICTURE BOARD    convert PICTURE into BOARD with the same steps, without\n"
-    "                   the dialogue or any screen; nothing is printed on success\n"
+    "                   the dialogue or any screen; nothing is printed on success,\n"
+    "                   and BOARD is replaced whole or left as it was\n"
     "  --template FILE  copy FILE to the board in place of the template board\n"
     "  --show FILE      show a board (a name ending in .brd) or a picture as it\n"
     "                   will be converted, until a key is pressed; when standard\n"
@@ -40,7 +43,7 @@ const std::string_view kHelpText =
     "with the program, ../share/karvelo/out.brd from the program's folder.\n"
     "\n"
     "Exit status of PICTURE BOARD, --show and --png: 0 success, 1 failure (one\n"
-    "line on standard error), 2 wrong usage.\n";
+    "line on standard error), 2 wrong usage, 130 interrupted (Ctrl-C).\n";
 
 const std::string_view kShortUsage =
     "Usage: karvelo\n"
@@ -71,10 +74,15 @@ Arguments usageError(std::string problem) {
 }
 
 std::string quoted(std::string_view text) {
-    std::string out = "'";
-    out.append(text);
-    out += '\'';
-    return out;
+    return quotedText(text);
+}
+
+// --help and --version stand alone.
+Arguments alone(Action action, std::string_view option,
+                std::span<const std::string_view> arguments) {
+    if (arguments.size() == 1) return only(action);
+    const std::string_view other = arguments[0] == option ? arguments[1] : arguments[0];
+    return usageError(std::string(option) + " takes no other argument: " + quoted(other));
 }
 
 }  // namespace
@@ -97,8 +105,8 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
             optionsEnded = true;
             continue;
         }
-        if (argument == "--help") return only(Action::Help);
-        if (argument == "--version") return only(Action::Version);
+        if (argument == "--help") return alone(Action::Help, argument, arguments);
+        if (argument == "--version") return alone(Action::Version, argument, arguments);
 
         const std::string_view name = argument.substr(0, argument.find('='));
         if (name == kMarkOption || name == kNineDotOption) {

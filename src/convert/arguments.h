@@ -24,7 +24,8 @@ struct Arguments {
 };
 
 // Reads the arguments after the program's name, in order: "--help" and
-// "--version" as soon as they are met; "--template FILE" (or
+// "--version" as soon as they are met, each the only argument (with any
+// other, a usage error); "--template FILE" (or
 // "--template=FILE") and "--show FILE"; "--" ends the options; any other
 // word beginning with '-' (but "-" itself) is an unknown option. Exactly two
 // operands (picture, board) convert; "--show" takes no operands and no

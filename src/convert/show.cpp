@@ -151,7 +151,9 @@ int showFile(std::string_view name, ShowPorts& ports) {
     const int columns = isBoardName(name) ? kBoardColumns : kScreenColumns;
     if (const int error = ports.writeOutput(screenText(screen, columns, ports.colours));
         error != 0) {
-        ports.writeError(failureLine("standard output", mapHostError(FileCall::Write, error).code));
+        ports.writeError(
+            programLine("standard output: " +
+                        std::string(errorText(mapHostError(FileCall::Write, error).code))));
         return 1;
     }
     return 0;

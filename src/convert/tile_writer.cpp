@@ -21,6 +21,10 @@ void putTileByte(ByteFiles& files, std::int16_t value) {
 
 void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName) {
     files.open(kBoardFileNumber, boardFileName);
+    writeTiles(files, screen);
+}
+
+void writeTiles(ByteFiles& files, const TextScreen& screen) {
     files.setPosition(kBoardFileNumber, kTileDataPosition);
     for (int row = 1; row <= kBoardRows; ++row) {
         for (int column = 1; column <= kBoardColumns; ++column) {

@@ -32,6 +32,9 @@ int readCell(const TextScreen& screen, int row, int column, int part);
 // operations.
 void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName);
 
+// The same into the board file already open as file number 1.
+void writeTiles(ByteFiles& files, const TextScreen& screen);
+
 // One byte of tile data to file number 1; a value outside 0-255 raises 5.
 void putTileByte(ByteFiles& files, std::int16_t value);
 
