@@ -4,8 +4,9 @@
 // the command text up to the first line feed, then the picture's bytes.
 // Besides not crashing: no handle is left open, the picture and the template
 // are never changed, a TYPE that succeeds shows exactly the picture up to
-// its first Ctrl-Z, a COPY that succeeds leaves an exact copy, and without a
-// fault nothing fails but what the command text asks for.
+// its first Ctrl-Z, a COPY that succeeds leaves an exact copy, a failure is
+// one of the codes the converter takes, and without a fault nothing fails
+// but what the command text asks for.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -147,6 +148,7 @@ public:
         if (fault(kCurrentDirectory) != 0) return std::nullopt;
         return std::string(kFolder);
     }
+    int lockExclusive(int) override { return 0; }
 
 protected:
     int closeHandle(int handle) override {
@@ -239,7 +241,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.files["/fz/pic.ans"] = picture;
     host.files["/fz/out.brd"] = templateBoard;
     // Messages go to a descriptor that is never open, so that none is shown.
-    const int status = karvelo::runCommandText(host, text, {kConsole, -1});
+    const karvelo::CommandReport report = karvelo::runCommandText(host, text, {kConsole, -1});
+    const int status = report.code;
+    // A failure is told by a code the converter takes from the interpreter.
+    check(status == 0 || karvelo::isCommandFailureCode(status));
+    check(report.nameIndex >= -1 && report.nameIndex <= 1);
 
     check(host.openHandles() == 0);
     // A file that the command does not write to stays as it was.
@@ -261,16 +267,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto cut = std::find(picture.begin(), picture.end(), std::uint8_t{0x1A});
     const auto shown = static_cast<std::size_t>(cut - picture.begin());
     if (text == "TYPE pic.ans") {
-        if (status == karvelo::kCommandSucceeded) {
+        if (status == 0) {
             check(host.console ==
                   Bytes(picture.begin(), picture.begin() + static_cast<long>(shown)));
         }
-        if (!faulted) check(status == karvelo::kCommandSucceeded);
+        if (!faulted) check(status == 0);
     }
     if (text == "COPY pic.ans board.brd >NUL" || text == "COPY out.brd board.brd") {
         const Bytes& source = text[5] == 'p' ? picture : templateBoard;
-        if (status == karvelo::kCommandSucceeded) check(host.files["/fz/board.brd"] == source);
-        if (!faulted) check(status == karvelo::kCommandSucceeded);
+        if (status == 0) check(host.files["/fz/board.brd"] == source);
+        if (!faulted) check(status == 0);
     }
     return 0;
 }

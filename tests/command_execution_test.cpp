@@ -334,6 +334,46 @@ TEST_F(RunCommand, ChildGetsSlashCAndTheTextAsOneArgumentWithBothStreamsPiped) {
     EXPECT_EQ(empty.output, "0|err\n");
 }
 
+// The files handed over are the child's descriptors 3, 4, ..., named in
+// KARVELO_COMMAND_FILES, with the report channel after them in
+// KARVELO_COMMAND_REPORT; what the child reports there comes back in the
+// outcome, and its exit status with it. The program's own values of those
+// variables never reach the child.
+TEST_F(RunCommand, HandedFilesAndTheReportReachTheChild) {
+    const std::string first = (folder_ / "first").string();
+    const std::string second = (folder_ / "second").string();
+    testing::writeText(first, "one");
+    testing::writeText(second, "two");
+    const std::string reporting =
+        script("report.sh",
+               "printf '%s %s ' \"$KARVELO_COMMAND_FILES\" \"$KARVELO_COMMAND_REPORT\"\n"
+               "cat <&3; cat <&4; echo '61 28 1' >&5; exit 61\n");
+    const int files[] = {::open(second.c_str(), O_RDONLY | O_CLOEXEC),
+                         ::open(first.c_str(), O_RDONLY | O_CLOEXEC)};
+    ASSERT_EQ(::setenv("KARVELO_COMMAND_FILES", "7,8", 1), 0);
+    ASSERT_EQ(::setenv("KARVELO_COMMAND_REPORT", "9", 1), 0);
+    const CommandOutcome outcome = runCommand("x", console_, reporting, files);
+    ::unsetenv("KARVELO_COMMAND_FILES");
+    ::unsetenv("KARVELO_COMMAND_REPORT");
+    for (const int fd : files) ::close(fd);
+    EXPECT_EQ(console_.output, "3,4 5 twoone");
+    EXPECT_EQ(outcome.end, CommandEnd::Failed);
+    EXPECT_TRUE(outcome.reported);
+    EXPECT_EQ(outcome.failure.code, 61);
+    EXPECT_EQ(outcome.failure.hostError, 28);
+    EXPECT_EQ(outcome.failure.nameIndex, 1);
+
+    // Without files, only the report channel.
+    RecordingConsole alone;
+    EXPECT_EQ(runCommand("x", alone,
+                         script("alone.sh",
+                                "printf '[%s] %s' \"$KARVELO_COMMAND_FILES\" "
+                                "\"$KARVELO_COMMAND_REPORT\"\n"))
+                  .end,
+              CommandEnd::Done);
+    EXPECT_EQ(alone.output, "[] 3");
+}
+
 TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
     // The child sends SIGINT to the program, which passes it on to the
     // command's process group and goes on: the sleep and the shell end
@@ -347,10 +387,11 @@ TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
     struct sigaction original {};
     ASSERT_EQ(::sigaction(SIGINT, &counting, &original), 0);
 
-    runCommand("x", console_, interrupting);
+    const CommandOutcome outcome = runCommand("x", console_, interrupting);
 
     struct sigaction after {};
     ::sigaction(SIGINT, &original, &after);
+    EXPECT_EQ(outcome.end, CommandEnd::Interrupted);
     EXPECT_EQ(console_.output, "before\n");
     EXPECT_EQ(caught, 0);
     EXPECT_EQ(after.sa_handler, counting.sa_handler);

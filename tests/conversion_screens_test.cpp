@@ -118,6 +118,11 @@ TEST(Conversion, CommandTexts) {
     EXPECT_EQ(copyCommand("board.brd"), "COPY out.brd \"board.brd\" >NUL");
     EXPECT_EQ(copyCommand("x").size(), 21u);
     EXPECT_EQ(displayCommand("a\"b"), "TYPE \"a\"\"b\"");
+    // The command-line form's texts name the files the interpreter is
+    // handed, the first as descriptor 3.
+    EXPECT_EQ(handedFileName(0), "/dev/fd/3");
+    EXPECT_EQ(copyCommand(handedFileName(1), quoteArgument(handedFileName(0))),
+              "COPY \"/dev/fd/3\" \"/dev/fd/4\" >NUL");
 }
 
 }  // namespace

@@ -21,11 +21,13 @@
 
 #include "support/board_file.h"
 #include "support/process.h"
+#include "support/program_folder.h"
 #include "support/temp_dir.h"
 
 namespace karvelo {
 namespace {
 
+using testing::otherUserCanRun;
 using testing::processEnded;
 using testing::ProgramResult;
 using testing::ProgramRun;
@@ -79,35 +81,7 @@ const Picture kPictures[] = {
     {"sauce.ans", saucePicture()},
 };
 
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd"));
-        ::chmod(dir_.path().c_str(), 0777);
-    }
-
-    ProgramResult convert(const std::string& answers, ProgramRun run = {}) {
-        run.arguments = {KARVELO_BINARY};
-        run.input = answers;
-        return start(std::move(run));
-    }
-
-    // The command-line form, standard error kept apart.
-    ProgramResult convertNamed(const std::vector<std::string>& arguments, ProgramRun run = {}) {
-        run.arguments = {KARVELO_BINARY};
-        run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-        run.separateErrors = true;
-        return start(std::move(run));
-    }
-
-    ProgramResult start(ProgramRun run) {
-        if (run.folder.empty()) run.folder = dir_.path().string();
-        if (run.setEnvironment.empty()) run.unsetEnvironment.push_back("COMSPEC");
-        return runProgram(run);
-    }
-
-    TempDir dir_;
-};
+class ProgramTest : public testing::ProgramFolder {};
 
 void compareWithGolden(const std::string& name, const std::vector<std::uint8_t>& board) {
     const std::string golden = std::string(KARVELO_SOURCE_DIR) + "/tests/golden/" + name + ".brd";
@@ -213,15 +187,6 @@ TEST_F(ProgramTest, EmptyOrBlankAnswerEndsTheRunAndTouchesNothing) {
     }
 }
 
-// Another user can run the built programs only where every folder above
-// them lets it.
-bool otherUserCanRun() {
-    ProgramRun probe;
-    probe.arguments = {KARVELO_BINARY, "--version"};
-    probe.asOtherUser = true;
-    return runProgram(probe).exitStatus == 0;
-}
-
 void noteLeftOut(const std::string& name) {
     std::cout << "[ NOTE     ] " << name << ": left out, another user cannot reach "
               << KARVELO_BINARY << "\n";
@@ -244,11 +209,11 @@ TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
         bool asOtherUser = false;
     };
     const Case cases[] = {
-        {"nothere.ans", 53, "File not found"},
-        {"no/such/folder/pic.ans", 76, "Path not found"},
-        {"folder.ans", 75, "Path/File access error"},
-        {"fifo.ans", 75, "Path/File access error"},
-        {"secret.ans", 75, "Path/File access error", true},
+        {"nothere.ans", 53, "No such file or directory"},
+        {"no/such/folder/pic.ans", 76, "No such file or directory"},
+        {"folder.ans", 75, "Is a directory"},
+        {"fifo.ans", 75, "not a regular file"},
+        {"secret.ans", 75, "Permission denied", true},
     };
     const bool otherUser = otherUserCanRun();
     for (const Case& c : cases) {
@@ -292,6 +257,7 @@ TEST_F(ProgramTest, BoardThatIsThePictureOrTheTemplateIsRefused) {
     const std::vector<std::uint8_t> templateBytes = readBytes(dir_.file("out.brd"));
     struct Case {
         std::string board;
+        std::string overwritten = "picture";
         std::vector<std::string> options = {};
     };
     const Case cases[] = {
@@ -301,10 +267,10 @@ TEST_F(ProgramTest, BoardThatIsThePictureOrTheTemplateIsRefused) {
         {"sub/../pic.ans"},
         {"link.brd"},
         {"hard.brd"},
-        {"out.brd"},
-        {"./out.brd"},
-        {"template-link.brd"},
-        {"own.tpl", {"--template", "own.tpl"}},
+        {"out.brd", "template"},
+        {"./out.brd", "template"},
+        {"template-link.brd", "template"},
+        {"own.tpl", "template", {"--template", "own.tpl"}},
     };
     std::filesystem::create_directory(dir_.file("sub"));
     for (const Case& c : cases) {
@@ -319,7 +285,8 @@ TEST_F(ProgramTest, BoardThatIsThePictureOrTheTemplateIsRefused) {
         arguments.insert(arguments.end(), {"pic.ans", c.board});
         const ProgramResult named = convertNamed(arguments);
         EXPECT_EQ(named.exitStatus, 1);
-        EXPECT_EQ(named.errors, "karvelo: " + c.board + ": File already open\n");
+        EXPECT_EQ(named.errors, "karvelo: " + c.board + ": the board would overwrite the " +
+                                    c.overwritten + "\n");
 
         EXPECT_EQ(testing::readText(dir_.file("pic.ans")), picture);
         EXPECT_EQ(readBytes(dir_.file("out.brd")), templateBytes);
@@ -388,7 +355,7 @@ TEST_F(ProgramTest, TemplateInstalledWithTheProgram) {
         run.separateErrors = true;
         const ProgramResult named = start(run);
         EXPECT_EQ(named.exitStatus, 1);
-        EXPECT_EQ(named.errors, "karvelo: out.brd: File not found\n");
+        EXPECT_EQ(named.errors, "karvelo: out.brd: No such file or directory\n");
         run.separateErrors = false;
     }
     EXPECT_EQ(testing::readText(dir_.file("kept.brd")), "kept");
@@ -470,8 +437,8 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
 
 // A signal to the program while its command runs (here a command
 // interpreter that sleeps through TYPE) reaches the command as well: the
-// fatal ones end both and leave nothing running, Ctrl-C's SIGINT ends the
-// command only and the conversion goes on.
+// fatal ones end both and leave nothing running; Ctrl-C's SIGINT ends the
+// command, and the run with it as the break end.
 TEST_F(ProgramTest, SignalsWhileACommandRunsReachTheCommand) {
     const std::string sleeper = dir_.file("sleeper.sh");
     writeText(sleeper,
@@ -502,14 +469,14 @@ TEST_F(ProgramTest, SignalsWhileACommandRunsReachTheCommand) {
         const ProgramResult result = convert("pic.txt\nb.brd\n", run);
         ASSERT_GT(sleeping, 0) << "the command never started";
         EXPECT_TRUE(processEnded(sleeping));
+        EXPECT_EQ(result.output.find("Conversion successful."), std::string::npos) << result.output;
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
         if (signal == SIGINT) {
             EXPECT_EQ(result.exitStatus, 0);
-            EXPECT_NE(result.output.find("Conversion successful."), std::string::npos)
+            EXPECT_TRUE(result.output.ends_with(".BRD file to write to? b.brd\r\n*Break*"))
                 << result.output;
-            EXPECT_TRUE(std::filesystem::exists(dir_.file("b.brd")));
         } else {
             EXPECT_EQ(result.signal, signal);
-            EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
         }
     }
 }
@@ -524,28 +491,37 @@ TEST_F(ProgramTest, InputEndingEarlyGivesTheDefaultReportWithoutExitPrompt) {
     EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);
 }
 
-// An installed template whose path leaves the board name no room in the
-// copy command's 124 characters fails that command with code 5; the file
-// concerned is the template.
-TEST_F(ProgramTest, InstalledTemplateTooLongForTheCopyCommand) {
+// The board name's limit in the dialogue is the copy command's, 104
+// characters, wherever the template lives: the copy command names it
+// out.brd, here for one installed under a long prefix. The command-line
+// form has no such limit.
+TEST_F(ProgramTest, BoardNameLimitIsTheSameWhereverTheTemplateLives) {
     std::filesystem::remove(dir_.file("out.brd"));
     writeText(dir_.file("pic.txt"), "x");
     TempDir installs;
     const std::filesystem::path prefix = installs.path() / std::string(100, 'p');
     const InstalledCopy installed(prefix, true, readBytes(KARVELO_TEMPLATE));
+    const std::string longest = std::string(100, 'n') + ".brd";
+    const std::string tooLong = "o" + longest;
     ProgramRun run;
     run.arguments = {installed.program()};
-    run.input = "pic.txt\nb.brd\n";
-    const ProgramResult dialogue = start(run);
-    EXPECT_NE(dialogue.output.find("Error, aborting. [ 5 ]\r\n"), std::string::npos)
-        << dialogue.output;
-    run.arguments = {installed.program(), "pic.txt", "b.brd"};
+    run.input = "pic.txt\n" + longest + "\n";
+    const ProgramResult fits = start(run);
+    EXPECT_NE(fits.output.find("Conversion successful."), std::string::npos) << fits.output;
+    EXPECT_EQ(testing::boardProblem(readBytes(dir_.file(longest))), "");
+
+    run.input = "pic.txt\n" + tooLong + "\n";
+    const ProgramResult refused = start(run);
+    EXPECT_NE(refused.output.find("Error, aborting. [ 5 ]\r\n"), std::string::npos)
+        << refused.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file(tooLong)));
+
+    run.arguments = {installed.program(), "pic.txt", tooLong};
+    run.input.clear();
     run.separateErrors = true;
     const ProgramResult named = start(run);
-    EXPECT_EQ(named.exitStatus, 1);
-    EXPECT_EQ(named.errors, "karvelo: " + std::filesystem::canonical(prefix).string() +
-                                "/share/karvelo/out.brd: Illegal function call\n");
-    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+    EXPECT_EQ(named.exitStatus, 0) << named.errors;
+    EXPECT_EQ(readBytes(dir_.file(tooLong)), readBytes(dir_.file(longest)));
 }
 
 // The command-line form takes the same steps as the dialogue and writes the
@@ -586,12 +562,12 @@ TEST_F(ProgramTest, TemplateNamedOnTheCommandLine) {
     }
     const ProgramResult missing = convertNamed({"--template", "none.brd", "pic.txt", "b.brd"});
     EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_EQ(missing.errors, "karvelo: none.brd: File not found\n");
+    EXPECT_EQ(missing.errors, "karvelo: none.brd: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
 }
 
-// A failure is one line naming the file concerned and the error's text; the
-// board keeps what the dialogue would leave.
+// A failure is one line naming the file concerned and what the system said;
+// BOARD stays as it was.
 TEST_F(ProgramTest, NamedFilesFailWithOneLineAndStatusOne) {
     writeText(dir_.file("pic.txt"), "x");
     writeText(dir_.file("locked.brd"), std::string(4674, 'L'));
@@ -602,15 +578,12 @@ TEST_F(ProgramTest, NamedFilesFailWithOneLineAndStatusOne) {
         bool asOtherUser = false;
         std::vector<std::pair<std::string, std::string>> environment = {};
     };
-    const std::string longName = std::string(101, 'n') + ".brd";
     const Case cases[] = {
-        {"/dev/full", "karvelo: /dev/full: Disk full\n"},
-        {"locked.brd", "karvelo: locked.brd: Path/File access error\n", true},
-        {"no/such/folder/b.brd", "karvelo: no/such/folder/b.brd: Path not found\n"},
-        {"a;b.brd", "karvelo: a;b.brd: Bad file name\n"},
-        {longName, "karvelo: " + longName + ": Illegal function call\n"},
+        {"/dev/full", "karvelo: /dev/full: No space left on device\n"},
+        {"locked.brd", "karvelo: locked.brd: Permission denied\n", true},
+        {"no/such/folder/b.brd", "karvelo: no/such/folder/b.brd: No such file or directory\n"},
         {"b.brd",
-         "karvelo: /nonexistent/command: Illegal function call\n",
+         "karvelo: /nonexistent/command: No such file or directory\n",
          false,
          {{"COMSPEC", "/nonexistent/command"}}},
     };

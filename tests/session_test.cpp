@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "support/faulty_file_services.h"
 #include "support/screen_text.h"
@@ -48,6 +49,7 @@ protected:
             .writeStandardOutput = {},
             .readStandardInput = {},
             .terminate = [](int status) { throw Ended{status}; },
+            .endBySignal = [](int signal) { throw Ended{128 + signal}; },
             .defaultInterpreter = KARVELO_COMMAND_BINARY,
             .environment = environment,
             .installedTemplate = {},
@@ -128,10 +130,10 @@ TEST_F(SessionTest, FirstCtrlZEndsWhatIsDrawnOfTheCommandsOutput) {
 TEST_F(SessionTest, DriveNotReadyWhileWritingAndAgainWhileClosing) {
     testing::writeText(dir_.file("pic.txt"), "abc");
     terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
-    // The picture and the template are each opened and closed once to check
-    // them, and the board file's create is skipped (it exists after the
-    // copy), so the third close is the end's.
-    FaultyFileServices files({Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 3, ENODEV}});
+    // The board is created and closed before it is opened, then the
+    // template and the picture are closed as the failing statement is
+    // abandoned: the fourth close is the end's.
+    FaultyFileServices files({Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 4, ENODEV}});
     EXPECT_EQ(run(files), 0);
     const TextScreen& screen = lastScreen();
     EXPECT_EQ(rowTrimmed(screen, 1), "abcError, aborting. [ 71 ]");
@@ -172,6 +174,18 @@ TEST_F(SessionTest, ErrorLineFollowsThePicturesCursor) {
     EXPECT_EQ(rowTrimmed(lastScreen(), 2), "Error, aborting. [ 64 ]");
 }
 
+// A file system that keeps no locks leaves the dialogue's board unlocked,
+// and the conversion goes on, as on a DOS without file sharing.
+TEST_F(SessionTest, ABoardThatCannotBeLockedIsWrittenAllTheSame) {
+    testing::writeText(dir_.file("pic.txt"), "x");
+    terminal_.add({"pic.txt", KeyAction::Enter, "board.brd", KeyAction::Enter});
+    FaultyFileServices files(Fault{Call::Lock, 1, ENOLCK});
+    EXPECT_EQ(run(files), 0);
+    EXPECT_EQ(files.calls(Call::Lock), 1);
+    EXPECT_EQ(rowTrimmed(lastScreen(), 1), "Conversion successful.");
+    EXPECT_EQ(testing::readBytes(dir_.file("board.brd"))[55], 'x');
+}
+
 TEST_F(SessionTest, FunctionKeyLineReplacesTheCornerMarkAndIsSwitchedOffAtTheEnd) {
     terminal_.add({KeyAction::FunctionKeyLine, "x", KeyAction::EraseLine, KeyAction::Enter});
     FaultyFileServices files;
@@ -206,36 +220,63 @@ TEST_F(SessionTest, InterpreterThatCannotStartStopsBeforeTheCopy) {
 }
 
 // The command-line form with failures no real host gives on demand: the
-// line names the board, the status is 1, the tile bytes written before the
-// failure stay, and nothing is shown on the terminal.
+// line names the board and says what the host said, the status is 1, and
+// BOARD is as it was, whether it was there or not, with no temporary left.
 TEST_F(SessionTest, NamedFilesReportInjectedFailuresOnStandardError) {
     testing::writeText(dir_.file("pic.txt"), "abc");
     const ConversionFiles named{"pic.txt", "board.brd", std::nullopt};
     struct Case {
+        const char* name;
+        bool boardThere;
         std::vector<Fault> faults;
         std::string errors;
     };
     const Case cases[] = {
-        {{Fault{Call::Write, 10, EIO}}, "karvelo: board.brd: Device I/O error\n"},
-        // The close at the end (the third: the picture and the template
-        // were opened and closed to check them) fails after the trap's line:
-        // a second line.
-        {{Fault{Call::Write, 10, ENODEV}, Fault{Call::Close, 3, ENODEV}},
-         "karvelo: board.brd: Disk not ready\nkarvelo: board.brd: Disk not ready\n"},
-        // Closing fails after every tile was written: no trap, one line.
-        {{Fault{Call::Close, 3, ENOSPC}}, "karvelo: board.brd: Disk full\n"},
+        {"a tile that cannot be written",
+         false,
+         {{Call::Write, 10, EIO}},
+         "karvelo: board.brd: Input/output error\n"},
+        {"the same over a board",
+         true,
+         {{Call::Write, 10, EIO}},
+         "karvelo: board.brd: Input/output error\n"},
+        {"no room for the new board",
+         false,
+         {{Call::CreateNew, 1, ENOSPC}},
+         "karvelo: board.brd: No space left on device\n"},
+        {"the board's permissions cannot be kept",
+         true,
+         {{Call::SetPermissions, 1, EPERM}},
+         "karvelo: board.brd: Operation not permitted\n"},
+        // The only close before the picture and the template are closed.
+        {"closing the new board fills the disk",
+         false,
+         {{Call::Close, 1, ENOSPC}},
+         "karvelo: board.brd: No space left on device\n"},
+        // After the check of the board that is there.
+        {"the same over a board",
+         true,
+         {{Call::Close, 2, EDQUOT}},
+         "karvelo: board.brd: Disk quota exceeded\n"},
+        {"the new board cannot take BOARD's name",
+         true,
+         {{Call::Rename, 1, EACCES}},
+         "karvelo: board.brd: Permission denied\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.errors);
+        SCOPED_TRACE(c.name);
         std::filesystem::remove(dir_.file("board.brd"));
+        if (c.boardThere) testing::writeText(dir_.file("board.brd"), "the old board");
         errors_.clear();
         FaultyFileServices files(c.faults);
         EXPECT_EQ(run(files, nullptr, named), 1);
         EXPECT_EQ(errors_, c.errors);
         EXPECT_TRUE(terminal_.frames().empty());
-        const std::vector<std::uint8_t> board = testing::readBytes(dir_.file("board.brd"));
-        EXPECT_EQ((std::vector<std::uint8_t>(board.begin() + 53, board.begin() + 56)),
-                  (std::vector<std::uint8_t>{1, 53, 'a'}));
+        EXPECT_EQ(testing::readText(dir_.file("board.brd")),
+                  c.boardThere ? "the old board" : "(missing)");
+        for (const std::string& name : testing::fileNames(dir_.path())) {
+            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
+        }
     }
 }
 
@@ -250,9 +291,9 @@ TEST_F(SessionTest, NamedFilesReportFailuresWhileCheckingThePictureAndTheTemplat
         std::string errors;
     };
     const Case cases[] = {
-        {Fault{Call::Open, 1, EIO}, "karvelo: pic.txt: Device I/O error\n"},
-        {Fault{Call::Open, 2, EIO}, "karvelo: out.brd: Device I/O error\n"},
-        {Fault{Call::Status, 1, EIO}, "karvelo: pic.txt: Device I/O error\n"},
+        {Fault{Call::Open, 1, EIO}, "karvelo: pic.txt: Input/output error\n"},
+        {Fault{Call::Open, 2, EIO}, "karvelo: out.brd: Input/output error\n"},
+        {Fault{Call::Status, 1, EIO}, "karvelo: pic.txt: Input/output error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors);

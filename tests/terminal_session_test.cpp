@@ -63,6 +63,17 @@ protected:
         return session;
     }
 
+    // Answers the two prompts as they come.
+    static void answerBothPrompts(TmuxSession& session, const std::string& picture,
+                                  const std::string& board) {
+        ASSERT_TRUE(session.waitFor("File to load")) << session.captureText();
+        session.typeText(picture);
+        session.sendKeys("Enter");
+        ASSERT_TRUE(session.waitFor(".BRD file to write to?")) << session.captureText();
+        session.typeText(board);
+        session.sendKeys("Enter");
+    }
+
     std::string statusAfterEnd() {
         if (!waitForFile(dir_.file("status"))) return "no end";
         waitForFile(dir_.file("modes.after"));
@@ -183,12 +194,7 @@ TEST_F(TerminalSession, TheClosingScreenShowsWholeOnSmallerTerminals) {
         std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
-        ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
-        session->typeText("tall.txt");
-        session->sendKeys("Enter");
-        ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
-        session->typeText("tall.brd");
-        session->sendKeys("Enter");
+        ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "tall.txt", "tall.brd"));
         EXPECT_EQ(statusAfterEnd(), "0\n");
         ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
         const std::vector<std::string> shown = session->capture();
@@ -483,44 +489,114 @@ TEST_F(TerminalSession, ACharacterTheScreenCannotShowIsRefusedWithTheBell) {
 }
 
 // Ctrl-C typed while a command runs interrupts the command and only the
-// command (it holds the terminal's foreground meanwhile): here an
-// interpreter that sleeps through TYPE; the conversion goes on, and the
-// program has the terminal back for its closing screen.
-TEST_F(TerminalSession, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
+// command (it holds the terminal's foreground meanwhile), and the run ends as
+// the break end: here an interpreter that sleeps through TYPE, then one that
+// sleeps through COPY. The program has the terminal back for "*Break*" and
+// the exit prompt; the board is as far as the run got (none before COPY, the
+// board opened for COPY, with no tile in it).
+TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
+    for (const std::string command : {"TYPE", "COPY"}) {
+        SCOPED_TRACE(command);
+        for (const char* name : {"status", "modes.after", "sleeper.pid", "sample.brd", "groups"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
+        const std::string sleeper = dir_.file("sleeper.sh");
+        {
+            std::ofstream script(sleeper);
+            // The sleeper writes down its process group and the terminal's
+            // foreground group, which are to be the same.
+            script << "#!/bin/sh\ncase \"$2\" in " << command
+                   << "*)\n"
+                      "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
+                      "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                      "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
+        }
+        ::chmod(sleeper.c_str(), 0755);
+        const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
+        ASSERT_TRUE(session);
+        ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "sample.ans", "sample.brd"));
+        ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Ctrl-Z first: a stopped command would never end, so it goes on.
+        session->sendKeys("C-z");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        session->sendKeys("C-c");
+        ASSERT_TRUE(session->waitFor("Hit any key to return to system")) << session->captureText();
+        EXPECT_NE(session->captureText().find("*Break*"), std::string::npos)
+            << session->captureText();
+        EXPECT_EQ(session->captureText().find("Conversion successful."), std::string::npos);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        session->sendKeys("x");
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+        if (command == "TYPE") {
+            EXPECT_FALSE(std::filesystem::exists(dir_.file("sample.brd")));
+        } else {
+            EXPECT_EQ(testing::readBytes(dir_.file("sample.brd")).size(), 0u);
+        }
+        std::istringstream groups(fileText(dir_.file("groups")));
+        long group = 0;
+        long foreground = -1;
+        if (groups >> group >> foreground) {
+            EXPECT_EQ(group, foreground);
+        }
+    }
+}
+
+// Ctrl-C typed while the command-line form's command runs ends the run, by
+// SIGINT, so that a loop of runs stops with it: in an interactive shell
+// and in the shells a script runs in. Here the interpreter sleeps through
+// COPY; BOARD is as it was and no temporary is left.
+TEST_F(TerminalSession, CtrlCEndsTheCommandLineFormAndTheShellLoopAroundIt) {
     const std::string sleeper = dir_.file("sleeper.sh");
     {
         std::ofstream script(sleeper);
-        // The sleeper writes down its process group and the terminal's
-        // foreground group, which are to be the same.
-        script << "#!/bin/sh\ncase \"$2\" in TYPE*)\n"
-                  "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
-                  "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+        script << "#!/bin/sh\ncase \"$2\" in COPY*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
                   "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
     }
     ::chmod(sleeper.c_str(), 0755);
-    const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
-    session->typeText("sample.ans");
-    session->sendKeys("Enter");
-    ASSERT_TRUE(session->waitFor(".BRD file to write to?")) << session->captureText();
-    session->typeText("sample.brd");
-    session->sendKeys("Enter");
-    ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // Ctrl-Z first: a stopped command would never end, so it goes on.
-    session->sendKeys("C-z");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    session->sendKeys("C-c");
-    ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
-    EXPECT_EQ(statusAfterEnd(), "0\n");
-    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
-    EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
-    std::istringstream groups(fileText(dir_.file("groups")));
-    long group = 0;
-    long foreground = -1;
-    if (groups >> group >> foreground) {
-        EXPECT_EQ(group, foreground);
+    {
+        std::ofstream board(dir_.file("b1.brd"));
+        board << "the old board";
+    }
+    const std::string loop = "for i in 1 2; do '" KARVELO_BINARY
+                             "' sample.ans b$i.brd; echo RAN$i; done; echo AF\"\"TER";
+    const std::string quotedLoop = "'" +
+                                   std::string(
+                                       "for i in 1 2; do \"$0\" sample.ans b$i.brd; "
+                                       "echo RAN$i; done; echo AF\"\"TER") +
+                                   "' '" KARVELO_BINARY "'";
+    const std::string lines[] = {loop, "sh -c " + quotedLoop, "bash -c " + quotedLoop};
+    const auto session = std::make_unique<TmuxSession>(
+        "cd '" + dir_.path().string() + "' && env -i PATH=/usr/bin:/bin TERM=xterm COMSPEC='" +
+            sleeper + "' PS1='ready> ' bash --norc --noprofile -i",
+        80, 25);
+    ASSERT_TRUE(session->available());
+    ASSERT_TRUE(session->waitFor("ready>")) << session->captureText();
+    int prompts = 1;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        session->typeText(line);
+        session->sendKeys("Enter");
+        ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid"))) << session->captureText();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        session->sendKeys("C-c");
+        ++prompts;
+        bool prompted = false;
+        for (int i = 0; i < 100 && !prompted; ++i) {
+            prompted = occurrences(session->captureText(), "ready>") >= prompts;
+            if (!prompted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(prompted) << session->captureText();
+        // What the loop would print, which its typed line does not hold.
+        EXPECT_EQ(session->captureText().find("RAN1"), std::string::npos) << session->captureText();
+        EXPECT_EQ(session->captureText().find("AFTER"), std::string::npos);
+        EXPECT_EQ(fileText(dir_.file("b1.brd")), "the old board");
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("b2.brd")));
+        for (const std::string& name : testing::fileNames(dir_.path())) {
+            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
+        }
     }
 }
 

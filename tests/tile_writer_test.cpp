@@ -261,6 +261,11 @@ TEST(TileWriter, InjectedHostFailures) {
         {"refused write", {Call::Write, 4, EBADF}, 75, 3, true},
         {"seek refused at the position", {Call::Seek, 1, EINVAL}, 63, 0, true},
         {"seek refused before byte 10", {Call::Seek, 11, EINVAL}, 63, 9, true},
+        // Only a refused position is 63: the host's own error where the
+        // error table has one.
+        {"I/O error on a seek", {Call::Seek, 4, EIO}, 57, 2, true},
+        {"device gone on a seek", {Call::Seek, 1, ENXIO}, 71, 0, true},
+        {"a file that cannot be positioned", {Call::Seek, 1, ESPIPE}, 75, 0, true},
         {"open: too many open files", {Call::Open, 1, EMFILE}, 75, 0, false},
         {"open: out of memory", {Call::Open, 1, ENOMEM}, 7, 0, false},
         {"open: write-protected", {Call::Open, 1, EROFS}, 70, 0, false},

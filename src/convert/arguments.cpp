@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "convert/failure_line.h"
 #include "convert/show.h"
 
 namespace karvelo {
@@ -26,7 +27,8 @@ const std::string_view kHelpText =
     "Batch use: printf 'picture.ans\\nboard.brd\\n' | karvelo > log\n"
     "\n"
     "  PICTURE BOARD    convert PICTURE into BOARD with the same steps, without\n"
-    "                   the dialogue or any screen; nothing is printed on success\n"
+    "                   the dialogue or any screen; nothing is printed on success,\n"
+    "                   and BOARD is replaced whole or left as it was\n"
     "  --template FILE  copy FILE to the board in place of the template board\n"
     "  --top ROW        read the board from row ROW of the whole drawn picture\n"
     "                   (every row that scrolled off the screen, then the last\n"
@@ -60,7 +62,7 @@ const std::string_view kHelpText =
     "with the program, ../share/karvelo/out.brd from the program's folder.\n"
     "\n"
     "Exit status of PICTURE BOARD, --show and --png: 0 success, 1 failure (one\n"
-    "line on standard error), 2 wrong usage, 130 ended by Ctrl-C.\n";
+    "line on standard error), 2 wrong usage, 130 interrupted (Ctrl-C).\n";
 
 const std::string_view kShortUsage =
     "Usage: karvelo\n"
@@ -72,11 +74,29 @@ const std::string_view kShortUsage =
 
 namespace {
 
+Arguments only(Action action) {
+    Arguments arguments;
+    arguments.action = action;
+    return arguments;
+}
+
+Arguments usageError(std::string problem) {
+    Arguments wrong;
+    wrong.action = Action::UsageError;
+    wrong.problem = std::move(problem);
+    return wrong;
+}
+
 std::string quoted(std::string_view text) {
-    std::string out = "'";
-    out.append(text);
-    out += '\'';
-    return out;
+    return quotedText(text);
+}
+
+// --help and --version stand alone.
+Arguments alone(Action action, std::string_view option,
+                std::span<const std::string_view> arguments) {
+    if (arguments.size() == 1) return only(action);
+    const std::string_view other = arguments[0] == option ? arguments[1] : arguments[0];
+    return usageError(std::string(option) + " takes no other argument: " + quoted(other));
 }
 
 // What the words have given so far.
@@ -224,19 +244,6 @@ std::string misplaced(const Option& option, unsigned form) {
     return name + " goes with a picture and a board, --show or --png";
 }
 
-Arguments only(Action action) {
-    Arguments arguments;
-    arguments.action = action;
-    return arguments;
-}
-
-Arguments usageError(std::string problem) {
-    Arguments wrong;
-    wrong.action = Action::UsageError;
-    wrong.problem = std::move(problem);
-    return wrong;
-}
-
 }  // namespace
 
 Arguments parseArguments(std::span<const std::string_view> arguments) {
@@ -254,8 +261,8 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
             optionsEnded = true;
             continue;
         }
-        if (argument == "--help") return only(Action::Help);
-        if (argument == "--version") return only(Action::Version);
+        if (argument == "--help") return alone(Action::Help, argument, arguments);
+        if (argument == "--version") return alone(Action::Version, argument, arguments);
 
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);

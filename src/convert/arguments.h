@@ -35,17 +35,18 @@ struct Arguments {
 };
 
 // Reads the arguments after the program's name, in order: "--help" and
-// "--version" as soon as they are met; the options of the table in
-// arguments.cpp, each at most once, its value as the next word or after '='
-// ("--top 40", "--top=40"); "--" ends the options; any other word beginning
-// with '-' (but "-" itself) is an unknown option. Exactly two operands
-// (picture, board) convert; "--show FILE" takes no operands; "--png IMAGE"
-// takes one, the file shown, and not --show. Each option goes with the forms
-// its table entry names, and is a usage error with any other: --template
-// with a conversion; --top, --left and --lf with a conversion, or with
-// --show or --png of a picture; --color with --show; --mark and --nine-dot
-// with --png. ROW is a number from 1 up, COLUMN one from 1 to 21 (whether
-// ROW lies on the picture is known only once it is drawn).
+// "--version" as soon as they are met, each the only argument (with any
+// other, a usage error); the options of the table in arguments.cpp, each at
+// most once, its value as the next word or after '=' ("--top 40",
+// "--top=40"); "--" ends the options; any other word beginning with '-'
+// (but "-" itself) is an unknown option. Exactly two operands (picture,
+// board) convert; "--show FILE" takes no operands; "--png IMAGE" takes one,
+// the file shown, and not --show. Each option goes with the forms its table
+// entry names, and is a usage error with any other: --template with a
+// conversion; --top, --left and --lf with a conversion, or with --show or
+// --png of a picture; --color with --show; --mark and --nine-dot with
+// --png. ROW is a number from 1 up, COLUMN one from 1 to 21 (whether ROW
+// lies on the picture is known only once it is drawn).
 Arguments parseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help, and the short usage that follows a usage error's line

@@ -1,5 +1,6 @@
 #include "convert/byte_files.h"
 
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -11,8 +12,8 @@ namespace karvelo {
 
 namespace {
 
-[[noreturn]] void raiseHostError(FileCall call, int errnum, DeviceKind device = DeviceKind::Disk) {
-    raiseError(mapHostError(call, errnum, device).code);
+[[noreturn]] void raiseMapped(FileCall call, int errnum, DeviceKind device = DeviceKind::Disk) {
+    raiseHostError(mapHostError(call, errnum, device).code, errnum);
 }
 
 DeviceKind deviceKind(bool characterDevice) {
@@ -48,14 +49,18 @@ int ByteFiles::openHandle(const std::string& path) {
     MappedError mapped = failure(FileCall::Open, opened.error);
     if (mapped.failure == HostFailure::NotFound) {
         const HostResult created = host_.create(path);
-        if (!created.ok()) raiseError(failure(FileCall::Create, created.error).code);
+        if (!created.ok()) {
+            raiseHostError(failure(FileCall::Create, created.error).code, created.error);
+        }
         if (const int closeError = host_.close(created.value); closeError != 0) {
-            raiseHostError(FileCall::Close, closeError);
+            raiseMapped(FileCall::Close, closeError);
         }
         opened = host_.open(path, FileAccess::ReadWrite, {});
         if (opened.ok()) return opened.value;
         mapped = failure(FileCall::Open, opened.error);
-        if (mapped.failure == HostFailure::NotFound) raiseError(code::kFileNotFound);
+        if (mapped.failure == HostFailure::NotFound) {
+            raiseHostError(code::kFileNotFound, opened.error);
+        }
     }
     for (const FileAccess fallback : {FileAccess::WriteOnly, FileAccess::ReadOnly}) {
         if (mapped.failure != HostFailure::AccessDenied) break;
@@ -63,51 +68,76 @@ int ByteFiles::openHandle(const std::string& path) {
         if (opened.ok()) return opened.value;
         mapped = failure(FileCall::Open, opened.error);
     }
-    raiseError(mapped.code);
+    raiseHostError(mapped.code, opened.error);
 }
 
 void ByteFiles::open(int number, std::string_view name) {
     if (name.empty()) raiseError(code::kBadFileNameOrNumber);
     const ResolvedName resolved = resolveFileName(name, host_.currentDirectory());
     if (resolved.error != 0) raiseError(resolved.error);
+    openPath(number, resolved.path);
+}
+
+void ByteFiles::openPath(int number, const std::string& path) {
     if (number < 1 || number > kMaxFileNumber) raiseError(code::kBadFileNameOrNumber);
     if (files_[number]) raiseError(code::kFileAlreadyOpen);
+    makeEntry(number, openHandle(path), true);
+}
 
-    const int handle = openHandle(resolved.path);
+void ByteFiles::adopt(int number, int handle) {
+    if (number < 1 || number > kMaxFileNumber) raiseError(code::kBadFileNameOrNumber);
+    if (files_[number]) raiseError(code::kFileAlreadyOpen);
+    makeEntry(number, handle, false);
+}
+
+void ByteFiles::makeEntry(int number, int handle, bool owned) {
     try {
-        files_[number] = OpenFile{handle, 1, false};
+        files_[number] = OpenFile{handle, 1, false, owned};
     } catch (const std::bad_alloc&) {
-        host_.close(handle);
+        if (owned) host_.close(handle);
         raiseError(code::kOutOfMemory);
     }
     const FileStatus status = host_.status(handle);
     files_[number]->characterDevice = status.ok() && status.kind == FileKind::CharacterDevice;
 }
 
+int ByteFiles::handle(int number) {
+    return entry(number).handle;
+}
+
+int ByteFiles::release(int number) {
+    const OpenFile file = *files_[number];
+    files_[number].reset();
+    return file.owned ? host_.close(file.handle) : 0;
+}
+
+void ByteFiles::seekTo(OpenFile& file, std::int64_t offset) {
+    if (const int error = host_.seek(file.handle, offset); error != 0) {
+        raiseMapped(FileCall::Seek, error, deviceKind(file.characterDevice));
+    }
+}
+
 void ByteFiles::setPosition(int number, std::int32_t position) {
     OpenFile& file = entry(number);
     if (position < 1) raiseError(code::kBadRecordNumber);
     file.position = static_cast<std::uint32_t>(position);
-    if (host_.seek(file.handle, position - 1) != 0) raiseError(code::kBadRecordNumber);
+    seekTo(file, position - 1);
 }
 
 void ByteFiles::putByte(int number, std::uint8_t byte) {
     OpenFile& file = entry(number);
-    if (host_.seek(file.handle, static_cast<std::int64_t>(file.position) - 1) != 0) {
-        raiseError(code::kBadRecordNumber);
-    }
+    seekTo(file, static_cast<std::int64_t>(file.position) - 1);
     const HostResult written = host_.write(file.handle, std::span(&byte, 1));
     bool shortWrite = written.ok() && written.value < 1;
     if (!written.ok()) {
         const MappedError mapped =
             mapHostError(FileCall::Write, written.error, deviceKind(file.characterDevice));
-        if (mapped.failure != HostFailure::ShortWrite) raiseError(mapped.code);
+        if (mapped.failure != HostFailure::ShortWrite) raiseHostError(mapped.code, written.error);
         shortWrite = true;
     }
     if (shortWrite) {
-        host_.close(file.handle);
-        files_[number].reset();
-        raiseError(code::kDiskFull);
+        release(number);
+        raiseHostError(code::kDiskFull, written.ok() ? ENOSPC : written.error);
     }
     file.position += static_cast<std::uint32_t>(written.value);
 }
@@ -115,12 +145,9 @@ void ByteFiles::putByte(int number, std::uint8_t byte) {
 void ByteFiles::closeAll() {
     for (int number = 1; number <= kMaxFileNumber; ++number) {
         if (!files_[number]) continue;
-        const int handle = files_[number]->handle;
         const DeviceKind device = deviceKind(files_[number]->characterDevice);
-        files_[number].reset();
-        if (const int error = host_.close(handle); error != 0) {
-            raiseHostError(FileCall::Close, error, device);
-        }
+        if (const int error = release(number); error != 0)
+            raiseMapped(FileCall::Close, error, device);
     }
 }
 

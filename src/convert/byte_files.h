@@ -28,11 +28,20 @@ public:
     // creating it when it does not exist, falling back to write-only and then
     // read-only access when access is denied. Nothing is truncated. Raises 52
     // (empty name, bad number), 55 (number in use), 64 (refused name), 68, 76,
-    // 53, 67, 70, 75, 7 and the critical-error codes.
+    // 53, 67, 70, 75, 7 and the critical-error codes, with the host's error.
     void open(int number, std::string_view name);
+    // The same for a host path, used as it is (no name rules).
+    void openPath(int number, const std::string& path);
+    // Makes `handle`, open for writing and owned elsewhere, file `number`:
+    // closing the file releases it without closing the handle.
+    void adopt(int number, int handle);
+
+    // The host's handle of an open file; raises 52 when it is not open.
+    int handle(int number);
 
     // Position p puts the next byte at offset p - 1; below 1, or refused by
-    // the host, raises 63.
+    // the host, raises 63 (75 for a file that cannot be positioned at all,
+    // the critical-error codes for a device failure).
     void setPosition(int number, std::int32_t position);
 
     // Writes one byte at the file position, which advances. A write of
@@ -50,8 +59,14 @@ private:
         int handle = -1;
         std::uint32_t position = 1;
         bool characterDevice = false;
+        bool owned = true;  // closing the file closes the handle
     };
     OpenFile& entry(int number);
+    void makeEntry(int number, int handle, bool owned);
+    // Releases file `number`, closing its handle when it is owned; the
+    // host's error of that close.
+    int release(int number);
+    void seekTo(OpenFile& file, std::int64_t offset);
     int openHandle(const std::string& path);
     DeviceKind deviceAt(const std::string& path);
 

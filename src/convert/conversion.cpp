@@ -1,13 +1,19 @@
 #include "convert/conversion.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "convert/error_trap.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
 #include "dos/dos_names.h"
+#include "dos/host_errors.h"
+#include "os/child_process.h"
 #include "os/program_location.h"
+#include "os/replacement_file.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {
@@ -29,62 +35,162 @@ constexpr std::string_view kCredits[] = {
 };
 constexpr std::string_view kTemplateBoard = "out.brd";
 
+// The template, open: its name as the user knows it.
 struct TemplateBoard {
-    std::string name;      // as the user knows it
-    std::string argument;  // as the copy command names it
-    FileStatus identity;
+    std::string name;
+    ReadableFile file;
 };
+
+// A name as the run's form takes it: the dialogue's by the DOS rules of a
+// file to read, the command line's as the file system takes it.
+std::string pathToRead(const Conversion& run, std::string_view name) {
+    return run.commandLine ? std::string(name) : readablePath(run.files.host(), name);
+}
 
 // The template: the one named, else out.brd in the current folder when
 // there is one, else the one installed with the program. Its name is the
 // file concerned while it is looked for.
-TemplateBoard findTemplate(Conversion& run, const std::optional<std::string>& named) {
+TemplateBoard openTemplate(Conversion& run, const std::optional<std::string>& named) {
     FileServices& host = run.files.host();
     if (named) {
         run.concerned = *named;
-        return {*named, quoteArgument(*named), requireReadable(host, readablePath(host, *named))};
+        return {*named, openReadable(host, pathToRead(run, *named))};
     }
     run.concerned = kTemplateBoard;
-    const ProbedFile local = probeForReading(host, readablePath(host, kTemplateBoard));
-    if (local.error != ENOENT) {
-        if (const std::uint16_t failure = unreadableCode(local); failure != 0) raiseError(failure);
-        // Named as it always was, so that the copy command is unchanged.
-        return {std::string(kTemplateBoard), std::string(kTemplateBoard), local.status};
+    if (std::optional<ReadableFile> local =
+            openReadableIfPresent(host, pathToRead(run, kTemplateBoard))) {
+        return {std::string(kTemplateBoard), std::move(*local)};
     }
     // No template at all: neither here nor installed (nor its folder).
     if (run.installedTemplate.empty() || !host.pathStatus(run.installedTemplate).ok()) {
-        raiseError(code::kFileNotFound);
+        raiseHostError(code::kFileNotFound, ENOENT);
     }
-    // The shortest form of its path, since it takes room in the copy
-    // command's 124 characters; a path too long for them fails that command
-    // with code 5, like a board name that is too long.
     const std::string installed = canonicalPath(run.installedTemplate);
-    return {installed, quoteArgument(installed), requireReadable(host, installed)};
+    run.concerned = installed;
+    return {installed, openReadable(host, installed)};
 }
 
 // A board that is the picture or the template would destroy it: refused
-// before any file is written.
-void refuseSameFile(FileServices& host, std::string_view board, const FileStatus& picture,
-                    const FileStatus& templateBoard) {
-    const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
-    // A name the file operations refuse is refused when the board is opened.
-    if (resolved.error != 0) return;
-    const FileStatus existing = host.pathStatus(resolved.path);
-    if (existing.ok() && (existing.sameFile(picture) || existing.sameFile(templateBoard))) {
-        raiseError(code::kFileAlreadyOpen);
+// before anything is written. `board` is its status.
+void refuseSameFile(const FileStatus& board, const ReadableFile& picture,
+                    const TemplateBoard& templateBoard) {
+    if (!board.ok()) return;
+    if (board.sameFile(picture.status())) {
+        raiseRefusal(code::kFileAlreadyOpen, "the board would overwrite the picture");
+    }
+    if (board.sameFile(templateBoard.file.status())) {
+        raiseRefusal(code::kFileAlreadyOpen, "the board would overwrite the template");
     }
 }
 
-// Runs a command; the file concerned is the one named in it when the text is
-// too long for a command, else the interpreter, which is all that can fail.
-void runStep(Conversion& run, const std::string& commandText, std::string_view named,
-             CommandConsole& console) {
-    run.concerned = commandText.size() > kMaxCommandText ? std::string(named) : run.interpreter;
-    runCommand(commandText, console, run.interpreter);
+// The board's name, refused before the first command when it names the
+// picture or the template, so that no file is touched. (The file that is
+// written is checked again once it is open.)
+void refuseBoardName(Conversion& run, const std::string& board, const ReadableFile& picture,
+                     const TemplateBoard& templateBoard) {
+    FileServices& host = run.files.host();
+    std::string path = board;
+    if (!run.commandLine) {
+        const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
+        // A name the file operations refuse is refused when the board is
+        // opened.
+        if (resolved.error != 0) return;
+        path = resolved.path;
+    }
+    refuseSameFile(host.pathStatus(path), picture, templateBoard);
 }
 
-void runStep(Conversion& run, const std::string& commandText, std::string_view named) {
-    runStep(run, commandText, named, run.commands);
+// The open board, file number 1, checked on its descriptor: not the picture
+// or the template, no folder, and a file that can be positioned.
+void checkBoard(Conversion& run, const ReadableFile& picture, const TemplateBoard& templateBoard) {
+    FileServices& host = run.files.host();
+    const int handle = run.files.handle(kBoardFileNumber);
+    const FileStatus status = host.status(handle);
+    if (!status.ok()) raiseHostError(mapHostError(FileCall::Open, status.error).code, status.error);
+    refuseSameFile(status, picture, templateBoard);
+    if (status.kind == FileKind::Directory) raiseHostError(code::kPathFileAccessError, EISDIR);
+    run.files.setPosition(kBoardFileNumber, 1);
+}
+
+// The command-line form's board. BOARD, when it is a regular file already,
+// must be one the user may write; the new board is made beside it. BOARD
+// that is no regular file (a device) is written in place.
+void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
+                  const ReadableFile& picture, const TemplateBoard& templateBoard) {
+    FileServices& host = run.files.host();
+    const FileStatus existing = host.pathStatus(board);
+    if (existing.ok() && existing.kind != FileKind::Regular) {
+        run.files.openPath(kBoardFileNumber, board);
+        return;
+    }
+    if (existing.ok()) {
+        const HostResult writable = host.open(board, FileAccess::WriteOnly, {.noWait = true});
+        if (!writable.ok()) {
+            raiseHostError(mapHostError(FileCall::Open, writable.error).code, writable.error);
+        }
+        const FileStatus opened = host.status(writable.value);
+        host.close(writable.value);
+        refuseSameFile(opened, picture, templateBoard);
+    } else if (existing.error != ENOENT) {
+        raiseHostError(mapHostError(FileCall::Open, existing.error).code, existing.error);
+    }
+    if (const int error = replacement.create(board); error != 0) {
+        raiseHostError(mapHostError(FileCall::Create, error).code, error);
+    }
+    run.files.adopt(kBoardFileNumber, replacement.handle());
+}
+
+// Opens the board as file number 1 and checks it. The dialogue's is opened
+// in place with the rules of opening a file and locked, so that another run
+// writing the same board waits until this one has closed it.
+void openBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
+               const ReadableFile& picture, const TemplateBoard& templateBoard) {
+    run.concerned = board;
+    if (run.commandLine) {
+        openNewBoard(run, board, replacement, picture, templateBoard);
+    } else {
+        run.files.open(kBoardFileNumber, board);
+        // A file system that keeps no locks leaves the board unlocked, as a
+        // DOS without file sharing did.
+        (void)run.files.host().lockExclusive(run.files.handle(kBoardFileNumber));
+    }
+    checkBoard(run, picture, templateBoard);
+}
+
+// How a failed command is told: in the interpreter's words when it gave
+// any, else by how it ended.
+std::string commandFailureReason(std::string_view command, const CommandOutcome& outcome) {
+    if (outcome.reported) return std::string(errorText(outcome.failure.code));
+    std::string reason(command);
+    if (outcome.signal != 0) {
+        const char* name = ::strsignal(outcome.signal);
+        reason += " terminated by signal " + std::to_string(outcome.signal);
+        if (name != nullptr) reason += std::string(" (") + name + ")";
+        return reason;
+    }
+    return reason + " exited with status " + std::to_string(outcome.exitStatus);
+}
+
+// Runs a command with `handed` standing for its file names `names`, in
+// order. The file concerned is the one named in it when the text is too
+// long for a command, else the interpreter, which is all that can fail to
+// start. A command that fails fails the run: the file concerned is then the
+// one the interpreter names, else the interpreter; an interrupted one ends
+// the run as the break end.
+void runStep(Conversion& run, std::string_view command, const std::string& commandText,
+             std::string_view tooLong, std::span<const int> handed,
+             std::span<const std::string_view> names, CommandConsole& console) {
+    run.concerned = commandText.size() > kMaxCommandText ? std::string(tooLong) : run.interpreter;
+    const CommandOutcome outcome = runCommand(commandText, console, run.interpreter, handed);
+    if (outcome.end == CommandEnd::Done) return;
+    if (outcome.end == CommandEnd::Interrupted) raiseError(code::kBreak);
+    const CommandReport& failure = outcome.failure;
+    if (outcome.reported && failure.nameIndex >= 0 &&
+        static_cast<std::size_t>(failure.nameIndex) < names.size()) {
+        run.concerned = names[static_cast<std::size_t>(failure.nameIndex)];
+    }
+    if (failure.hostError != 0) raiseHostError(failure.code, failure.hostError);
+    raiseRefusal(failure.code, commandFailureReason(command, outcome));
 }
 
 // The display command's console when the drawn picture is asked for: the
@@ -120,25 +226,28 @@ struct BoardArea {
     int left;
 };
 
-// The display command. With --top the rows of the chosen window are kept as
-// the picture is drawn and the board is read from them; a window past the
-// picture's last row ends the run here, before the board is touched.
-// Without it the board is read from the screen the picture leaves, as in the
-// dialogue, from the column chosen.
-BoardArea drawPicture(Conversion& run, const ConversionFiles& files, WindowRows& window) {
+// The display command, handed the picture. With --top the rows of the
+// chosen window are kept as the picture is drawn and the board is read from
+// them; a window past the picture's last row ends the run here, before the
+// board is touched. Without it the board is read from the screen the picture
+// leaves, as in the dialogue, from the column chosen.
+BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const ReadableFile& picture,
+                      WindowRows& window) {
+    const std::array<std::string_view, 1> names{files.picture};
+    const std::array<int, 1> handles{picture.handle()};
+    const std::string text = displayCommand(run.commandLine ? handedFileName(0) : files.picture);
     const PictureChoice& choice = files.choice;
     if (!choice.top && !choice.lineFeedReturns) {
-        runStep(run, displayCommand(files.picture), files.picture);
+        runStep(run, "TYPE", text, files.picture, handles, names, run.commands);
         return {run.output.screen(), choice.left};
     }
     DrawingConsole console(run, window, choice.lineFeedReturns);
-    runStep(run, displayCommand(files.picture), files.picture, console);
+    runStep(run, "TYPE", text, files.picture, handles, names, console);
     if (!choice.top) return {run.output.screen(), choice.left};
     const std::int64_t height = console.picture() ? console.picture()->height : 0;
     if (const std::optional<std::string> problem = windowProblem(choice, height)) {
         run.concerned = files.picture;
-        run.problem = *problem;
-        raiseError(code::kIllegalFunctionCall);
+        raiseRefusal(code::kIllegalFunctionCall, *problem);
     }
     return {window.screen(), choice.left};
 }
@@ -178,6 +287,10 @@ std::string copyCommand(std::string_view boardFileName, std::string_view templat
     return joinTexts(joinTexts(head, quoteArgument(boardFileName)), " >NUL");
 }
 
+std::string handedFileName(int position) {
+    return "/dev/fd/" + std::to_string(kFirstHandedDescriptor + position);
+}
+
 void runConversion(Conversion& run) {
     run.runtime.execute([&run] {
         ConsoleOutput& output = run.output;
@@ -208,23 +321,43 @@ void runConversion(Conversion& run) {
 void convertFiles(Conversion& run, const ConversionFiles& files, std::function<void()> trap) {
     run.output.screen().clearScreen();
     run.runtime.armErrorTrap(std::move(trap));
+    FileServices& host = run.files.host();
     run.concerned = files.picture;
-    const FileStatus picture =
-        requireReadable(run.files.host(), readablePath(run.files.host(), files.picture));
-    const TemplateBoard templateBoard = findTemplate(run, files.templateBoard);
+    const ReadableFile picture = openReadable(host, pathToRead(run, files.picture));
+    const TemplateBoard templateBoard = openTemplate(run, files.templateBoard);
     run.concerned = files.board;
-    refuseSameFile(run.files.host(), files.board, picture, templateBoard.identity);
+    refuseBoardName(run, files.board, picture, templateBoard);
 
+    // The display command, which draws the picture (and keeps the rows of a
+    // chosen window).
     WindowRows window(files.choice.top.value_or(1));
-    const BoardArea area = drawPicture(run, files, window);
-    // The file concerned by a copy command too long to run is the board,
-    // unless the board's name alone would fit.
-    const bool boardTooLong = copyCommand(files.board).size() > kMaxCommandText;
-    runStep(run, copyCommand(files.board, templateBoard.argument),
-            boardTooLong ? files.board : templateBoard.name);
+    const BoardArea area = drawPicture(run, files, picture, window);
+
+    // The copy command's text, refused when too long before the board is
+    // touched.
+    const std::string copyText = run.commandLine ? copyCommand(handedFileName(0), handedFileName(1))
+                                                 : copyCommand(files.board);
+    if (copyText.size() > kMaxCommandText) {
+        run.concerned = files.board;
+        raiseError(code::kIllegalFunctionCall);
+    }
+    ReplacementFile replacement(host);
+    openBoard(run, files.board, replacement, picture, templateBoard);
+
+    // The copy command, handed the template and the board.
+    const std::array<std::string_view, 2> copyNames{templateBoard.name, files.board};
+    const std::array<int, 2> copyHandles{templateBoard.file.handle(),
+                                         run.files.handle(kBoardFileNumber)};
+    runStep(run, "COPY", copyText, files.board, copyHandles, copyNames, run.commands);
+
     run.concerned = files.board;
-    writeTileData(run.files, area.screen, files.board, area.left);
+    writeTiles(run.files, area.screen, area.left);
     run.files.closeAll();
+    if (run.commandLine && replacement.handle() >= 0) {
+        if (const int error = replacement.commit(); error != 0) {
+            raiseHostError(mapHostError(FileCall::Close, error).code, error);
+        }
+    }
 }
 
 void runFileConversion(
@@ -237,19 +370,6 @@ void runFileConversion(
         });
         run.runtime.endProgram();
     });
-}
-
-std::string failureLine(std::string_view name, std::string_view message) {
-    std::string line = "karvelo: ";
-    line.append(name);
-    line += ": ";
-    line.append(message);
-    line += '\n';
-    return line;
-}
-
-std::string failureLine(std::string_view name, std::uint16_t errorCode) {
-    return failureLine(name, errorText(errorCode));
 }
 
 }  // namespace karvelo

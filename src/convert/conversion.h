@@ -14,6 +14,7 @@
 #include "console/line_input.h"
 #include "convert/board_window.h"
 #include "convert/byte_files.h"
+#include "convert/failure_line.h"
 #include "dos/command_execution.h"
 #include "runtime/runtime.h"
 
@@ -34,10 +35,11 @@ struct Conversion {
     // The file that the step in progress works on: the picture, the
     // template, the board, or the interpreter while it is being started.
     std::string concerned;
-    // What went wrong when no error code's text says it (a window past the
-    // picture's last row), for the command-line form's line; empty
-    // otherwise.
-    std::string problem;
+    // The command-line form: names are used as the file system takes them
+    // (no DOS name rules, no command-text limit), the board is made under a
+    // temporary name and renamed over BOARD only when complete, and the
+    // commands name the files they are handed rather than the user's names.
+    bool commandLine = false;
 };
 
 // The files of one conversion. Without a template named, it is out.brd in
@@ -63,16 +65,23 @@ struct ConversionFiles {
 
 // The steps shared by both forms, from the clear of the screen before the
 // picture to the close of the board file: the error trap is armed with
-// `trap`; the picture must be a regular file that can be read (53 when it is
-// missing, 76 when its folder is, 75 for a folder or a device, and the other
-// codes of opening a file); the template is looked up (53 when there is
-// none); a board that is the same file as the picture or the template is
-// refused with 55 before anything is written; then the display command,
-// which draws the picture; a chosen window past the picture's last row is
-// refused with 5 ("Illegal function call", as for a cell off the screen),
-// `problem` saying why, before the board is touched; then the copy
-// command, the tile data (from the screen the picture leaves, or from the
-// chosen window) and the close of all files.
+// `trap`; the picture is opened and must be a regular file that can be read
+// (53 when it is missing, 76 when its folder is, 75 for a folder or a
+// device, and the other codes of opening a file); the template is opened (53
+// when there is none); a board whose name is the picture or the template is
+// refused with 55 before anything is written. Then the display command is
+// handed the picture, which it draws; a chosen window past the picture's
+// last row is refused with 5 ("Illegal function call", as for a cell off the
+// screen), its reason saying why, before the board is touched. Then the
+// board is opened (the dialogue: in place, with the codes of opening a file,
+// and locked against other runs; the command-line form: a new file beside
+// BOARD) and checked on its descriptor (55 for the picture or the template,
+// 75 for a folder or a file that cannot be positioned); the copy command is
+// handed the template and the board; the tile data (from the screen the
+// picture leaves, or from the chosen window) goes into that same board; all
+// files are closed, and the command-line form's board is renamed over
+// BOARD. A command that fails fails the run with the code it reports
+// (command_outcome.h); one that is interrupted ends it as the break end.
 void convertFiles(Conversion& run, const ConversionFiles& files, std::function<void()> trap);
 
 // The start-up screen (corner mark, banner, notice, an empty line) and the
@@ -81,14 +90,13 @@ void showStartUpScreen(ConsoleOutput& output);
 void showClosingScreen(ConsoleOutput& output);
 
 // The two command texts of a conversion. `templateArgument` is the template
-// as the copy command names it: out.brd, or a quoted path.
+// as the copy command names it: out.brd wherever the template lives, since
+// the interpreter is handed it open. The command-line form's texts name the
+// descriptors the interpreter is handed (handedFileName: /dev/fd/3 for the
+// first), so that they hold none of the user's names.
 std::string displayCommand(std::string_view sourceFileName);
 std::string copyCommand(std::string_view boardFileName,
                         std::string_view templateArgument = "out.brd");
-
-// One line of a command-line form's failure: "karvelo: NAME: MESSAGE" and
-// LF, the message being the error code's text.
-std::string failureLine(std::string_view name, std::string_view message);
-std::string failureLine(std::string_view name, std::uint16_t errorCode);
+std::string handedFileName(int position);
 
 }  // namespace karvelo

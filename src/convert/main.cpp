@@ -39,11 +39,24 @@ int readByte() {
 
 extern "C" void onFatalSignal(int signal) {
     karvelo::TerminalFrontEnd::restoreFromSignal();
-    karvelo::removeTemporariesFromSignal();
     // Open files need nothing more: every byte was handed to the host when it
-    // was put, and the host closes the descriptors as the process ends.
+    // was put, and the host closes the descriptors as the process ends. A
+    // file being made beside its target (the command-line form's board, an
+    // image) goes, and the target stays as it was.
+    karvelo::removeTemporariesFromSignal();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// Ends the program as `signal` would have, with nothing left to clean up.
+[[noreturn]] void endBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);
 }
 
 void installSignalHandlers(bool ignoreBrokenPipe) {
@@ -63,6 +76,9 @@ void installSignalHandlers(bool ignoreBrokenPipe) {
     // Write failures on the dialogue's redirected output are ignored, not
     // fatal; shown rows piped into a reader that quits end the program.
     if (ignoreBrokenPipe) std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit fails as a full disk does, rather
+    // than killing the program with the board half written.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void writeStandardError(std::string_view text) {
@@ -184,6 +200,7 @@ int main(int argc, char** argv) {
             [](std::string_view bytes) { karvelo::writeAll(STDOUT_FILENO, bytes); },
         .readStandardInput = readByte,
         .terminate = [](int status) { std::exit(status); },
+        .endBySignal = endBySignal,
         .defaultInterpreter = karvelo::defaultInterpreter(),
         .environment = environ,
         .installedTemplate = karvelo::besideProgram(KARVELO_TEMPLATE_FROM_PROGRAM),

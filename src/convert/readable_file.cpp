@@ -19,32 +19,41 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-}  // namespace
-
-ProbedFile probeForReading(FileServices& host, const std::string& path) {
-    ProbedFile probed;
+// Opens `path` for reading and checks it; nothing when it is missing and
+// `missingIsNothing` holds.
+std::optional<ReadableFile> openChecked(FileServices& host, const std::string& path,
+                                        bool missingIsNothing) {
     const HostResult opened = host.open(path, FileAccess::ReadOnly, {.noWait = true});
     if (!opened.ok()) {
-        probed.error = opened.error;
         if (opened.error == ENOENT) {
+            if (missingIsNothing) return std::nullopt;
             const FileStatus folder = host.pathStatus(parentOf(path));
-            probed.folderMissing = !folder.ok() || folder.kind != FileKind::Directory;
+            raiseHostError(
+                unreadableFileCode(ENOENT, !folder.ok() || folder.kind != FileKind::Directory),
+                ENOENT);
         }
-        return probed;
+        raiseHostError(unreadableFileCode(opened.error, false), opened.error);
     }
-    probed.status = host.status(opened.value);
-    probed.error = probed.status.error;
-    host.close(opened.value);
-    return probed;
+    ReadableFile file(host, opened.value, host.status(opened.value));
+    const FileStatus& status = file.status();
+    if (!status.ok()) raiseHostError(unreadableFileCode(status.error, false), status.error);
+    if (status.kind == FileKind::Directory) {
+        raiseHostError(unreadableFileCode(0, false), EISDIR);
+    }
+    if (status.kind != FileKind::Regular) {
+        raiseRefusal(unreadableFileCode(0, false), "not a regular file");
+    }
+    return file;
 }
 
-std::uint16_t unreadableCode(const ProbedFile& probed) {
-    if (probed.error == ENOENT) {
-        return probed.folderMissing ? code::kPathNotFound : code::kFileNotFound;
-    }
-    if (probed.error != 0) return mapHostError(FileCall::Open, probed.error).code;
-    if (probed.status.kind != FileKind::Regular) return code::kPathFileAccessError;
-    return 0;
+}  // namespace
+
+ReadableFile openReadable(FileServices& host, const std::string& path) {
+    return std::move(*openChecked(host, path, false));
+}
+
+std::optional<ReadableFile> openReadableIfPresent(FileServices& host, const std::string& path) {
+    return openChecked(host, path, true);
 }
 
 std::string readablePath(FileServices& host, std::string_view name) {
@@ -55,9 +64,7 @@ std::string readablePath(FileServices& host, std::string_view name) {
 }
 
 FileStatus requireReadable(FileServices& host, const std::string& path) {
-    const ProbedFile probed = probeForReading(host, path);
-    if (const std::uint16_t failure = unreadableCode(probed); failure != 0) raiseError(failure);
-    return probed.status;
+    return openReadable(host, path).status();
 }
 
 int readFile(FileServices& host, const std::string& path,

@@ -1,12 +1,14 @@
 // Files the program reads (the picture, the template, a file to show),
 // checked before use through the host's file services: each must be a
-// regular file that can be opened for reading. Names resolve as the
-// interpreter's TYPE and COPY resolve a file to read, so that the check and
-// the command meet the same file.
+// regular file that can be opened for reading. The file is opened once and
+// checked on its descriptor, which is what the commands are then handed, so
+// that the file checked is the file used. Names resolve as the interpreter's
+// TYPE and COPY resolve a file to read.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,29 +17,49 @@
 
 namespace karvelo {
 
-// What opening a file for reading found.
-struct ProbedFile {
-    int error = 0;               // the host error of opening it; 0 when it opened
-    bool folderMissing = false;  // with ENOENT: the folder that would hold it is missing too
-    FileStatus status;           // its kind and identity, when it opened
+// A file open for reading that is a regular file; closed with the object.
+class ReadableFile {
+public:
+    ReadableFile(FileServices& host, int handle, const FileStatus& status)
+        : host_(&host), handle_(handle), status_(status) {}
+    ReadableFile(ReadableFile&& other) noexcept
+        : host_(other.host_), handle_(other.handle_), status_(other.status_) {
+        other.handle_ = -1;
+    }
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ReadableFile& operator=(ReadableFile&&) = delete;
+    ~ReadableFile() {
+        if (handle_ >= 0) host_->close(handle_);
+    }
+
+    int handle() const { return handle_; }
+    // Which file it is.
+    const FileStatus& status() const { return status_; }
+
+private:
+    FileServices* host_;
+    int handle_;
+    FileStatus status_;
 };
 
-// Opens `path` for reading without waiting on a device or a pipe, takes its
-// status and closes it again. Nothing is read.
-ProbedFile probeForReading(FileServices& host, const std::string& path);
+// Opens `path` for reading without waiting on a device or a pipe and checks
+// that it is a regular file. Raises, with the host's error where there is
+// one, 53 for a missing file, 76 when its folder is missing too, 75 for a
+// folder, a device or a pipe (access denied, as DOS denied opening a
+// directory), and the codes of opening a file for any other host error.
+ReadableFile openReadable(FileServices& host, const std::string& path);
 
-// The error code for a probed file that cannot be read, or 0: 53 when it is
-// missing, 76 when its folder is missing too, 75 for a folder or a device
-// (access denied, as DOS denied opening a directory), the codes of opening a
-// file for any other host error.
-std::uint16_t unreadableCode(const ProbedFile& probed);
+// The same, but a file that is missing (with its folder there or not) is
+// nothing rather than a failure.
+std::optional<ReadableFile> openReadableIfPresent(FileServices& host, const std::string& path);
 
 // The host path of `name`; raises the code of a name that does not resolve
 // (64 refused, 68 no current folder, 52 empty).
 std::string readablePath(FileServices& host, std::string_view name);
 
 // Checks that `path` can be read as a regular file and returns its status
-// (which file it is); raises unreadableCode otherwise.
+// (which file it is); raises as openReadable.
 FileStatus requireReadable(FileServices& host, const std::string& path);
 
 // Reads `path` from its start and hands each piece to `consume` until the end

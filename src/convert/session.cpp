@@ -1,5 +1,7 @@
 #include "convert/session.h"
 
+#include <csignal>
+
 #include "console/console_driver.h"
 #include "console/console_output.h"
 #include "console/cp437.h"
@@ -47,6 +49,10 @@ public:
     void outputPaused() override {
         if (terminal_ != nullptr) terminal_->present(screen_);
     }
+    // The dialogue's terminal, in the program's own modes, goes to the
+    // command; the command-line form has none, and an interrupt typed at the
+    // terminal is the whole run's.
+    bool handsTerminalOver() override { return terminal_ != nullptr; }
     void reclaimScreen() override {
         if (terminal_ != nullptr) terminal_->takeBack();
         screen_.reclaimScreen();
@@ -89,15 +95,16 @@ void runSession(SessionPorts& ports) {
     CommandScreen commands(screen, driver, output, terminal);
 
     // The command-line form's one line for a failure, with the file that
-    // the failing step worked on; it makes the exit status 1.
+    // the failing step worked on and what the system said of it; it makes
+    // the exit status 1.
     const std::string* concerned = nullptr;
-    const std::string* problem = nullptr;
+    const Runtime* runtimeOfRun = nullptr;
     bool failed = false;
     const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
         failed = true;
-        ports.writeStandardError(problem != nullptr && !problem->empty()
-                                     ? failureLine(name, *problem)
-                                     : failureLine(name, errorCode));
+        ports.writeStandardError(
+            failureLine(name, failureMessage(errorCode, runtimeOfRun->currentHostError(),
+                                             runtimeOfRun->currentReason())));
     };
 
     EndHooks hooks;
@@ -134,11 +141,17 @@ void runSession(SessionPorts& ports) {
         screen.releaseScreen();
         if (terminal != nullptr) terminal->restore(screen);
     };
-    hooks.terminate = [&output, &ports, &failed](int status) {
+    hooks.terminate = [&](int status) {
         output.flush();
+        // The command-line form ends an interrupted run as the interrupt
+        // would have ended it, so that a shell running it stops too.
+        if (!dialogue && runtimeOfRun->currentErrorCode() == code::kBreak) {
+            ports.endBySignal(SIGINT);
+        }
         ports.terminate(failed ? 1 : status);
     };
     Runtime runtime(std::move(hooks), redirection);
+    runtimeOfRun = &runtime;
 
     LineInputPorts inputPorts;
     inputPorts.terminal = terminal;
@@ -156,9 +169,8 @@ void runSession(SessionPorts& ports) {
                           interpreterPath(ports.environment, ports.defaultInterpreter),
                           ports.installedTemplate,
                           {},
-                          {}};
+                          !dialogue};
     concerned = &conversion.concerned;
-    problem = &conversion.problem;
     if (dialogue) runConversion(conversion);
     runFileConversion(conversion, *ports.fileArguments, reportFailure);
 }

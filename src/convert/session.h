@@ -32,6 +32,9 @@ struct SessionPorts {
     std::function<int()> readStandardInput;
     // Ends the process; must not return.
     std::function<void(int)> terminate;
+    // Ends the process as the signal ends it (the status a shell sees is
+    // 128 + the signal's number); must not return.
+    std::function<void(int signal)> endBySignal;
     // The command interpreter to use when the environment names none.
     std::string defaultInterpreter;
     // The environment that COMSPEC is looked up in.
@@ -40,8 +43,9 @@ struct SessionPorts {
     // folder holds no out.brd; empty when there is none.
     std::string installedTemplate;
     // Files named on the command line: converted with no dialogue and no
-    // screen; nothing is printed on success, and a failure is one line on
-    // standard error and exit status 1. Without them, the dialogue runs.
+    // screen; nothing is printed on success, a failure is one line on
+    // standard error and exit status 1, and an interrupt ends the run by
+    // SIGINT, with BOARD as it was. Without them, the dialogue runs.
     std::optional<ConversionFiles> fileArguments;
     std::function<void(std::string_view)> writeStandardError;
 };

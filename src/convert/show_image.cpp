@@ -152,9 +152,13 @@ std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, 
 
 int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     const bool toOutput = request.image == "-";
-    const std::string_view imageName = toOutput ? kStandardOutputName : request.image;
+    // Standard output is no file name, and is not quoted.
+    const auto imageLine = [&](std::string_view message) {
+        return toOutput ? streamFailureLine(kStandardOutputName, message)
+                        : failureLine(request.image, message);
+    };
     if (toOutput && ports.standardOutputIsTerminal) {
-        ports.writeError(failureLine(imageName, "is a terminal; an image is not written to it"));
+        ports.writeError(imageLine("is a terminal; an image is not written to it"));
         return 1;
     }
     std::optional<ShownCells> shown;
@@ -177,7 +181,7 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
         const FileStatus image = ports.files.pathStatus(request.image);
         const FileStatus file = ports.files.pathStatus(readablePath(ports.files, request.file));
         if (image.ok() && file.ok() && image.sameFile(file)) {
-            ports.writeError(failureLine(imageName, "is the file to show; it is not replaced"));
+            ports.writeError(imageLine("is the file to show; it is not replaced"));
             return 1;
         }
     }
@@ -195,7 +199,7 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     std::string problem;
     if (const int error = writeImage(request, ports, libraries, *font, *shown, problem);
         error != 0) {
-        ports.writeError(failureLine(imageName, problem.empty() ? hostMessage(error) : problem));
+        ports.writeError(imageLine(problem.empty() ? hostMessage(error) : problem));
         return 1;
     }
     if (shown->height > shown->keptRows()) {

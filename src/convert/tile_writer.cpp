@@ -22,6 +22,10 @@ void putTileByte(ByteFiles& files, std::int16_t value) {
 void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName,
                    int left) {
     files.open(kBoardFileNumber, boardFileName);
+    writeTiles(files, screen, left);
+}
+
+void writeTiles(ByteFiles& files, const TextScreen& screen, int left) {
     files.setPosition(kBoardFileNumber, kTileDataPosition);
     for (int row = 1; row <= kBoardRows; ++row) {
         for (int column = 1; column <= kBoardColumns; ++column) {

@@ -34,6 +34,9 @@ int readCell(const TextScreen& screen, int row, int column, int part);
 void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName,
                    int left = 1);
 
+// The same into the board file already open as file number 1.
+void writeTiles(ByteFiles& files, const TextScreen& screen, int left = 1);
+
 // One byte of tile data to file number 1; a value outside 0-255 raises 5.
 void putTileByte(ByteFiles& files, std::int16_t value);
 

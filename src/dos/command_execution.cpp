@@ -10,6 +10,8 @@
 #include "os/program_location.h"
 #include "runtime/run_error.h"
 
+extern char** environ;
+
 namespace karvelo {
 
 namespace {
@@ -19,9 +21,42 @@ constexpr std::string_view kComspec = "COMSPEC=";
 // DOS's load-and-execute failures: error 8 (not enough memory) is error code
 // 7, every other reason error code 5.
 [[noreturn]] void raiseStartFailure(int errnum) {
-    if (errnum == ENOMEM || errnum == EAGAIN) raiseError(code::kOutOfMemory);
-    raiseError(code::kIllegalFunctionCall);
+    if (errnum == ENOMEM || errnum == EAGAIN) raiseHostError(code::kOutOfMemory, errnum);
+    raiseHostError(code::kIllegalFunctionCall, errnum);
 }
+
+bool names(std::string_view entry, std::string_view variable) {
+    return entry.size() > variable.size() && entry.starts_with(variable) &&
+           entry[variable.size()] == '=';
+}
+
+// The program's environment for the child, with the variables that hand
+// it its files set for this command alone.
+class ChildEnvironment {
+public:
+    ChildEnvironment(std::size_t files, bool report) {
+        if (files > 0) {
+            own_.push_back(std::string(kCommandFilesVariable) + "=" +
+                           formatCommandFiles(kFirstHandedDescriptor, static_cast<int>(files)));
+        }
+        if (report) {
+            own_.push_back(std::string(kCommandReportVariable) + "=" +
+                           std::to_string(kFirstHandedDescriptor + static_cast<int>(files)));
+        }
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+            const std::string_view text(*entry);
+            if (names(text, kCommandFilesVariable) || names(text, kCommandReportVariable)) continue;
+            entries_.push_back(*entry);
+        }
+        for (std::string& entry : own_) entries_.push_back(entry.data());
+        entries_.push_back(nullptr);
+    }
+    char* const* get() const { return entries_.data(); }
+
+private:
+    std::vector<std::string> own_;
+    std::vector<char*> entries_;
+};
 
 // The console as the child's output.
 class ConsoleOutputOfChild final : public ChildOutput {
@@ -69,21 +104,25 @@ std::string defaultInterpreter() {
     return interpreterFor(programFolder());
 }
 
-void runCommand(std::string_view commandText, CommandConsole& console,
-                const std::string& interpreter) {
+CommandOutcome runCommand(std::string_view commandText, CommandConsole& console,
+                          const std::string& interpreter, std::span<const int> files) {
     std::vector<std::string> words = commandArguments(commandText);
     std::string program = interpreter;
     std::vector<char*> argv{program.data()};
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    const ChildEnvironment environment(files.size(), true);
+    const ChildFiles handed{{files.begin(), files.end()}, true};
 
-    int startError = 0;
+    ChildEnd end;
+    bool interrupted = false;
     {
-        CommandSignals signals;
+        CommandSignals signals(console.handsTerminalOver());
         console.releaseScreen();
         try {
             ConsoleOutputOfChild output(console);
-            startError = runChild(interpreter, argv, output, signals).startError;
+            end = runChild(interpreter, argv, environment.get(), handed, output, signals);
+            interrupted = CommandSignals::interrupted();
         } catch (...) {
             // The console gave up on the output; the child has been reaped.
             // The screen is taken back before the console's failure goes on.
@@ -95,7 +134,8 @@ void runCommand(std::string_view commandText, CommandConsole& console,
         }
     }
     console.reclaimScreen();
-    if (startError != 0) raiseStartFailure(startError);
+    if (end.startError != 0) raiseStartFailure(end.startError);
+    return commandOutcome(end.waitStatus, end.report, interrupted);
 }
 
 }  // namespace karvelo

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/command_outcome.h"
 #include "dos/command_tail.h"
 
 namespace karvelo {
@@ -25,6 +26,10 @@ public:
     virtual int outputPauseLimit() { return -1; }
     // The output paused for outputPauseLimit() milliseconds.
     virtual void outputPaused() {}
+    // Whether the user's terminal is handed to the command while it runs,
+    // so that Ctrl-C typed there reaches the command alone (the dialogue's
+    // way); otherwise it reaches the program too, which passes it on.
+    virtual bool handsTerminalOver() { return true; }
 };
 
 // The interpreter to start: the value of the first COMSPEC= entry of the
@@ -49,13 +54,16 @@ std::string defaultInterpreter();
 // Runs `commandText` with the interpreter as `interpreter /C commandText`
 // (the text as one argument; no shell sees it), its standard output and
 // standard error streamed to `console`, standard input and the environment
-// inherited. Returns when the child has ended, whatever it did. Raises error
-// code 5 when the text is longer than 124 characters (nothing runs) or the
-// interpreter cannot be started, 7 when the host lacks the memory to start it.
-// The child runs in a process group of its own; while it runs, Ctrl-C and
-// Ctrl-\ reach the child alone, and fatal signals to the program reach it
-// too (see command_signals.h).
-void runCommand(std::string_view commandText, CommandConsole& console,
-                const std::string& interpreter);
+// inherited. `files` are open descriptors that stand for the command's file
+// names, in their order, handed to the interpreter as command_outcome.h
+// says, with a report channel. Returns, when the child has ended, how it
+// ended; the caller decides what a failure means. Raises error code 5 when
+// the text is longer than 124 characters (nothing runs) or the interpreter
+// cannot be started, 7 when the host lacks the memory to start it, with the
+// host's error. The child runs in a process group of its own; while it runs,
+// Ctrl-C and Ctrl-\ reach the child alone, and fatal signals to the program
+// reach it too (see command_signals.h).
+CommandOutcome runCommand(std::string_view commandText, CommandConsole& console,
+                          const std::string& interpreter, std::span<const int> files = {});
 
 }  // namespace karvelo

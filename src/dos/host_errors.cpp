@@ -59,6 +59,10 @@ constexpr Row kWrite[] = {
     {EFBIG, {HostFailure::ShortWrite, code::kDiskFull}},
 };
 
+constexpr Row kSeek[] = {
+    {ESPIPE, fail(code::kPathFileAccessError)},  // a pipe, a socket, a terminal
+};
+
 constexpr Row kClose[] = {
     {ENOSPC, fail(code::kDiskFull)},  // data the host held back could not be written
     {EDQUOT, fail(code::kDiskFull)},
@@ -70,15 +74,20 @@ std::span<const Row> rowsFor(FileCall call) {
         case FileCall::Create: return kCreate;
         case FileCall::Write: return kWrite;
         case FileCall::Close: return kClose;
-        case FileCall::Seek: return {};
+        case FileCall::Seek: return kSeek;
+        case FileCall::Read: return {};
     }
     return {};
+}
+
+// What is left when no row matches.
+std::uint16_t otherwise(FileCall call) {
+    return call == FileCall::Seek ? code::kBadRecordNumber : code::kPathFileAccessError;
 }
 
 }  // namespace
 
 MappedError mapHostError(FileCall call, int errnum, DeviceKind device) {
-    if (call == FileCall::Seek) return fail(code::kBadRecordNumber);
     for (const Row& row : kCritical) {
         if (row.errnum != errnum) continue;
         if (device == DeviceKind::Character) {
@@ -90,7 +99,13 @@ MappedError mapHostError(FileCall call, int errnum, DeviceKind device) {
     for (const Row& row : rowsFor(call)) {
         if (row.errnum == errnum) return row.mapped;
     }
-    return fail(code::kPathFileAccessError);
+    return fail(otherwise(call));
+}
+
+std::uint16_t unreadableFileCode(int errnum, bool folderMissing) {
+    if (errnum == ENOENT) return folderMissing ? code::kPathNotFound : code::kFileNotFound;
+    if (errnum != 0) return mapHostError(FileCall::Open, errnum).code;
+    return code::kPathFileAccessError;
 }
 
 }  // namespace karvelo

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/dos_names.h"
+#include "dos/host_errors.h"
 #include "os/descriptors.h"
 #include "runtime/run_error.h"
 
@@ -41,14 +42,17 @@ std::string parentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The DOS message for a file that cannot be opened.
-std::string_view openFailureMessage(FileServices& host, int errnum, const std::string& path) {
+// Whether the folder that would hold `path` is missing (or no folder).
+bool folderMissing(FileServices& host, const std::string& path) {
+    const FileStatus folder = host.pathStatus(parentFolder(path));
+    return !folder.ok() || folder.kind != FileKind::Directory;
+}
+
+// The DOS message for a file that cannot be opened; `noFolder` when a
+// missing file's folder is missing too.
+std::string_view openFailureMessage(int errnum, bool noFolder) {
     switch (errnum) {
-        case ENOENT: {
-            const FileStatus folder = host.pathStatus(parentFolder(path));
-            return folder.ok() && folder.kind == FileKind::Directory ? "File not found"
-                                                                     : kPathNotFound;
-        }
+        case ENOENT: return noFolder ? kPathNotFound : "File not found";
         case ENOTDIR:
         case ELOOP: return kPathNotFound;
         case ENAMETOOLONG: return kInvalidFilename;
@@ -87,12 +91,22 @@ private:
     int handle_;
 };
 
+// A failure: the code, the host's error behind it, and which of the
+// command's names it concerns.
+CommandReport failure(std::uint16_t errorCode, int hostError, int nameIndex) {
+    return {errorCode, hostError, nameIndex};
+}
+
 // The outcome of opening a file: the handle, or the message line that tells
-// why not.
+// why not and the failure it is.
 struct Opened {
     std::optional<HostFile> file;
     std::string message;
+    CommandReport failure;
 };
+
+// How a file is wanted.
+enum class Purpose : std::uint8_t { Reading, Writing };
 
 // The message for a name that resolveFileName refused, or nothing.
 std::optional<std::string> refusedName(const ResolvedName& resolved, std::string_view name) {
@@ -101,18 +115,37 @@ std::optional<std::string> refusedName(const ResolvedName& resolved, std::string
     return std::string(kInvalidFilename);
 }
 
-// Resolves `name` under `rules` and opens it; without a file, `opened`
-// holds the message that tells why not.
-void openNamed(FileServices& host, std::string_view name, NameRules rules, FileAccess access,
-               OpenOptions options, Opened& opened) {
-    const ResolvedName resolved = resolveFileName(name, host.currentDirectory(), rules);
-    if (auto refusal = refusedName(resolved, name)) {
-        opened.message = std::move(*refusal);
+// The code of a file that could not be opened with `errnum`, read as the
+// converter reads its files, written as it creates them.
+std::uint16_t openFailureCode(Purpose purpose, int errnum, bool noFolder) {
+    if (purpose == Purpose::Writing) return mapHostError(FileCall::Create, errnum).code;
+    return unreadableFileCode(errnum, noFolder);
+}
+
+// Opens the file that `file` names, as `purpose` wants it: the descriptor it
+// stands for, else the name, resolved under `rules`. Without a file,
+// `opened` holds the message and the failure, for the name at `index`.
+void openNamed(FileServices& host, NamedFile file, int index, NameRules rules, Purpose purpose,
+               Opened& opened) {
+    if (file.handle >= 0) {
+        opened.file.emplace(host, file.handle);
         return;
     }
+    const ResolvedName resolved = resolveFileName(file.name, host.currentDirectory(), rules);
+    if (auto refusal = refusedName(resolved, file.name)) {
+        opened.message = std::move(*refusal);
+        opened.failure = failure(resolved.error, 0, index);
+        return;
+    }
+    const FileAccess access =
+        purpose == Purpose::Reading ? FileAccess::ReadOnly : FileAccess::WriteOnly;
+    const OpenOptions options{.createMissing = purpose == Purpose::Writing, .noWait = true};
     const HostResult result = host.open(resolved.path, access, options);
     if (!result.ok()) {
-        opened.message = withName(openFailureMessage(host, result.error, resolved.path), name);
+        const bool noFolder = result.error == ENOENT && folderMissing(host, resolved.path);
+        opened.message = withName(openFailureMessage(result.error, noFolder), file.name);
+        opened.failure =
+            failure(openFailureCode(purpose, result.error, noFolder), result.error, index);
         return;
     }
     opened.file.emplace(host, result.value);
@@ -121,22 +154,30 @@ void openNamed(FileServices& host, std::string_view name, NameRules rules, FileA
 // Opens a regular file for reading. Anything else (a folder, a device, a
 // pipe) is refused, so that reading it can neither block nor read the
 // standard input.
-void openForReading(FileServices& host, std::string_view name, NameRules rules, Opened& opened) {
-    openNamed(host, name, rules, FileAccess::ReadOnly, {.createMissing = false, .noWait = true},
-              opened);
+void openForReading(FileServices& host, NamedFile file, int index, NameRules rules,
+                    Opened& opened) {
+    openNamed(host, file, index, rules, Purpose::Reading, opened);
     if (!opened.file) return;
     const FileStatus status = host.status(opened.file->get());
     if (!status.ok() || status.kind != FileKind::Regular) {
         opened.file.reset();
-        opened.message = withName(kAccessDenied, name);
+        opened.message = withName(kAccessDenied, file.name);
+        opened.failure = status.ok() ? failure(unreadableFileCode(0, false), 0, index)
+                                     : failure(mapHostError(FileCall::Open, status.error).code,
+                                               status.error, index);
     }
 }
 
 // Opens a file for writing under the strict rules, creating it when missing;
 // nothing is truncated here.
-void openForWriting(FileServices& host, std::string_view name, Opened& opened) {
-    openNamed(host, name, NameRules::Strict, FileAccess::WriteOnly,
-              {.createMissing = true, .noWait = true}, opened);
+void openForWriting(FileServices& host, NamedFile file, int index, Opened& opened) {
+    openNamed(host, file, index, NameRules::Strict, Purpose::Writing, opened);
+}
+
+// The failure of a write (or a truncation, or a move inside the host) that
+// failed with `errnum` on the name at `index`.
+CommandReport writeFailure(int errnum, int index) {
+    return failure(mapHostError(FileCall::Write, errnum).code, errnum, index);
 }
 
 // Empties a file that is a regular one (a device such as NUL has nothing to
@@ -147,11 +188,19 @@ int emptyRegularFile(FileServices& host, int handle) {
     return status.kind == FileKind::Regular ? host.truncate(handle, 0) : 0;
 }
 
+// The failure of sending a piece: the host's error (0 on success), and
+// whether it came from a move inside the host, which reads the file as well
+// as writes the output.
+struct SendFailure {
+    int error = 0;
+    bool inTransfer = false;
+};
+
 // Sends `count` bytes from `offset` of `from` to `to`: inside the host where
 // it can (`inHost` is cleared the first time it cannot), else by writing
-// `bytes`, the same bytes already read. The host's error, 0 on success.
-int sendRange(FileServices& host, int from, std::int64_t offset, int to,
-              std::span<const std::uint8_t> bytes, bool& inHost) {
+// `bytes`, the same bytes already read.
+SendFailure sendRange(FileServices& host, int from, std::int64_t offset, int to,
+                      std::span<const std::uint8_t> bytes, bool& inHost) {
     std::size_t sent = 0;
     while (inHost && sent < bytes.size()) {
         const HostResult moved =
@@ -160,12 +209,20 @@ int sendRange(FileServices& host, int from, std::int64_t offset, int to,
             inHost = false;
             break;
         }
-        if (!moved.ok()) return moved.error;
+        if (!moved.ok()) return {moved.error, true};
         // The file got shorter since it was read: the bytes read are sent.
         if (moved.value <= 0) break;
         sent += static_cast<std::size_t>(moved.value);
     }
-    return writeAll(host, to, bytes.subspan(sent));
+    return {writeAll(host, to, bytes.subspan(sent)), false};
+}
+
+// Whether a failed send is the output's: a write, or a move that failed for
+// want of room or of a reader; any other failure of a move is the file's.
+bool outputAtFault(const SendFailure& failed) {
+    if (!failed.inTransfer) return true;
+    const int e = failed.error;
+    return e == ENOSPC || e == EDQUOT || e == EFBIG || e == EPIPE;
 }
 
 // The buffer for one piece, left uninitialised: only the pages that a read
@@ -187,12 +244,13 @@ std::string countLine(int copied) {
 
 }  // namespace
 
-int typeFile(FileServices& host, std::string_view name, const CommandStreams& streams) {
+CommandReport typeFile(FileServices& host, NamedFile picture, const CommandStreams& streams) {
+    const std::string_view name = picture.name;
     Opened opened;
-    openForReading(host, name, NameRules::Lenient, opened);
+    openForReading(host, picture, 0, NameRules::Lenient, opened);
     if (!opened.file) {
         writeLine(streams.error, opened.message);
-        return kCommandFailed;
+        return opened.failure;
     }
     const int file = opened.file->get();
     // Each piece is read to find the Ctrl-Z cut, then sent on from the file
@@ -204,57 +262,73 @@ int typeFile(FileServices& host, std::string_view name, const CommandStreams& st
         const HostResult got = host.read(file, offset, buffer);
         if (!got.ok()) {
             writeLine(streams.error, withName("Read fault", name));
-            return kCommandFailed;
+            return failure(mapHostError(FileCall::Read, got.error).code, got.error, 0);
         }
-        if (got.value == 0) return kCommandSucceeded;
+        if (got.value == 0) return {};
         const auto size = static_cast<std::size_t>(got.value);
         const void* stop = std::memchr(buffer.data(), kCtrlZ, size);
         const std::size_t shown =
             stop == nullptr
                 ? size
                 : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - buffer.data());
-        if (const int error = sendRange(host, file, offset, streams.output,
-                                        std::span(buffer.data(), shown), inHost);
-            error != 0) {
-            writeLine(streams.error, writeFailureMessage(error));
-            return kCommandFailed;
+        if (const SendFailure failed = sendRange(host, file, offset, streams.output,
+                                                 std::span(buffer.data(), shown), inHost);
+            failed.error != 0) {
+            writeLine(streams.error, writeFailureMessage(failed.error));
+            return writeFailure(failed.error, outputAtFault(failed) ? -1 : 0);
         }
-        if (stop != nullptr) return kCommandSucceeded;
+        if (stop != nullptr) return {};
         offset += got.value;
     }
 }
 
-int copyFile(FileServices& host, std::string_view source, std::string_view destination,
-             const CommandStreams& streams) {
-    const auto fail = [&](std::string_view message) {
+CommandReport copyFile(FileServices& host, NamedFile source, NamedFile destination,
+                       const CommandStreams& streams) {
+    constexpr int kSource = 0;
+    constexpr int kDestination = 1;
+    const auto fail = [&](std::string_view message, const CommandReport& failed) {
         writeLine(streams.output, message);
         writeLine(streams.output, countLine(0));
-        return kCommandFailed;
+        return failed;
     };
 
     // The destination's name is checked first of all, so that a refused
     // name leaves every file as it was.
-    const std::uint16_t refusal =
-        resolveFileName(destination, host.currentDirectory(), NameRules::Strict).error;
-    if (refusal == code::kBadFileNameOrNumber || refusal == code::kBadFileName) {
-        return fail(kInvalidFilename);
+    if (destination.handle < 0) {
+        const std::uint16_t refusal =
+            resolveFileName(destination.name, host.currentDirectory(), NameRules::Strict).error;
+        if (refusal == code::kBadFileNameOrNumber || refusal == code::kBadFileName) {
+            return fail(kInvalidFilename, failure(refusal, 0, kDestination));
+        }
     }
     Opened from;
-    openForReading(host, source, NameRules::Lenient, from);
-    if (!from.file) return fail(from.message);
+    openForReading(host, source, kSource, NameRules::Lenient, from);
+    if (!from.file) return fail(from.message, from.failure);
 
     // Opened without truncating: only once it is known to be another file
     // than the source may it be emptied.
     Opened to;
-    openForWriting(host, destination, to);
-    if (!to.file) return fail(to.message);
+    openForWriting(host, destination, kDestination, to);
+    if (!to.file) return fail(to.message, to.failure);
     const FileStatus inputStatus = host.status(from.file->get());
     const FileStatus outputStatus = host.status(to.file->get());
-    if (!inputStatus.ok() || !outputStatus.ok()) return fail(withName(kAccessDenied, destination));
-    if (inputStatus.sameFile(outputStatus)) return fail(kOntoItself);
+    if (!inputStatus.ok() || !outputStatus.ok()) {
+        const bool input = !inputStatus.ok();
+        const int error = input ? inputStatus.error : outputStatus.error;
+        return fail(withName(kAccessDenied, destination.name),
+                    failure(mapHostError(FileCall::Open, error).code, error,
+                            input ? kSource : kDestination));
+    }
+    if (inputStatus.sameFile(outputStatus)) {
+        return fail(kOntoItself, failure(code::kFileAlreadyOpen, 0, kDestination));
+    }
     if (outputStatus.kind == FileKind::Regular) {
-        if (const int error = host.truncate(to.file->get(), 0); error != 0) {
-            return fail(withName(writeFailureMessage(error), destination));
+        // A descriptor handed over may stand anywhere in the file.
+        int error = host.truncate(to.file->get(), 0);
+        if (error == 0) error = host.seek(to.file->get(), 0);
+        if (error != 0) {
+            return fail(withName(writeFailureMessage(error), destination.name),
+                        writeFailure(error, kDestination));
         }
     }
 
@@ -262,30 +336,36 @@ int copyFile(FileServices& host, std::string_view source, std::string_view desti
     const std::span<std::uint8_t> buffer = piece.bytes();
     for (std::int64_t offset = 0;;) {
         const HostResult got = host.read(from.file->get(), offset, buffer);
-        if (!got.ok()) return fail(withName("Read fault", source));
+        if (!got.ok()) {
+            return fail(withName("Read fault", source.name),
+                        failure(mapHostError(FileCall::Read, got.error).code, got.error, kSource));
+        }
         if (got.value == 0) break;
         const auto size = static_cast<std::size_t>(got.value);
         if (const int error = writeAll(host, to.file->get(), std::span(buffer.data(), size));
             error != 0) {
-            return fail(withName(writeFailureMessage(error), destination));
+            return fail(withName(writeFailureMessage(error), destination.name),
+                        writeFailure(error, kDestination));
         }
         offset += got.value;
     }
     if (const int error = to.file->close(); error != 0) {
-        return fail(withName(writeFailureMessage(error), destination));
+        return fail(withName(writeFailureMessage(error), destination.name),
+                    failure(mapHostError(FileCall::Close, error).code, error, kDestination));
     }
     writeLine(streams.output, countLine(1));
-    return kCommandSucceeded;
+    return {};
 }
 
-int runCommandText(FileServices& host, std::string_view text, const CommandStreams& streams) {
+CommandReport runCommandText(FileServices& host, std::string_view text,
+                             const CommandStreams& streams, std::span<const int> handed) {
     const ParsedCommand parsed = parseCommandText(text);
     if (parsed.error != ParseError::None) {
         writeLine(streams.error, parseErrorMessage(parsed.error));
-        return kCommandFailed;
+        return failure(code::kIllegalFunctionCall, 0, -1);
     }
     const CommandLine& command = parsed.command;
-    if (command.builtin == Builtin::None) return kCommandSucceeded;
+    if (command.builtin == Builtin::None) return {};
 
     CommandStreams used = streams;
     Opened redirection;
@@ -293,24 +373,27 @@ int runCommandText(FileServices& host, std::string_view text, const CommandStrea
         const HostResult result = host.open("/dev/null", FileAccess::WriteOnly, {});
         if (!result.ok()) {
             writeLine(streams.error, withName(kAccessDenied, "NUL"));
-            return kCommandFailed;
+            return failure(mapHostError(FileCall::Open, result.error).code, result.error, -1);
         }
         redirection.file.emplace(host, result.value);
     } else if (command.output == OutputTarget::File) {
-        openForWriting(host, command.outputName, redirection);
+        openForWriting(host, {command.outputName}, -1, redirection);
         if (!redirection.file) {
             writeLine(streams.error, redirection.message);
-            return kCommandFailed;
+            return redirection.failure;
         }
         if (const int error = emptyRegularFile(host, redirection.file->get()); error != 0) {
             writeLine(streams.error, withName(writeFailureMessage(error), command.outputName));
-            return kCommandFailed;
+            return writeFailure(error, -1);
         }
     }
     if (redirection.file) used.output = redirection.file->get();
 
-    if (command.builtin == Builtin::Type) return typeFile(host, command.names[0], used);
-    return copyFile(host, command.names[0], command.names[1], used);
+    const auto named = [&](std::size_t index) {
+        return NamedFile{command.names[index], index < handed.size() ? handed[index] : -1};
+    };
+    if (command.builtin == Builtin::Type) return typeFile(host, named(0), used);
+    return copyFile(host, named(0), named(1), used);
 }
 
 }  // namespace karvelo

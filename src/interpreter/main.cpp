@@ -3,20 +3,83 @@
 //
 // Without arguments there is no command to run and it ends at once (it never
 // reads its standard input). Words after "/C" are joined with blanks into one
-// command text, so that the interpreter can also be called by hand.
-#include <cstdio>
+// command text, so that the interpreter can also be called by hand. How it
+// tells the converter what became of the command is dos/command_outcome.h's.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dos/command_outcome.h"
 #include "interpreter/builtins.h"
+#include "os/descriptors.h"
+#include "runtime/run_error.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: karvelo-command /C TEXT\r\n"
+    "Runs one command: TYPE NAME, or COPY SOURCE TARGET, either followed by\r\n"
+    ">NUL (or >FILE) to send its output there. A name in double quotes may\r\n"
+    "hold blanks; a double quote inside it is written twice.\r\n"
+    "\r\n"
+    "Exit status: 0 when the command did its work, else the run-time error code\r\n"
+    "of its failure: 53 file not found, 76 path not found, 75 access denied\r\n"
+    "(a folder, a device, no permission), 57 device I/O error, 61 disk full,\r\n"
+    "64 bad file name, 55 a file copied onto itself, 70 a write-protected disk,\r\n"
+    "5 a text it does not understand.\r\n"
+    "\r\n"
+    "KARVELO_COMMAND_FILES=3,4  the command's file names, in their order, stand\r\n"
+    "                           for these open descriptors: they are used, and\r\n"
+    "                           the names are not opened\r\n"
+    "KARVELO_COMMAND_REPORT=5   on a failure, one line to this descriptor: the\r\n"
+    "                           code, the host's error number (0 for none) and\r\n"
+    "                           the position of the name at fault (0 the first,\r\n"
+    "                           -1 none)\r\n";
+
+// The descriptor a variable of the environment names, if any.
+std::optional<int> descriptorIn(std::string_view variable) {
+    const char* value = std::getenv(std::string(variable).c_str());
+    if (value == nullptr) return std::nullopt;
+    const std::vector<int> listed = karvelo::parseCommandFiles(value);
+    if (listed.size() != 1) return std::nullopt;
+    return listed.front();
+}
+
+std::vector<int> handedFiles() {
+    const char* value = std::getenv(std::string(karvelo::kCommandFilesVariable).c_str());
+    return value == nullptr ? std::vector<int>{} : karvelo::parseCommandFiles(value);
+}
+
+int end(const karvelo::CommandReport& report) {
+    if (report.failed()) {
+        if (const std::optional<int> to = descriptorIn(karvelo::kCommandReportVariable)) {
+            karvelo::writeAll(*to, karvelo::formatCommandReport(report));
+        }
+    }
+    return report.code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return karvelo::kCommandSucceeded;
+    // A write past the file size limit fails (a full disk) rather than
+    // killing the interpreter.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (argc < 2) return 0;
     const std::string_view option = argv[1];
+    if (option == "/?" || option == "--help") {
+        karvelo::writeAll(STDOUT_FILENO, kUsage);
+        return 0;
+    }
     if (option != "/C" && option != "/c") {
-        std::fputs("Usage: karvelo-command /C command\r\n", stderr);
-        return karvelo::kCommandFailed;
+        karvelo::writeAll(STDERR_FILENO, kUsage);
+        return end({karvelo::code::kIllegalFunctionCall, 0, -1});
     }
     std::string text;
     for (int i = 2; i < argc; ++i) {
@@ -24,5 +87,5 @@ int main(int argc, char** argv) {
         text += argv[i];
     }
     const std::unique_ptr<karvelo::FileServices> host = karvelo::makePosixFileServices();
-    return karvelo::runCommandText(*host, text, {});
+    return end(karvelo::runCommandText(*host, text, {}, handedFiles()));
 }

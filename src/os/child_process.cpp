@@ -58,11 +58,20 @@ int aboveStandardStreams(int fd) {
     return moved;
 }
 
+// A copy of `fd` at `lowest` or above, closed on exec: where the child's
+// handed descriptors are made from, so that making them never overwrites a
+// descriptor still to be handed.
+int copyAtOrAbove(int fd, int lowest) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+}
+
 // Starts the interpreter with its standard output and error on `outputEnd`,
-// the default actions for the signals, in a process group of its own that
-// takes the foreground of `terminal` (unless -1); returns 0 and the child's
-// id, or the host error that kept the child from starting.
-int startChild(const std::string& interpreter, const std::vector<char*>& argv, int outputEnd,
+// `handed` as its descriptors 3, 4, ..., the default actions for the
+// signals, in a process group of its own that takes the foreground of
+// `terminal` (unless -1); returns 0 and the child's id, or the host error
+// that kept the child from starting.
+int startChild(const std::string& interpreter, const std::vector<char*>& argv,
+               char* const* environment, int outputEnd, const std::vector<int>& handed,
                int terminal, pid_t& child) {
     SpawnActions actions;
     if (actions.error() != 0) return actions.error();
@@ -71,6 +80,12 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
     }
     if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDERR_FILENO); e != 0) {
         return e;
+    }
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        const int target = kFirstHandedDescriptor + static_cast<int>(i);
+        if (int e = posix_spawn_file_actions_adddup2(actions.get(), handed[i], target); e != 0) {
+            return e;
+        }
     }
     if (terminal >= 0) {
         // Done in the child before it runs anything, with every signal held
@@ -88,6 +103,7 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGTTOU);
+    sigaddset(&defaults, SIGXFSZ);
     sigset_t noneBlocked;
     sigemptyset(&noneBlocked);
     const auto flags =
@@ -98,7 +114,7 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv, i
     if (int e = posix_spawnattr_setsigmask(attributes.get(), &noneBlocked); e != 0) return e;
 
     return ::posix_spawn(&child, interpreter.c_str(), actions.get(), attributes.get(), argv.data(),
-                         environ);
+                         environment);
 }
 
 // Hands everything the child writes to the console, piece by piece, until
@@ -131,26 +147,82 @@ int reap(pid_t child) {
     return status;
 }
 
+// What the child left in its report pipe, without waiting for more: a
+// process it started may hold the pipe open after it has ended.
+std::string readReport(int readEnd) {
+    std::string report;
+    if (readEnd < 0) return report;
+    (void)::fcntl(readEnd, F_SETFL, O_NONBLOCK);
+    char buffer[kMaxChildReport];
+    while (report.size() < kMaxChildReport) {
+        const ssize_t got = ::read(readEnd, buffer, kMaxChildReport - report.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
+    return report;
+}
+
+// The copies of the descriptors that the child is to find as 3, 4, ...,
+// all above those numbers; with the report pipe's writing end last.
+class HandedFiles {
+public:
+    // 0, or the host error of making a copy or the pipe.
+    int make(const ChildFiles& files) {
+        const int lowest = kFirstHandedDescriptor + static_cast<int>(files.handed.size()) + 1;
+        for (const int fd : files.handed) {
+            copies_.emplace_back(copyAtOrAbove(fd, lowest));
+            if (copies_.back().get() < 0) return errno;
+        }
+        if (files.report) {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+            reportEnd_.reset(ends[0]);
+            OwnedFd writeEnd(ends[1]);
+            copies_.emplace_back(copyAtOrAbove(writeEnd.get(), lowest));
+            if (copies_.back().get() < 0) return errno;
+        }
+        return 0;
+    }
+    std::vector<int> descriptors() const {
+        std::vector<int> numbers;
+        for (const OwnedFd& copy : copies_) numbers.push_back(copy.get());
+        return numbers;
+    }
+    // The child has them now: the program's copies go.
+    void handedOver() { copies_.clear(); }
+    int reportEnd() const { return reportEnd_.get(); }
+
+private:
+    std::vector<OwnedFd> copies_;
+    OwnedFd reportEnd_;
+};
+
 }  // namespace
 
-ChildEnd runChild(const std::string& program, const std::vector<char*>& argv, ChildOutput& output,
+ChildEnd runChild(const std::string& program, const std::vector<char*>& argv,
+                  char* const* environment, const ChildFiles& files, ChildOutput& output,
                   CommandSignals& signals) {
+    HandedFiles handed;
+    if (const int error = handed.make(files); error != 0) return {error, 0, {}};
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return {errno, 0};
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {errno, 0, {}};
     // A larger pipe is only faster: where the system refuses, the default
     // size serves.
     (void)::fcntl(ends[0], F_SETPIPE_SZ, static_cast<int>(kOutputChunk));
     OwnedFd inputEnd(aboveStandardStreams(ends[0]));
     const int inputError = errno;
     OwnedFd outputEnd(aboveStandardStreams(ends[1]));
-    if (inputEnd.get() < 0) return {inputError, 0};
-    if (outputEnd.get() < 0) return {errno, 0};
+    if (inputEnd.get() < 0) return {inputError, 0, {}};
+    if (outputEnd.get() < 0) return {errno, 0, {}};
 
     pid_t child = -1;
-    const int startError = startChild(program, argv, outputEnd.get(), signals.terminal(), child);
+    const int startError = startChild(program, argv, environment, outputEnd.get(),
+                                      handed.descriptors(), signals.terminal(), child);
     signals.started(startError == 0 ? child : -1);
     outputEnd.reset();
-    if (startError != 0) return {startError, 0};
+    handed.handedOver();
+    if (startError != 0) return {startError, 0, {}};
     try {
         streamOutput(inputEnd.get(), output);
     } catch (...) {
@@ -163,7 +235,7 @@ ChildEnd runChild(const std::string& program, const std::vector<char*>& argv, Ch
     inputEnd.reset();
     const int status = reap(child);
     signals.ended();
-    return {0, status};
+    return {0, status, readReport(handed.reportEnd())};
 }
 
 }  // namespace karvelo

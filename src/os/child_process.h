@@ -30,17 +30,35 @@ struct ChildEnd {
     int startError = 0;
     // Its wait status (waitpid), when it ran.
     int waitStatus = 0;
+    // What it wrote on its report channel (ChildFiles::report), at most
+    // kMaxChildReport bytes.
+    std::string report;
 };
 
+// Files the child gets besides its standard streams.
+struct ChildFiles {
+    // Open descriptors of the program's that the child finds as 3, 4, ...
+    // in this order (the program's own stay as they are).
+    std::vector<int> handed;
+    // One more descriptor after them, the writing end of a pipe whose
+    // content the child's end brings back (ChildEnd::report).
+    bool report = false;
+};
+
+// The first descriptor number the child finds its handed files at.
+inline constexpr int kFirstHandedDescriptor = 3;
+inline constexpr std::size_t kMaxChildReport = 4096;
+
 // Starts `program` with `argv` (null-terminated, argv[0] the program's name)
-// and the environment inherited, standard input inherited and standard
-// output and error on a pipe; the signals the program catches are at their
-// defaults in the child, which runs in a process group of its own that takes
-// the foreground of `signals.terminal()` (unless -1). Hands all the output
-// to `output` until the last writer has closed the pipe, then reaps the
-// child. When `output` throws, the pipe is closed, the child reaped and the
-// exception goes on.
-ChildEnd runChild(const std::string& program, const std::vector<char*>& argv, ChildOutput& output,
+// and `environment` (null-terminated), standard input inherited, standard
+// output and error on a pipe and `files` handed over; the signals the
+// program catches, and SIGXFSZ, are at their defaults in the child, which
+// runs in a process group of its own that takes the foreground of
+// `signals.terminal()` (unless -1). Hands all the output to `output` until
+// the last writer has closed the pipe, then reaps the child. When `output`
+// throws, the pipe is closed, the child reaped and the exception goes on.
+ChildEnd runChild(const std::string& program, const std::vector<char*>& argv,
+                  char* const* environment, const ChildFiles& files, ChildOutput& output,
                   CommandSignals& signals);
 
 }  // namespace karvelo

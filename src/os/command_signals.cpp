@@ -16,6 +16,8 @@ namespace {
 // were in force before it started: what the signal handler needs.
 std::atomic<pid_t> runningGroup{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+std::atomic<bool> interruptSeen{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 std::array<struct sigaction, CommandSignals::kPassedOn.size()> actionsBefore{};
 
 // How long a command is given to end after a fatal signal was passed on.
@@ -55,6 +57,7 @@ extern "C" void onSignalWhileCommandRuns(int signal) {
     const pid_t group = runningGroup.load();
     if (group > 0) ::kill(-group, signal);
     if (signal == SIGINT) {
+        interruptSeen.store(true);
         errno = savedErrno;
         return;
     }
@@ -89,7 +92,9 @@ int foregroundTerminal() {
 
 }  // namespace
 
-CommandSignals::CommandSignals() : terminal_(foregroundTerminal()) {
+CommandSignals::CommandSignals(bool handOverTerminal)
+    : terminal_(handOverTerminal ? foregroundTerminal() : -1) {
+    interruptSeen.store(false);
     sigset_t held;
     sigemptyset(&held);
     for (const int signal : kPassedOn) sigaddset(&held, signal);
@@ -121,6 +126,10 @@ void CommandSignals::started(pid_t child) {
         released_ = true;
         ::pthread_sigmask(SIG_SETMASK, &savedMask_, nullptr);
     }
+}
+
+bool CommandSignals::interrupted() {
+    return interruptSeen.load();
 }
 
 void CommandSignals::ended() {

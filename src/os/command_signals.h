@@ -1,14 +1,17 @@
 // What the program does with signals and the terminal while a command runs.
 //
 // The command runs in a process group of its own. When the program is in
-// the foreground of its controlling terminal (standard input), the command's
-// group takes the foreground for as long as it runs, so that Ctrl-C and
-// Ctrl-\ typed at the terminal reach the command alone; the program takes
-// the foreground back as soon as the command has ended.
+// the foreground of its controlling terminal (standard input) and hands it
+// over to the command, the command's group takes the foreground for as long
+// as it runs, so that Ctrl-C and Ctrl-\ typed at the terminal reach the
+// command alone; the program takes the foreground back as soon as the
+// command has ended. Otherwise Ctrl-C reaches the program's own group, and
+// the program passes it on.
 //
 // Signals sent to the program itself while the command runs:
 // - SIGINT is passed on to the command's group, and the program goes on
-//   (Ctrl-C interrupts the command and only the command);
+//   (Ctrl-C interrupts the command and only the command); interrupted()
+//   tells the program afterwards;
 // - SIGTERM, SIGHUP and SIGQUIT are passed on to the group; the program
 //   waits briefly for the command to end (and kills what is left of the
 //   group after that), then ends as it would have without a command.
@@ -29,8 +32,9 @@ namespace karvelo {
 class CommandSignals {
 public:
     // Installs the handlers and holds the passed-on signals back until the
-    // command's group is known (started()).
-    CommandSignals();
+    // command's group is known (started()); with `handOverTerminal`, the
+    // command takes the terminal's foreground where the program has it.
+    explicit CommandSignals(bool handOverTerminal = true);
     CommandSignals(const CommandSignals&) = delete;
     CommandSignals& operator=(const CommandSignals&) = delete;
     // Puts back the handlers and the signal mask found.
@@ -47,6 +51,10 @@ public:
     // The command has ended and been reaped: the terminal's foreground comes
     // back to the program, and no signal is passed on any more.
     void ended();
+
+    // True when a SIGINT reached the program since these signals were
+    // installed.
+    static bool interrupted();
 
     static constexpr std::array<int, 4> kPassedOn = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 

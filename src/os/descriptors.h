@@ -14,10 +14,7 @@ public:
     OwnedFd& operator=(const OwnedFd&) = delete;
     OwnedFd(OwnedFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     OwnedFd& operator=(OwnedFd&& other) noexcept {
-        if (this != &other) {
-            reset(other.fd_);
-            other.fd_ = -1;
-        }
+        if (this != &other) reset(other.release());
         return *this;
     }
     ~OwnedFd() { reset(); }
@@ -28,6 +25,12 @@ public:
     void reset(int fd = -1);
     // Closes now; false when the host reported a failure of the close.
     bool close();
+    // Gives the descriptor up without closing it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;

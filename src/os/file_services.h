@@ -102,6 +102,11 @@ public:
     virtual int remove(const std::string& path) = 0;
     // The current folder, or nothing when it cannot be read.
     virtual std::optional<std::string> currentDirectory() = 0;
+    // Takes an exclusive lock on the open file, waiting while another open
+    // of it holds one; the lock goes with the open, to every copy of the
+    // handle, and ends when the last of them is closed. Returns 0, or the
+    // host error (a file system that keeps no locks).
+    virtual int lockExclusive(int handle) = 0;
 
 protected:
     // The host's own close: its error as it reports it.

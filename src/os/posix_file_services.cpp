@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,10 @@ public:
     }
 
     int remove(const std::string& path) override { return ::unlink(path.c_str()) < 0 ? errno : 0; }
+
+    int lockExclusive(int handle) override {
+        return retried([&] { return ::flock(handle, LOCK_EX); }) < 0 ? errno : 0;
+    }
 
     std::optional<std::string> currentDirectory() override {
         std::string buffer(PATH_MAX, '\0');

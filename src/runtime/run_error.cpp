@@ -96,7 +96,15 @@ bool isTextOnlyFatal(std::uint16_t errorCode) {
 }
 
 void raiseError(std::uint16_t errorCode, const char* file, unsigned line) {
-    throw RunError{errorCode, locationOf(file, line)};
+    throw RunError{errorCode, locationOf(file, line), 0, {}};
+}
+
+void raiseHostError(std::uint16_t errorCode, int hostError, const char* file, unsigned line) {
+    throw RunError{errorCode, locationOf(file, line), hostError, {}};
+}
+
+void raiseRefusal(std::uint16_t errorCode, std::string reason, const char* file, unsigned line) {
+    throw RunError{errorCode, locationOf(file, line), 0, std::move(reason)};
 }
 
 }  // namespace karvelo

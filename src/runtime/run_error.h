@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace karvelo {
@@ -49,7 +50,8 @@ inline constexpr std::uint16_t kOutOfStackSpace = 257;
 inline constexpr std::uint16_t kDosMemoryArenaError = 258;
 inline constexpr std::uint16_t kFarHeapCorrupt = 259;
 inline constexpr std::uint16_t kRequiresDos210 = 260;
-// The break end: not 0 and not 1 to 255, shown nowhere.
+// The break end: not 0 and not 1 to 255, shown nowhere. Raised, it ends
+// the run as the break end (Runtime::endOnBreak) wherever it is raised.
 inline constexpr std::uint16_t kBreak = 0xFFFF;
 }  // namespace code
 
@@ -61,11 +63,29 @@ bool isTextOnlyFatal(std::uint16_t errorCode);
 struct RunError {
     std::uint16_t code;
     ErrorLocation location;
+    // The host's error number behind the code, when the failure came from a
+    // host call (0 otherwise): the command-line forms tell it in the
+    // system's own words.
+    int hostError = 0;
+    // What is wrong, in the user's words, for a failure that no host error
+    // tells (empty otherwise): the command-line forms say it.
+    std::string reason;
 };
 
 // Abandons the statement in progress. Never returns.
 // The location recorded is the place of the call.
 [[noreturn]] void raiseError(std::uint16_t errorCode, const char* file = __builtin_FILE(),
                              unsigned line = __builtin_LINE());
+
+// The same for a failure of a host call that failed with `hostError`.
+[[noreturn]] void raiseHostError(std::uint16_t errorCode, int hostError,
+                                 const char* file = __builtin_FILE(),
+                                 unsigned line = __builtin_LINE());
+
+// The same for a refusal, or a failure that no host error tells, with what
+// is wrong in the user's words.
+[[noreturn]] void raiseRefusal(std::uint16_t errorCode, std::string reason,
+                               const char* file = __builtin_FILE(),
+                               unsigned line = __builtin_LINE());
 
 }  // namespace karvelo

@@ -23,7 +23,7 @@ constexpr auto kExitPromptPause = std::chrono::milliseconds(100);
 // Storage that runs out for a text (or anything else the run holds) is the
 // program's "Out of string space", raised where the run caught it.
 RunError outOfStringSpace(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-    return {code::kOutOfStringSpace, locationOf(file, line)};
+    return {code::kOutOfStringSpace, locationOf(file, line), 0, {}};
 }
 
 std::string hex4(std::uint16_t value) {
@@ -64,6 +64,8 @@ void Runtime::armErrorTrap(std::function<void()> trap) {
 void Runtime::record(const RunError& error) {
     state_.code = error.code;
     state_.location = error.location;
+    state_.hostError = error.hostError;
+    state_.reason = error.reason;
 }
 
 void Runtime::reportDefault() {
@@ -86,6 +88,7 @@ void Runtime::execute(const std::function<void()>& body) {
 }
 
 void Runtime::handle(const RunError& error) {
+    if (error.code == code::kBreak && !state_.handling) endOnBreak();
     record(error);
     const bool trappable = error.code >= 1 && error.code <= 255;
     if (trappable && state_.trap && !state_.handling) {
@@ -105,12 +108,16 @@ void Runtime::handle(const RunError& error) {
 
 void Runtime::endProgram() {
     state_.code = 0;
+    state_.hostError = 0;
+    state_.reason.clear();
     endAfterReport();
 }
 
 void Runtime::endOnBreak() {
     if (hooks_.flushKeys) hooks_.flushKeys();
     state_.code = code::kBreak;
+    state_.hostError = 0;
+    state_.reason.clear();
     hooks_.writeConsole(kBreakText);
     endAfterReport();
 }

@@ -22,6 +22,8 @@ namespace karvelo {
 struct ErrorState {
     std::uint16_t code = 0;
     ErrorLocation location{};
+    int hostError = 0;   // the host's error behind the code, 0 when none
+    std::string reason;  // what is wrong in the user's words, when no host error tells
     bool handling = false;
     std::function<void()> trap;
 };
@@ -67,14 +69,19 @@ public:
     Runtime(EndHooks hooks, Redirection redirection);
 
     // Runs the program's body at the top level; every error it raises ends
-    // up here, and storage that runs out (std::bad_alloc) is error 14.
-    // Never returns: the body ends the program, or an error does.
+    // up here, and storage that runs out (std::bad_alloc) is error 14. The
+    // break value raised (code::kBreak) is the break end. Never returns: the
+    // body ends the program, or an error does.
     [[noreturn]] void execute(const std::function<void()>& body);
 
     // Makes `trap` the error trap for codes 1-255.
     void armErrorTrap(std::function<void()> trap);
     // The code of the error being handled (0 when none).
     std::uint16_t currentErrorCode() const { return state_.code; }
+    // The host's error behind that code (0 when it did not come from the
+    // host), and what is wrong in the user's words when no host error tells.
+    int currentHostError() const { return state_.hostError; }
+    const std::string& currentReason() const { return state_.reason; }
 
     // The program's end: error code 0, then the end's steps.
     [[noreturn]] void endProgram();

@@ -105,4 +105,9 @@ std::optional<std::string> FaultyFileServices::currentDirectory() {
     return real_->currentDirectory();
 }
 
+int FaultyFileServices::lockExclusive(int handle) {
+    if (const Fault* fault = failing(Call::Lock)) return fault->errnum;
+    return real_->lockExclusive(handle);
+}
+
 }  // namespace karvelo::testing

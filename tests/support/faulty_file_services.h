@@ -32,8 +32,9 @@ enum class Call : std::uint8_t {
     SetPermissions,
     Rename,
     Remove,
+    Lock,
 };
-inline constexpr std::size_t kCallKinds = 15;
+inline constexpr std::size_t kCallKinds = 16;
 
 struct Fault {
     Call call;
@@ -62,6 +63,7 @@ public:
     int rename(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     std::optional<std::string> currentDirectory() override;
+    int lockExclusive(int handle) override;
 
 protected:
     int closeHandle(int handle) override;

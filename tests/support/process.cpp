@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,11 @@ ProgramResult runProgram(const ProgramRun& run) {
         for (const auto& [name, value] : run.setEnvironment)
             ::setenv(name.c_str(), value.c_str(), 1);
         for (const std::string& name : run.unsetEnvironment) ::unsetenv(name.c_str());
+        if (run.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(run.fileSizeLimit),
+                               static_cast<rlim_t>(run.fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+        }
         if (run.asOtherUser && ::geteuid() == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
         }

@@ -19,6 +19,7 @@ struct ProgramRun {
     bool asOtherUser = false;     // when root, run as "nobody"
     bool ownSession = false;      // in a session of its own, with no controlling terminal
     bool separateErrors = false;  // standard error to `errors` rather than `output`
+    long fileSizeLimit = -1;      // bytes a file may grow to (ulimit -f); -1 for none
     // Called with the program's process id once all of the input is in its
     // pipe, while the program runs.
     std::function<void(pid_t)> whileRunning;

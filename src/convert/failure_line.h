@@ -1,0 +1,42 @@
+// The command-line forms' lines for a failure, written as Linux tools write
+// theirs: "karvelo: NAME: MESSAGE", the name quoted as GNU tools quote file
+// names, so that no byte of it can act on the terminal, and the message in
+// the system's own words where the system gave the failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace karvelo {
+
+// `name` as GNU tools show a file name in a message (ls's shell-escape
+// style): as it is when a shell would take it so and it holds nothing the
+// terminal would act on; otherwise in single quotes, with a single quote
+// written '\'' and each control character, and each byte that is no
+// printable UTF-8 character, outside the quotes as $'\n' or $'\033'. A name
+// with a single quote and nothing else that needs quoting is put in double
+// quotes instead. The empty name is ''.
+std::string quotedName(std::string_view name);
+
+// The same, but always in quotes: the words of a usage error.
+std::string quotedText(std::string_view text);
+
+// "karvelo: TEXT" and LF.
+std::string programLine(std::string_view text);
+
+// "karvelo: STREAM: MESSAGE" and LF for a standard stream ("standard
+// output"), which is no file name and is not quoted.
+std::string streamFailureLine(std::string_view stream, std::string_view message);
+
+// "karvelo: NAME: MESSAGE" and LF, NAME as quotedName() gives it.
+std::string failureLine(std::string_view name, std::string_view message);
+// The same, the message being the error code's text.
+std::string failureLine(std::string_view name, std::uint16_t errorCode);
+
+// The message of a failure: the host's own words for `hostError` when there
+// is one ("No such file or directory"), else `reason` when it says
+// something, else the error code's text.
+std::string failureMessage(std::uint16_t errorCode, int hostError, std::string_view reason);
+
+}  // namespace karvelo

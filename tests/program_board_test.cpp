@@ -1,0 +1,355 @@
+// The built karvelo and the board it writes: the file checked is the file
+// written, whatever happens to the names meanwhile (widened by a slow
+// interpreter); runs on one board at once leave one run's board, whole; a
+// full disk and the file size limit; names as Linux users have them, and
+// messages in their words.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board_file.h"
+#include "support/program_folder.h"
+
+namespace karvelo {
+namespace {
+
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::readBytes;
+using testing::readText;
+using testing::writeText;
+
+const std::string kOldBoard = "the board that was there";
+
+class ProgramBoard : public testing::ProgramFolder {
+protected:
+    void SetUp() override {
+        ProgramFolder::SetUp();
+        writeText(dir_.file("pic.ans"), "\xdb\xdb the picture");
+    }
+
+    void expectNoTemporary(const std::filesystem::path& folder) {
+        for (const std::string& name : testing::fileNames(folder)) {
+            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
+        }
+    }
+
+    // An interpreter that runs `before` (a shell command in the run's
+    // folder) when the command text starts with `command`, then does the
+    // command: a slow one widens the time between the check and the use.
+    std::string slowInterpreter(const std::string& command, const std::string& before) {
+        const std::string script = dir_.file("slow.sh");
+        writeText(script, "#!/bin/sh\ncase \"$2\" in " + command + "*) " + before +
+                              ";; esac\nexec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+        ::chmod(script.c_str(), 0755);
+        return script;
+    }
+
+    // The board a conversion of `picture` makes, by the command-line form.
+    std::vector<std::uint8_t> boardOf(const std::string& picture) {
+        EXPECT_EQ(convertNamed({picture, "reference.brd"}).exitStatus, 0);
+        std::vector<std::uint8_t> board = readBytes(dir_.file("reference.brd"));
+        std::filesystem::remove(dir_.file("reference.brd"));
+        return board;
+    }
+};
+
+// While the interpreter is slow to start COPY, the board's name is made a
+// link to the picture: the board was opened and checked before, and COPY
+// and the tiles go into it, never into the picture. Made so before the board
+// is opened (while TYPE runs), it is refused as the picture.
+TEST_F(ProgramBoard, ABoardNameTurnedIntoTheLinkToThePictureNeverReachesIt) {
+    const std::string picture = readText(dir_.file("pic.ans"));
+    const std::string swap = "rm -f b.brd; ln -s pic.ans b.brd; sleep 0.2";
+    for (const std::string command : {"COPY", "TYPE"}) {
+        SCOPED_TRACE(command);
+        ProgramRun run;
+        run.setEnvironment = {{"COMSPEC", slowInterpreter(command, swap)}};
+        std::filesystem::remove(dir_.file("b.brd"));
+        writeText(dir_.file("b.brd"), kOldBoard);
+        const ProgramResult dialogue = convert("pic.ans\nb.brd\n", run);
+        EXPECT_TRUE(readText(dir_.file("pic.ans")) == picture) << "the picture was written";
+        if (command == "COPY") {
+            EXPECT_NE(dialogue.output.find("Conversion successful."), std::string::npos)
+                << dialogue.output;
+        } else {
+            EXPECT_NE(dialogue.output.find("Error, aborting. [ 55 ]"), std::string::npos)
+                << dialogue.output;
+        }
+
+        std::filesystem::remove(dir_.file("b.brd"));
+        writeText(dir_.file("b.brd"), kOldBoard);
+        const ProgramResult named = convertNamed({"pic.ans", "b.brd"}, run);
+        EXPECT_TRUE(readText(dir_.file("pic.ans")) == picture) << "the picture was written";
+        expectNoTemporary(dir_.path());
+        if (command == "COPY") {
+            // The new board replaces the link, which is BOARD's name.
+            EXPECT_EQ(named.exitStatus, 0) << named.errors;
+            EXPECT_FALSE(std::filesystem::is_symlink(dir_.file("b.brd")));
+            EXPECT_EQ(testing::boardProblem(readBytes(dir_.file("b.brd"))), "");
+        } else {
+            EXPECT_EQ(named.exitStatus, 1);
+            EXPECT_EQ(named.errors, "karvelo: b.brd: the board would overwrite the picture\n");
+        }
+    }
+}
+
+// The picture replaced by another file while the interpreter is slow to
+// start TYPE: the picture that was checked is the one shown.
+TEST_F(ProgramBoard, APictureReplacedAfterTheCheckIsNotTheOneShown) {
+    writeText(dir_.file("other.ans"), "\xb0\xb0 another picture");
+    const std::vector<std::uint8_t> expected = boardOf("pic.ans");
+    ASSERT_NE(expected, boardOf("other.ans"));
+    ProgramRun run;
+    run.setEnvironment = {
+        {"COMSPEC", slowInterpreter("TYPE", "mv pic.ans kept.ans; cp other.ans pic.ans")}};
+    const ProgramResult named = convertNamed({"pic.ans", "b.brd"}, run);
+    EXPECT_EQ(named.exitStatus, 0) << named.errors;
+    EXPECT_TRUE(readBytes(dir_.file("b.brd")) == expected) << "another picture was shown";
+}
+
+// Twenty runs writing one board at once, each from a picture of its own,
+// the interpreter slow to copy: every run succeeds, and the board is one
+// run's board, whole. The dialogue's runs wait for each other's lock; the
+// command-line form's each rename a whole board over BOARD.
+TEST_F(ProgramBoard, TwentyRunsOnOneBoardLeaveOneRunsBoardWhole) {
+    constexpr int kRuns = 20;
+    std::vector<std::vector<std::uint8_t>> boards;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string name = "pic" + std::to_string(i) + ".ans";
+        // Every cell of a run's board differs from every other run's.
+        writeText(dir_.file(name), std::string(1900, static_cast<char>('A' + i)));
+        boards.push_back(boardOf(name));
+    }
+    // The interpreter waits before and after copying, so that the runs'
+    // copies and tiles would cross.
+    const std::string slow = slowInterpreter(
+        "COPY", "sleep 0.02; '" KARVELO_COMMAND_BINARY "' \"$@\"; s=$?; sleep 0.05; exit $s");
+    for (const bool dialogue : {true, false}) {
+        SCOPED_TRACE(dialogue ? "dialogue" : "command line");
+        std::filesystem::remove(dir_.file("shared.brd"));
+        std::vector<std::thread> runs;
+        std::vector<ProgramResult> results(kRuns);
+        for (int i = 0; i < kRuns; ++i) {
+            runs.emplace_back([&, i] {
+                ProgramRun run;
+                run.setEnvironment = {{"COMSPEC", slow}};
+                const std::string picture = "pic" + std::to_string(i) + ".ans";
+                results[static_cast<std::size_t>(i)] =
+                    dialogue ? convert(picture + "\nshared.brd\n", run)
+                             : convertNamed({picture, "shared.brd"}, run);
+            });
+        }
+        for (std::thread& run : runs) run.join();
+        for (const ProgramResult& result : results) {
+            EXPECT_EQ(result.exitStatus, 0) << result.errors;
+            if (dialogue) {
+                EXPECT_NE(result.output.find("Conversion successful."), std::string::npos)
+                    << result.output;
+            }
+        }
+        const std::vector<std::uint8_t> shared = readBytes(dir_.file("shared.brd"));
+        int matches = 0;
+        for (const std::vector<std::uint8_t>& board : boards) matches += board == shared ? 1 : 0;
+        EXPECT_EQ(matches, 1) << "the board is none of the runs' boards";
+        expectNoTemporary(dir_.path());
+    }
+}
+
+// A run that finds the board locked by another waits, and writes it once
+// the lock is gone.
+TEST_F(ProgramBoard, TheDialogueWaitsForABoardLockedByAnotherRun) {
+    writeText(dir_.file("b.brd"), kOldBoard);
+    const int held = ::open(dir_.file("b.brd").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ProgramRun run;
+    std::string whileLocked;
+    run.whileRunning = [&](pid_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        whileLocked = readText(dir_.file("b.brd"));
+        ::flock(held, LOCK_UN);
+    };
+    const ProgramResult result = convert("pic.ans\nb.brd\n", run);
+    ::close(held);
+    EXPECT_TRUE(whileLocked == kOldBoard) << "written while another run held the lock";
+    EXPECT_NE(result.output.find("Conversion successful."), std::string::npos) << result.output;
+    EXPECT_EQ(testing::boardProblem(readBytes(dir_.file("b.brd"))), "");
+}
+
+// A full disk under an existing board (a small file system of its own,
+// filled up): the command-line form leaves the old board as it was.
+TEST_F(ProgramBoard, AFullDiskKeepsTheOldBoard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::filesystem::path disk = dir_.path() / "disk";
+    std::filesystem::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    const std::string board = (disk / "b.brd").string();
+    writeText(board, std::string(4674, 'O'));
+    {
+        // Fill what is left.
+        const int filler = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        while (::write(filler, block.data(), 1) > 0) {
+        }
+        ::close(filler);
+    }
+    const ProgramResult named = convertNamed({"pic.ans", board});
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.errors, "karvelo: " + board + ": No space left on device\n");
+    EXPECT_TRUE(readText(board) == std::string(4674, 'O')) << "the old board was changed";
+    expectNoTemporary(disk);
+    ::umount(disk.c_str());
+}
+
+// A file size limit (ulimit -f) below the board: a write past it is a full
+// disk, in COPY (a template larger than the limit) and in the tiles (a
+// small template): the dialogue's error line with 61 and status 0, the
+// command-line form's line and BOARD as it was. Nothing is killed.
+TEST_F(ProgramBoard, TheFileSizeLimitIsAFullDisk) {
+    const std::string small = std::string(100, 't');
+    writeText(dir_.file("small.brd"), small);
+    struct Case {
+        const char* name;
+        long limit;
+        bool smallTemplate;
+    };
+    const Case cases[] = {{"in COPY", 2000, false}, {"in the tiles", 1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir_.file(c.name);
+        std::filesystem::create_directory(folder);
+        std::filesystem::copy_file(dir_.file("pic.ans"), folder + "/pic.ans");
+        if (c.smallTemplate) {
+            writeText(folder + "/out.brd", small);
+        } else {
+            std::filesystem::copy_file(dir_.file("out.brd"), folder + "/out.brd");
+        }
+        ProgramRun run;
+        run.folder = folder;
+        run.fileSizeLimit = c.limit;
+        const ProgramResult dialogue = convert("pic.ans\nd.brd\n", run);
+        EXPECT_EQ(dialogue.exitStatus, 0);
+        EXPECT_EQ(dialogue.signal, 0);
+        EXPECT_NE(dialogue.output.find("Error, aborting. [ 61 ]"), std::string::npos)
+            << dialogue.output;
+        // What was written before the limit stays.
+        EXPECT_EQ(readBytes(folder + "/d.brd").size(), static_cast<std::size_t>(c.limit));
+
+        writeText(folder + "/b.brd", kOldBoard);
+        const ProgramResult named = convertNamed({"pic.ans", "b.brd"}, run);
+        EXPECT_EQ(named.exitStatus, 1);
+        EXPECT_EQ(named.errors, "karvelo: b.brd: File too large\n");
+        EXPECT_EQ(readText(folder + "/b.brd"), kOldBoard);
+        expectNoTemporary(folder);
+    }
+}
+
+// The command-line form takes any name the file system takes: two dots, 200
+// characters, a command line far longer than the interpreter's, the DOS
+// name rules' refused characters, a backslash and a drive letter as plain
+// characters.
+TEST_F(ProgramBoard, AnyNameTheFileSystemTakesWorksOnTheCommandLine) {
+    const std::string longPicture = std::string(150, 'p') + ".picture.ans";
+    writeText(dir_.file(longPicture), readText(dir_.file("pic.ans")));
+    const std::vector<std::uint8_t> expected = boardOf("pic.ans");
+    const std::string names[] = {
+        "castle.ans.brd", std::string(196, 'b') + ".brd", "a;b+c=d[e].brd", "back\\slash.brd",
+        "C:drive.brd",    "\xc3\xa9t\xc3\xa9.brd",        "-dash.brd",
+    };
+    for (const std::string& board : names) {
+        SCOPED_TRACE(board);
+        const ProgramResult named = convertNamed({"--", longPicture, board});
+        EXPECT_EQ(named.exitStatus, 0) << named.errors;
+        EXPECT_TRUE(readBytes(dir_.file(board)) == expected) << "not the picture's board";
+    }
+    EXPECT_EQ(std::string(196, 'b').size() + 4, 200u);
+    expectNoTemporary(dir_.path());
+}
+
+// The command-line form's failures say what the system said, naming the
+// file at fault; a name that holds control characters is quoted with them
+// escaped, so that nothing reaches the terminal raw.
+TEST_F(ProgramBoard, MessagesInTheSystemsWords) {
+    std::filesystem::create_directory(dir_.file("folder.brd"));
+    ASSERT_EQ(::mkfifo(dir_.file("fifo.brd").c_str(), 0666), 0);
+    std::filesystem::create_directory(dir_.file("closed"));
+    ::chmod(dir_.file("closed").c_str(), 0555);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errors;
+        bool asOtherUser = false;
+    };
+    const Case cases[] = {
+        {{"nothere.ans", "b.brd"}, "karvelo: nothere.ans: No such file or directory\n"},
+        {{"pic.ans", "no/such/b.brd"}, "karvelo: no/such/b.brd: No such file or directory\n"},
+        {{"pic.ans", "folder.brd"}, "karvelo: folder.brd: Is a directory\n"},
+        {{"folder.brd", "b.brd"}, "karvelo: folder.brd: Is a directory\n"},
+        {{"pic.ans", "fifo.brd"}, "karvelo: fifo.brd: Illegal seek\n"},
+        {{"pic.ans", "/dev/full"}, "karvelo: /dev/full: No space left on device\n"},
+        {{"pic.ans", "pic.ans"}, "karvelo: pic.ans: the board would overwrite the picture\n"},
+        {{"pic.ans", "out.brd"}, "karvelo: out.brd: the board would overwrite the template\n"},
+        {{"pic.ans", "closed/b.brd"}, "karvelo: closed/b.brd: Permission denied\n", true},
+        {{"pic\x1b]2;PWNED\a.ans", "b.brd"},
+         "karvelo: 'pic'$'\\033'']2;PWNED'$'\\a''.ans': No such file or directory\n"},
+        {{"pic.ans", "no/x\x1b[2J.brd"},
+         "karvelo: 'no/x'$'\\033''[2J.brd': No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errors);
+        // Without root the run is the user's own, who may not write there
+        // either; with root it is another user's, where one can run it.
+        if (c.asOtherUser && ::geteuid() == 0 && !testing::otherUserCanRun()) {
+            std::cout << "[ NOTE     ] left out: another user cannot reach " KARVELO_BINARY "\n";
+            continue;
+        }
+        ProgramRun run;
+        run.asOtherUser = c.asOtherUser;
+        const ProgramResult named = convertNamed(c.arguments, run);
+        EXPECT_EQ(named.exitStatus, 1);
+        EXPECT_EQ(named.errors, c.errors);
+        EXPECT_EQ(named.output, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+    expectNoTemporary(dir_.path());
+    expectNoTemporary(dir_.file("closed"));
+
+    // The dialogue keeps its codes: a FIFO is no file that can be a board.
+    const ProgramResult dialogue = convert("pic.ans\nfifo.brd\n");
+    EXPECT_NE(dialogue.output.find("Error, aborting. [ 75 ]"), std::string::npos)
+        << dialogue.output;
+}
+
+// --help and --version take nothing else.
+TEST_F(ProgramBoard, HelpAndVersionStandAlone) {
+    for (const char* option : {"--help", "--version"}) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{option, "extra"},
+                                                          {option, "--show", "x.brd"},
+                                                          {"a.ans", option}}) {
+            const ProgramResult result = convertNamed(arguments);
+            EXPECT_EQ(result.exitStatus, 2) << option;
+            EXPECT_EQ(result.output, "");
+            EXPECT_TRUE(result.errors.starts_with("karvelo: " + std::string(option) +
+                                                  " takes no other argument: '"))
+                << result.errors;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace karvelo

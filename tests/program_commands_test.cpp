@@ -1,0 +1,268 @@
+// The built karvelo and its interpreter, as a command that does not do its
+// work meets them: a host call of the interpreter's failing (preloaded into
+// the interpreter alone, on one file), an interpreter of another kind, a
+// command killed, a command interrupted. No such run claims success, and the
+// command-line form leaves BOARD as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/program_folder.h"
+
+namespace karvelo {
+namespace {
+
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::readText;
+using testing::writeText;
+
+constexpr std::size_t kPiece = 1024 * 1024;  // what the interpreter reads at a time
+const std::string kOldBoard = "the board that was there";
+
+// Two and a half pieces of plain text, without a Ctrl-Z.
+std::string largeText(char first) {
+    std::string text;
+    while (text.size() < 2 * kPiece + kPiece / 2) {
+        text += std::string(70, static_cast<char>(first + static_cast<char>(text.size() % 20)));
+        text += "\r\n";
+    }
+    return text;
+}
+
+class ProgramCommands : public testing::ProgramFolder {
+protected:
+    void SetUp() override {
+        ProgramFolder::SetUp();
+        // A template larger than one piece too: the board starts as it.
+        std::string bigTemplate = readText(dir_.file("out.brd"));
+        bigTemplate += largeText('a');
+        writeText(dir_.file("out.brd"), bigTemplate);
+        writeText(dir_.file("pic.ans"), largeText('A'));
+    }
+
+    // No temporary of the command-line form is left in the folder.
+    void expectNoTemporary() {
+        for (const std::string& name : testing::fileNames(dir_.path())) {
+            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
+        }
+    }
+
+    // A script as the interpreter, named `name`: `body` for the command whose
+    // text starts with `command`, our interpreter for the other.
+    std::string interpreterScript(const std::string& name, const std::string& command,
+                                  const std::string& body) {
+        const std::string script = dir_.file(name);
+        writeText(script, "#!/bin/sh\ncase \"$2\" in " + command + "*) " + body +
+                              ";; esac\nexec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+        ::chmod(script.c_str(), 0755);
+        return script;
+    }
+};
+
+// The environment that has the interpreter fail as `fault` says (the
+// shim's KARVELO_FAULT).
+std::vector<std::pair<std::string, std::string>> failing(const std::string& fault) {
+    std::string sanitizer = "verify_asan_link_order=0";
+    if (const char* options = std::getenv("ASAN_OPTIONS")) sanitizer += std::string(":") + options;
+    return {{"LD_PRELOAD", KARVELO_FAULT_SHIM},
+            {"KARVELO_FAULT", fault},
+            {"ASAN_OPTIONS", sanitizer},
+            {"COMSPEC", KARVELO_COMMAND_BINARY}};
+}
+
+// The interpreter's calls on the picture (TYPE), the template and the board
+// (COPY), each failing at its first, middle or last time, with the run's end
+// in both forms: the dialogue's error line with the code, the command-line
+// form's line naming the file and saying what the system said, and BOARD as
+// it was. (The picture and the template are two and a half pieces long:
+// four reads each, the last at the end; three writes of the board.)
+TEST_F(ProgramCommands, EachFailedCallOfTheInterpreterFailsTheRun) {
+    struct Cell {
+        const char* call;
+        const char* place;  // first, middle, last, or "N on" for every call from N on
+        int errnum;
+        const char* file;  // pic.ans, out.brd or the board
+        int code;
+        std::string message;
+    };
+    const std::string io = "Input/output error";
+    const Cell cells[] = {
+        {"fstat", "1", EIO, "pic.ans", 57, io},
+        {"pread", "1", EIO, "pic.ans", 57, io},
+        {"pread", "2", EIO, "pic.ans", 57, io},
+        {"pread", "4", EIO, "pic.ans", 57, io},
+        {"splice", "1", EIO, "pic.ans", 57, io},
+        {"splice", "2 on", EIO, "pic.ans", 57, io},
+        {"splice", "3 on", EIO, "pic.ans", 57, io},
+        {"fstat", "1", EIO, "out.brd", 57, io},
+        {"pread", "1", EIO, "out.brd", 57, io},
+        {"pread", "2", EACCES, "out.brd", 75, "Permission denied"},
+        {"pread", "4", EIO, "out.brd", 57, io},
+        {"fstat", "1", EIO, "board", 57, io},
+        {"ftruncate", "1", EIO, "board", 57, io},
+        {"lseek", "1", EIO, "board", 57, io},
+        {"write", "1", ENOSPC, "board", 61, "No space left on device"},
+        {"write", "2", EDQUOT, "board", 61, "Disk quota exceeded"},
+        {"write", "2", 0, "board", 61, "No space left on device"},
+        {"write", "3", EFBIG, "board", 61, "File too large"},
+        {"write", "3", EIO, "board", 57, io},
+        {"close", "1", EIO, "board", 57, io},
+    };
+    for (const Cell& cell : cells) {
+        const bool board = std::string(cell.file) == "board";
+        const std::string where = std::string(cell.place);
+        const std::string number = where.substr(0, where.find(' '));
+        const std::string onwards = where.find(" on") != std::string::npos ? " on" : "";
+        SCOPED_TRACE(std::string(cell.call) + " #" + where + " on " + cell.file + ": " +
+                     std::strerror(cell.errnum));
+        const auto fault = [&](const std::string& part) {
+            return std::string(cell.call) + " " + number + " " + std::to_string(cell.errnum) + " " +
+                   part + onwards;
+        };
+        writeText(dir_.file("b.brd"), kOldBoard);
+
+        ProgramRun run;
+        run.setEnvironment = failing(fault(board ? "/b.brd" : std::string("/") + cell.file));
+        const ProgramResult dialogue = convert("pic.ans\nb.brd\n", run);
+        EXPECT_EQ(dialogue.exitStatus, 0);
+        EXPECT_NE(dialogue.output.find("Error, aborting. [ " + std::to_string(cell.code) + " ]"),
+                  std::string::npos)
+            << dialogue.output.substr(dialogue.output.size() -
+                                      std::min<std::size_t>(300, dialogue.output.size()));
+        EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
+
+        writeText(dir_.file("b.brd"), kOldBoard);
+        run.setEnvironment = failing(fault(board ? "/.karvelo-" : std::string("/") + cell.file));
+        const ProgramResult named = convertNamed({"pic.ans", "b.brd"}, run);
+        EXPECT_EQ(named.exitStatus, 1);
+        EXPECT_EQ(named.errors, "karvelo: " + std::string(board ? "b.brd" : cell.file) + ": " +
+                                    cell.message + "\n");
+        EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+        expectNoTemporary();
+    }
+}
+
+// An interpreter of another kind is taken at its exit status: a failure
+// that is none of the interpreter's codes is 5; a command killed by a
+// signal is 5, one killed for writing past the file size limit 61. The
+// command-line form names the interpreter and tells how the command ended.
+TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
+    writeText(dir_.file("small.ans"), "small");
+    struct Case {
+        const char* name;
+        std::string comspec;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"false", "/bin/false", 5, "TYPE exited with status 1"},
+        {"a status that is a code", interpreterScript("code.sh", "COPY", "exit 61"), 61,
+         "COPY exited with status 61"},
+        {"a status that is no code", interpreterScript("other.sh", "COPY", "exit 3"), 5,
+         "COPY exited with status 3"},
+        {"killed", interpreterScript("killed.sh", "COPY", "kill -KILL $$"), 5,
+         "COPY terminated by signal 9 (Killed)"},
+        {"past the file size limit", interpreterScript("limit.sh", "TYPE", "kill -XFSZ $$"), 61,
+         "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(dir_.file("b.brd"), kOldBoard);
+        ProgramRun run;
+        run.setEnvironment = {{"COMSPEC", c.comspec}};
+        const ProgramResult dialogue = convert("small.ans\nb.brd\n", run);
+        EXPECT_EQ(dialogue.exitStatus, 0);
+        EXPECT_NE(dialogue.output.find("Error, aborting. [ " + std::to_string(c.code) + " ]"),
+                  std::string::npos)
+            << dialogue.output;
+        EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
+
+        writeText(dir_.file("b.brd"), kOldBoard);
+        const ProgramResult named = convertNamed({"small.ans", "b.brd"}, run);
+        EXPECT_EQ(named.exitStatus, 1);
+        EXPECT_EQ(named.errors, "karvelo: " + c.comspec + ": " + c.message + "\n");
+        EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+        expectNoTemporary();
+    }
+}
+
+// SIGINT to the program while TYPE or COPY runs (a script: the interpreter
+// sleeps through that command) ends the command and the run. The dialogue
+// ends as the break end; the command-line form ends by SIGINT, claiming
+// nothing, with BOARD as it was.
+TEST_F(ProgramCommands, AnInterruptedCommandEndsTheRun) {
+    writeText(dir_.file("small.ans"), "small");
+    for (const std::string command : {"TYPE", "COPY"}) {
+        SCOPED_TRACE(command);
+        const std::string sleeper =
+            interpreterScript("sleeper.sh", command, "echo $$ > sleeper.pid; exec sleep 60");
+        const auto interrupt = [&](pid_t program) {
+            ASSERT_TRUE(testing::waitForFile(dir_.file("sleeper.pid")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(program, SIGINT);
+        };
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        std::filesystem::remove(dir_.file("b.brd"));
+        ProgramRun run;
+        run.setEnvironment = {{"COMSPEC", sleeper}};
+        run.whileRunning = interrupt;
+        const ProgramResult dialogue = convert("small.ans\nb.brd\n", run);
+        EXPECT_EQ(dialogue.exitStatus, 0);
+        EXPECT_TRUE(dialogue.output.ends_with("*Break*")) << dialogue.output;
+        EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
+        // The dialogue writes its board in place: opened for COPY, it stays.
+        EXPECT_EQ(std::filesystem::exists(dir_.file("b.brd")), command == "COPY");
+
+        for (const bool boardThere : {false, true}) {
+            std::filesystem::remove(dir_.file("sleeper.pid"));
+            std::filesystem::remove(dir_.file("b.brd"));
+            if (boardThere) writeText(dir_.file("b.brd"), kOldBoard);
+            const ProgramResult named = convertNamed({"small.ans", "b.brd"}, run);
+            EXPECT_EQ(named.signal, SIGINT);
+            EXPECT_EQ(named.errors, "");
+            EXPECT_EQ(readText(dir_.file("b.brd")), boardThere ? kOldBoard : "(missing)");
+            expectNoTemporary();
+        }
+    }
+}
+
+// A fatal signal to the command-line form while its new board is being
+// made (the interpreter sleeps through COPY) ends both, and the new board
+// goes with them: BOARD is as it was, and no temporary is left.
+TEST_F(ProgramCommands, AFatalSignalLeavesNoTemporary) {
+    writeText(dir_.file("small.ans"), "small");
+    const std::string sleeper =
+        interpreterScript("sleeper.sh", "COPY", "echo $$ > sleeper.pid; exec sleep 60");
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        writeText(dir_.file("b.brd"), kOldBoard);
+        ProgramRun run;
+        run.setEnvironment = {{"COMSPEC", sleeper}};
+        bool temporarySeen = false;
+        run.whileRunning = [&](pid_t program) {
+            ASSERT_TRUE(testing::waitForFile(dir_.file("sleeper.pid")));
+            for (const std::string& name : testing::fileNames(dir_.path())) {
+                temporarySeen = temporarySeen || name.starts_with(".karvelo-");
+            }
+            ::kill(program, signal);
+        };
+        const ProgramResult named = convertNamed({"small.ans", "b.brd"}, run);
+        EXPECT_TRUE(temporarySeen) << "no new board was being made";
+        EXPECT_EQ(named.signal, signal);
+        EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+        expectNoTemporary();
+    }
+}
+
+}  // namespace
+}  // namespace karvelo
