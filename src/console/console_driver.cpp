@@ -258,6 +258,8 @@ struct ConsoleDriver::State {
     // A cached effect that is not uniform: a command, or a final to draw.
     void apply(const Effect& effect);
     void lineFeed();
+    // The row leaving the top, to the receiver: out of the line feed's way.
+    [[gnu::noinline, gnu::cold]] void handOverTopRow();
     void clearScreen(std::uint8_t fill);
     // The kernel's part for one piece without TAB: the counter, then the
     // driver; with line feeds returning, a CR before each bare LF.
@@ -285,11 +287,15 @@ struct ConsoleDriver::State {
     std::uint8_t lastCooked = 0;
 };
 
+void ConsoleDriver::State::handOverTopRow() {
+    scrolledRows->rowScrolledOff(
+        std::span<const ScreenCell, kScreenColumns>(screen.rowCells(1), kScreenColumns));
+}
+
 void ConsoleDriver::State::lineFeed() {
     if (row == kScreenRows) {
-        if (scrolledRows != nullptr) {
-            scrolledRows->rowScrolledOff(
-                std::span<const ScreenCell, kScreenColumns>(screen.rowCells(1), kScreenColumns));
+        if (scrolledRows != nullptr) [[unlikely]] {
+            handOverTopRow();
         }
         screen.scrollUp(1, kScreenRows, attribute);
     } else {
