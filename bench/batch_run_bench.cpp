@@ -1,7 +1,10 @@
 // The whole batch run of the built karvelo against the least any converter
 // must do: start the interpreter twice and make the 4,494 seek-and-write pairs
 // of the unbuffered board file. Also the peak memory of a run, on a small
-// picture and on the largest picture of the shared corpus.
+// picture and on the largest picture of the shared corpus, and on the three
+// 30 MB streams (bench_streams.h): converted from the screen they leave,
+// from their first rows and from their middle (--top), and shown whole into
+// a pipe (--show).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,12 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_streams.h"
 #include "scratch_folder.h"
 
 extern char** environ;
@@ -132,5 +138,51 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["large_picture_bytes"] = static_cast<double>(largestSize);
 }
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The height of a picture: the rows --show writes into a pipe.
+long pictureHeight(const std::string& picture) {
+    const std::string command = "'" KARVELO_BINARY "' --show '" + picture + "' --color=never";
+    FILE* rows = ::popen(command.c_str(), "r");
+    if (rows == nullptr) return 0;
+    long height = 0;
+    for (int c; (c = std::fgetc(rows)) != EOF;) height += c == '\n';
+    ::pclose(rows);
+    return height;
+}
+
+// Peak memory of runs on a 30 MB stream (range 0: the stream): the
+// conversion with the board from the screen the stream leaves, from its
+// rows 1 to 25, from rows in its middle, and --show of the whole of it into
+// a pipe. Each keeps at most one window's rows, whatever the stream's height.
+void BM_StreamPeakMemory(benchmark::State& state) {
+    const karvelo::bench::Stream& stream = karvelo::bench::kStreams[state.range(0)];
+    const std::string path = karvelo::bench::streamOrSkip(state, stream);
+    if (path.empty()) return;
+    Scratch scratch;
+    fs::create_symlink(path, scratch.dir / stream.name);
+    ::unsetenv("COMSPEC");
+    const long height = pictureHeight(path);
+    const std::string middle = std::to_string(std::max(1L, height / 2));
+    long plain = 0, first = 0, central = 0, shown = 0;
+    for (auto _ : state) {
+        plain = runWithInput({KARVELO_BINARY, stream.name, "plain.brd"}, "", scratch.dir);
+        first =
+            runWithInput({KARVELO_BINARY, "--top", "1", stream.name, "first.brd"}, "", scratch.dir);
+        central = runWithInput({KARVELO_BINARY, "--top", middle, stream.name, "middle.brd"}, "",
+                               scratch.dir);
+        shown = runWithInput({KARVELO_BINARY, "--show", stream.name}, "", scratch.dir);
+    }
+    state.SetLabel(stream.name);
+    state.counters["rows"] = static_cast<double>(height);
+    state.counters["peak_KiB"] = static_cast<double>(plain);
+    state.counters["top_1_peak_KiB"] = static_cast<double>(first);
+    state.counters["top_middle_peak_KiB"] = static_cast<double>(central);
+    state.counters["show_pipe_peak_KiB"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_StreamPeakMemory)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

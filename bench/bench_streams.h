@@ -4,6 +4,8 @@
 // build folder (never in the project).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +42,16 @@ inline std::string streamPath(const Stream& stream) {
     if (std::system(run.c_str()) != 0 || !fs::exists(partial)) return {};
     fs::rename(partial, path);
     return path.string();
+}
+
+// The path of a stream, or, when it cannot be had, empty after the
+// benchmark is marked skipped with the reason.
+inline std::string streamOrSkip(benchmark::State& state, const Stream& stream) {
+    std::string path = streamPath(stream);
+    if (path.empty()) {
+        state.SkipWithError("the shared bench folder (stream generators) or python3 is absent");
+    }
+    return path;
 }
 
 }  // namespace karvelo::bench

@@ -90,11 +90,8 @@ BENCHMARK(BM_CookedWriteSynthetic)->Unit(benchmark::kMillisecond);
 
 void BM_CookedWriteStream(benchmark::State& state) {
     const karvelo::bench::Stream& stream = karvelo::bench::kStreams[state.range(0)];
-    const std::string path = karvelo::bench::streamPath(stream);
-    if (path.empty()) {
-        state.SkipWithError("the shared bench folder (stream generators) or python3 is absent");
-        return;
-    }
+    const std::string path = karvelo::bench::streamOrSkip(state, stream);
+    if (path.empty()) return;
     state.SetLabel(stream.name);
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),

@@ -66,11 +66,8 @@ double runMany(int count, int atOnce, const fs::path& folder, Arguments argument
 
 void BM_StreamVsLibvterm(benchmark::State& state) {
     const karvelo::bench::Stream& stream = karvelo::bench::kStreams[state.range(0)];
-    const std::string path = karvelo::bench::streamPath(stream);
-    if (path.empty()) {
-        state.SkipWithError("the shared bench folder (stream generators) or python3 is absent");
-        return;
-    }
+    const std::string path = karvelo::bench::streamOrSkip(state, stream);
+    if (path.empty()) return;
     const bool withPeer = *KARVELO_VTERM_PROGRAM != '\0';
     state.SetLabel(std::string(stream.name) + (withPeer ? " vs libvterm" : ", libvterm absent"));
     ::unsetenv("COMSPEC");

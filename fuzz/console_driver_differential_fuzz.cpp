@@ -1,7 +1,9 @@
 // The program's console driver against the reference driver on the same
-// bytes: the same screen, cursor, attribute and bells, and every changed row
-// marked for the front end. The first byte chooses how the rest is cut into
-// writes (piece length, and which pieces go the cooked way and which direct).
+// bytes: the same screen, cursor, attribute and bells, every changed row
+// marked for the front end, and the same rows scrolled off the top. The first
+// byte chooses how the rest is cut into writes (piece length, and which
+// pieces go the cooked way and which direct); an input of odd length is
+// drawn with line feeds returning to column 1.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned kind = mode & 15;
     plan.piece = kind == 15 ? 65536 : kind < 8 ? kind + 1u : (kind - 7u) * 56u - 27u;
     plan.cookedPattern = mode >> 4;
+    plan.lineFeedReturns = size % 2 == 1;
     // A few comparisons along the way, and at the end, keep the runs fast.
     plan.compareEvery = std::max<std::size_t>(1, bytes.size() / plan.piece / 4);
     const std::string difference = karvelo::testing::driverDifference(bytes, plan);

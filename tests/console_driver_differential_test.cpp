@@ -1,7 +1,8 @@
 // The program's console driver against the reference driver (the driver as
 // first written): every picture of the shared corpus and a few thousand
 // generated streams must leave the same screen, cursor, attribute and bells
-// in both, however the bytes are cut into writes.
+// and scroll the same rows off the top in both, however the bytes are cut
+// into writes, with line feeds as DOS had them and returning to column 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,12 +25,15 @@ using testing::driverDifference;
 using testing::WritePlan;
 
 // Cooked in pipe-sized pieces, cooked and direct in turn in odd small pieces,
-// and cooked one byte at a time with comparisons along the way.
+// and cooked one byte at a time with comparisons along the way; the last two
+// with line feeds returning to column 1.
 const std::vector<WritePlan> kPlans = {
     {.piece = 1u << 20, .cookedPattern = 0xF},
     {.piece = 65536, .cookedPattern = 0xF},
     {.piece = 37, .cookedPattern = 0x5, .compareEvery = 64},
     {.piece = 1, .cookedPattern = 0xF, .compareEvery = 997},
+    {.piece = 65536, .cookedPattern = 0xF, .lineFeedReturns = true},
+    {.piece = 1, .cookedPattern = 0xF, .compareEvery = 997, .lineFeedReturns = true},
 };
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
@@ -196,6 +200,7 @@ TEST(ConsoleDriverDifferential, GeneratedStreams) {
         WritePlan plan = kPlans[static_cast<std::size_t>(stream) % kPlans.size()];
         if (plan.piece < 64) plan.piece = 1 + random() % 24;
         plan.cookedPattern = stream % 2 ? 0xF : static_cast<unsigned>(random() % 16);
+        plan.lineFeedReturns = stream % 3 == 0;
         plan.compareEvery = std::max<std::size_t>(1, size / plan.piece / 8);
         SCOPED_TRACE("stream " + std::to_string(stream) + " in pieces of " +
                      std::to_string(plan.piece));

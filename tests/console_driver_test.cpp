@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -748,6 +749,126 @@ TEST(ConsoleDriver, LongSemicolonRunsBeforeAnyFinal) {
         driver.writeCooked(csi(repeat(20000, ';') + final));
         driver.writeCooked(csi("5;5H") + "ok");
         EXPECT_EQ(rowTrimmed(screen, 5), "    ok") << dump(screen);
+    }
+}
+
+// Collects the rows handed over as they scroll off the top, as text and
+// attributes.
+class RowsKept final : public ScrolledRows {
+public:
+    void rowScrolledOff(std::span<const ScreenCell, kScreenColumns> cells) override {
+        std::string text;
+        std::string attributes;
+        for (const ScreenCell& cell : cells) {
+            text += static_cast<char>(cell.character);
+            attributes += hexByte(cell.attribute);
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        texts.push_back(text);
+        attributeRows.push_back(attributes);
+    }
+    std::vector<std::string> texts;
+    std::vector<std::string> attributeRows;
+};
+
+// Only the scroll of the whole screen hands rows over, each as it left the
+// screen, in order; clearing, erasing, a mode set and cursor moves hand over
+// nothing.
+TEST(ConsoleDriver, RowsScrolledOffAreHandedOver) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> handed;
+        bool direct = false;
+    };
+    const Case cases[] = {
+        {"30 lines scroll 6 rows off", lines(1, 30), {"L1", "L2", "L3", "L4", "L5", "L6"}},
+        {"a wrap off row 25", csi("1;1H") + "TOP" + csi("25;1H") + repeat(81, 'X'), {"TOP"}},
+        {"a line feed on row 25", csi("25;1H") + "A\nB\nC", {"", ""}},
+        {"direct output scrolls too", csi("25;1H") + "\r\n\r\n", {"", ""}, true},
+        {"a clear hands nothing over", lines(1, 24) + csi("2J") + lines(1, 24), {}},
+        {"a mode set hands nothing over", lines(1, 24) + csi("=3h") + csi("K"), {}},
+        {"cursor down stops on row 25", csi("25;1H") + csi("5B") + "Z", {}},
+        {"an unknown final LF acts and scrolls", csi("25;1H") + "Q" + csi("5\n"), {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextScreen screen;
+        ConsoleDriver driver(screen);
+        RowsKept kept;
+        driver.setScrolledRows(&kept);
+        if (c.direct) {
+            driver.writeDirect(c.input);
+        } else {
+            driver.writeCooked(c.input);
+        }
+        EXPECT_EQ(kept.texts, c.handed);
+    }
+}
+
+TEST(ConsoleDriver, HandedRowsKeepTheirAttributesAndStopWhenLetGo) {
+    TextScreen screen;
+    ConsoleDriver driver(screen);
+    RowsKept kept;
+    driver.setScrolledRows(&kept);
+    driver.writeCooked(csi("1;33;44m") + "TOP" + csi("0m") + csi("25;1H") + csi("41m") + "\n\n");
+    ASSERT_EQ(kept.texts, (std::vector<std::string>{"TOP", ""}));
+    EXPECT_EQ(kept.attributeRows[0], hexRun(3, "1E") + hexRun(77, "07"));
+    // The second row off is the blank row 2 of the first screen, not one
+    // scrolled in (those take the attribute in force, 47h).
+    EXPECT_EQ(kept.attributeRows[1], hexRun(80, "07"));
+    driver.setScrolledRows(nullptr);
+    driver.writeCooked("\n\n\n");
+    EXPECT_EQ(kept.texts.size(), 2u);
+}
+
+// With line feeds returning, each line feed that does not follow a carriage
+// return gets one before it: the column goes back to 1 and the kernel's
+// carriage-position counter to 0. Direct output is left as it is.
+TEST(ConsoleDriver, LineFeedsReturningToColumnOne) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::pair<int, std::string>> rows;
+        int cursorColumn;
+        bool direct = false;
+    };
+    const Case cases[] = {
+        {"a bare line feed", "AB\nC", {{1, "AB"}, {2, "C"}}, 2},
+        {"CR LF as before", "AB\r\nC", {{1, "AB"}, {2, "C"}}, 2},
+        {"two line feeds", "AB\n\nC", {{1, "AB"}, {3, "C"}}, 2},
+        {"LF CR", "AB\n\rC", {{1, "AB"}, {2, "C"}}, 2},
+        // The counter stood at 4 ("[5CX"); the CR zeroes it, so the TAB
+        // gives 8 spaces.
+        {"the counter starts again", csi("5CX") + "\n\tY", {{1, "     X"}, {2, "        Y"}}, 10},
+        {"after a TAB", "A\t\nB", {{1, "A"}, {2, "B"}}, 2},
+        {"direct output keeps the column", "AB\nC", {{1, "AB"}, {2, "  C"}}, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whole, and one byte at a time: "follows a CR" looks across writes.
+        for (const bool bytewise : {false, true}) {
+            TextScreen screen;
+            ConsoleDriver driver(screen);
+            driver.setLineFeedReturns(true);
+            const std::size_t piece = bytewise ? 1 : c.input.size();
+            for (std::size_t at = 0; at < c.input.size(); at += piece) {
+                const std::string part = c.input.substr(at, piece);
+                if (c.direct) {
+                    driver.writeDirect(part);
+                } else {
+                    driver.writeCooked(part);
+                }
+            }
+            for (int r = 1; r <= 3; ++r) {
+                std::string expected;
+                for (const auto& [number, text] : c.rows) {
+                    if (number == r) expected = text;
+                }
+                EXPECT_EQ(rowTrimmed(screen, r), expected) << "row " << r << "\n" << dump(screen);
+            }
+            EXPECT_EQ(screen.displayCursor().column, c.cursorColumn);
+        }
     }
 }
 

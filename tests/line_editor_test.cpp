@@ -124,6 +124,19 @@ const KeyCase kKeyCases[] = {
      {"abc", 3, true},
      with(&LineChange::breakRequested)},
     {"bell", {"abc", 1, true}, key(KeyAction::Bell), {"abc", 1, true}, with(&LineChange::bell)},
+    // Up, Down and the page keys only sound the bell, and keep insert mode.
+    {"up", {"abc", 1, true}, key(KeyAction::Up), {"abc", 1, true}, with(&LineChange::bell)},
+    {"down", {"abc", 1, true}, key(KeyAction::Down), {"abc", 1, true}, with(&LineChange::bell)},
+    {"page up",
+     {"abc", 1, true},
+     key(KeyAction::PageUp),
+     {"abc", 1, true},
+     with(&LineChange::bell)},
+    {"page down",
+     {"abc", 1, true},
+     key(KeyAction::PageDown),
+     {"abc", 1, true},
+     with(&LineChange::bell)},
     {"silent", {"abc", 1, true}, key(KeyAction::Silent), {"abc", 1, true}, {}},
 };
 

@@ -634,12 +634,14 @@ TEST_F(ProgramTest, UsageErrors) {
         const ProgramResult result = convertNamed(c.arguments, run);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.output, "");
-        EXPECT_EQ(result.errors, "karvelo: " + c.problem +
-                                     "\nUsage: karvelo\n"
-                                     "       karvelo [--template FILE] PICTURE BOARD\n"
-                                     "       karvelo --show FILE\n"
-                                     "       karvelo --png IMAGE [--mark] [--nine-dot] FILE\n"
-                                     "Try 'karvelo --help'.\n");
+        EXPECT_EQ(result.errors,
+                  "karvelo: " + c.problem +
+                      "\nUsage: karvelo\n"
+                      "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+                      "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
+                      "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+                      "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
+                      "Try 'karvelo --help'.\n");
     }
     EXPECT_EQ(testing::fileNames(dir_.path()), std::set<std::string>{"out.brd"});
 }
@@ -662,8 +664,11 @@ TEST(Program, HelpAndVersion) {
     result = runProgram(run);
     EXPECT_EQ(result.exitStatus, 0);
     for (const char* form :
-         {"Usage: karvelo\n", "karvelo [--template FILE] PICTURE BOARD\n", "karvelo --show FILE\n",
-          "karvelo --help | --version\n", "../share/karvelo/out.brd"}) {
+         {"Usage: karvelo\n", "karvelo [--template FILE] [WINDOW] PICTURE BOARD\n",
+          "karvelo --show FILE [WINDOW] [--color=WHEN]\n",
+          "karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n",
+          "karvelo --help | --version\n", "../share/karvelo/out.brd",
+          "--show castle.ans --top 1"}) {
         EXPECT_NE(result.output.find(form), std::string::npos) << form;
     }
 }

@@ -127,8 +127,10 @@ TEST_F(ShowImageTest, ABoardIsItsTilesInTheVgaGlyphs) {
     }
 }
 
-// A picture of 25 rows is its screen, 80 columns across; marked, the
-// columns beside the board's 60 are at half brightness.
+// A picture of 25 rows is its screen, 80 columns across; marked, the cells
+// outside the board's window are at half brightness: the columns beside
+// the board's 60, and row 1, since the picture leaves the cursor on row 25
+// and the board gets the screen taken back a row up.
 TEST_F(ShowImageTest, APictureIsTheScreenItDraws) {
     std::string picture;
     for (int row = 0; row < 24; ++row) {
@@ -140,9 +142,18 @@ TEST_F(ShowImageTest, APictureIsTheScreenItDraws) {
         }
     }
     writeText(file("pic.ans"), picture);
-    TextScreen screen;
     FaultyFileServices host;
-    ASSERT_TRUE(drawFile(host, file("pic.ans"), screen));
+    const std::optional<ShownCells> shown = shownCells(host, file("pic.ans"), kScreenRows);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->height, kScreenRows);
+    ASSERT_TRUE(shown->window);
+    EXPECT_EQ(shown->window->top, 2);
+    TextScreen screen;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            screen.setCell(row, column, shown->row(row - 1)[static_cast<std::size_t>(column - 1)]);
+        }
+    }
     for (const bool mark : {false, true}) {
         for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
             SCOPED_TRACE(std::to_string(dotsAcross(width)) + (mark ? " dots, marked" : " dots"));
@@ -155,22 +166,81 @@ TEST_F(ShowImageTest, APictureIsTheScreenItDraws) {
             ASSERT_TRUE(image);
             EXPECT_EQ(image->width, width == CellWidth::Nine ? 720 : 640);
             EXPECT_EQ(image->height, 400);
-            const std::vector<ImageCell> expected = imageCells(
-                screen, kScreenColumns, mark ? std::optional(BoardWindow{}) : std::nullopt);
+            const std::vector<ImageCell> expected =
+                imageCells(screen, kScreenColumns, mark ? shown->window : std::nullopt);
             EXPECT_EQ(cellMismatch(*image, font(width), expected, kScreenColumns), "");
         }
     }
 }
 
-TEST_F(ShowImageTest, ARealPictureThatNeverScrollsIsTwentyFiveRows) {
-    const std::string picture = std::string(KARVELO_CORPUS_DIR) + "/andyh-ansilove.ans";
-    if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no picture corpus beside the project";
-    const ProgramResult result = karvelo({"--png", "real.png", picture}, dir_.path());
+// A real picture that never scrolls is 25 rows; one whose last character
+// fills row 25 wraps at once, scrolling its first row off: 26 rows, the
+// last one blank.
+TEST_F(ShowImageTest, RealPicturesAreTheRowsTheyDraw) {
+    const std::pair<const char*, int> cases[] = {{"bs-ansilove.ans", 25},
+                                                 {"andyh-ansilove.ans", 26}};
+    for (const auto& [name, rows] : cases) {
+        SCOPED_TRACE(name);
+        const std::string picture = std::string(KARVELO_CORPUS_DIR) + "/" + name;
+        if (!std::filesystem::exists(picture)) {
+            GTEST_SKIP() << "no picture corpus beside the project";
+        }
+        const ProgramResult result = karvelo({"--png", "real.png", picture}, dir_.path());
+        ASSERT_EQ(result.exitStatus, 0) << result.errors;
+        const std::optional<DecodedImage> image = imageFile(file("real.png"), true);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 640);
+        EXPECT_EQ(image->height, rows * kCellHeight);
+    }
+}
+
+// A tall picture's image is its whole drawn picture; --top and --left put
+// the marked window where they say, --lf draws a text written on Linux as
+// its lines, and a --top past the last window makes no image.
+TEST_F(ShowImageTest, TheWholePictureAndTheChosenWindow) {
+    std::string text;
+    for (int row = 1; row <= 100; ++row) {
+        text += "\x1b[3" + std::to_string(1 + row % 7) + "mrow " + std::to_string(row) +
+                (row < 100 ? "\r\n" : "");
+    }
+    writeText(file("tall.ans"), text);
+    FaultyFileServices host;
+    const std::optional<ShownCells> shown =
+        shownCells(host, file("tall.ans"), kMostImageRows, {40, 11, false});
+    ASSERT_TRUE(shown && shown->window);
+    ASSERT_EQ(shown->height, 100);
+    EXPECT_EQ(shown->window->top, 40);
+    EXPECT_EQ(shown->window->left, 11);
+    const ProgramResult result = karvelo(
+        {"--png", "tall.png", "--mark", "--top", "40", "--left", "11", "tall.ans"}, dir_.path());
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
-    const std::optional<DecodedImage> image = imageFile(file("real.png"), true);
+    const std::optional<DecodedImage> image = imageFile(file("tall.png"));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 640);
-    EXPECT_EQ(image->height, 400);
+    EXPECT_EQ(image->height, 100 * kCellHeight);
+    std::vector<ImageCell> expected;
+    for (int row = 1; row <= 100; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const ScreenCell& cell = shown->row(row - 1)[static_cast<std::size_t>(column - 1)];
+            expected.push_back(
+                {cell.character, cell.attribute, !shown->window->contains(row, column)});
+        }
+    }
+    EXPECT_FALSE(expected[39 * kScreenColumns + 10].dimmed);
+    EXPECT_TRUE(expected[39 * kScreenColumns + 9].dimmed);
+    EXPECT_EQ(cellMismatch(*image, font(CellWidth::Eight), expected, kScreenColumns), "");
+
+    const ProgramResult past =
+        karvelo({"--png", "past.png", "--top", "77", "tall.ans"}, dir_.path());
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_EQ(past.errors,
+              "karvelo: tall.ans: the picture is 100 rows high; --top can be 1 to 76\n");
+    EXPECT_FALSE(std::filesystem::exists(file("past.png")));
+
+    writeText(file("linux.txt"), "one\ntwo");
+    const std::optional<ShownCells> lines =
+        shownCells(host, file("linux.txt"), kMostImageRows, {std::nullopt, 1, true});
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->row(1)[0].character, 't');
 }
 
 // Standard output gets the same image; a terminal gets none.
@@ -212,7 +282,7 @@ TEST_F(ShowImageTest, InARealTerminal) {
 // the window marked beyond the cut dims every row kept.
 TEST_F(ShowImageTest, ATallPictureIsCutAtTheLimit) {
     writeText(file("tall.ans"), "x");
-    const auto tall = [](FileServices&, std::string_view, int mostRows) {
+    const auto tall = [](FileServices&, std::string_view, int mostRows, const PictureChoice&) {
         ShownCells shown;
         shown.columns = kScreenColumns;
         const std::vector<ScreenCell> row(kScreenColumns, ScreenCell{'#', 0x1F});

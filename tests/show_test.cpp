@@ -3,14 +3,18 @@
 #include "convert/show.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "convert/arguments.h"
 #include "support/process.h"
+#include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -128,6 +132,118 @@ TEST(Show, RowsAsTextWithColours) {
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
 }
 
+// showFile on a scripted terminal: what it is asked to show, and when the
+// terminal is taken.
+class ShowOnATerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string text;
+        for (int row = 1; row <= 100; ++row) {
+            text += "row " + std::to_string(row) + (row < 100 ? "\r\n" : "");
+        }
+        writeText(dir_.file("hundred.txt"), text);
+    }
+
+    int show(const std::string& name, bool keys, PictureChoice choice = {}) {
+        ShowPorts ports{
+            .files = *files_,
+            .onTerminal = true,
+            .openTerminal = [this]() -> Terminal* {
+                ++opened_;
+                return &terminal_;
+            },
+            .readsKeys = keys,
+            .writeOutput =
+                [this](std::string_view text) {
+                    output_ += text;
+                    return 0;
+                },
+            .writeError = [this](std::string_view text) { errors_ += text; },
+            .colours = true,
+            .choice = choice,
+        };
+        return showFile(dir_.file(name), ports);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<FileServices> files_ = makePosixFileServices();
+    testing::ScriptedTerminal terminal_;
+    int opened_ = 0;
+    std::string output_;
+    std::string errors_;
+};
+
+TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
+    terminal_.setSize({24, 80});
+    terminal_.add({KeyAction::PageDown, KeyAction::Down, KeyAction::Up, KeyAction::End, "q"});
+    EXPECT_EQ(show("hundred.txt", true), 0);
+    EXPECT_EQ(opened_, 1);
+    const std::vector<testing::ViewFrame>& views = terminal_.views();
+    ASSERT_EQ(views.size(), 5u);
+    const auto first = [](const testing::ViewFrame& view) {
+        return view.lines.at(0).substr(0, view.lines[0].find(' ', 4));
+    };
+    EXPECT_EQ(first(views[0]), "row 1");
+    EXPECT_EQ(views[0].lines.size(), 23u);
+    EXPECT_EQ(views[0].status,
+              " rows 1-23 of 100 | board: rows 77-99 + blank + 100, columns 1-60 | q ends");
+    EXPECT_EQ(first(views[1]), "row 24");
+    EXPECT_EQ(first(views[2]), "row 25");
+    EXPECT_EQ(first(views[3]), "row 24");
+    EXPECT_EQ(first(views[4]), "row 78");
+    // The rows the board is read from are drawn as they are, the others dim.
+    EXPECT_EQ(views[0].dim[0], std::string(80, '.'));
+    EXPECT_EQ(views[4].dim[0], std::string(60, '#') + std::string(20, '.'));
+    EXPECT_EQ(views[4].dim[22], std::string(60, '#') + std::string(20, '.'));
+    // Given back with a clear screen.
+    EXPECT_EQ(terminal_.restores(), 1);
+    ASSERT_FALSE(terminal_.frames().empty());
+    EXPECT_EQ(terminal_.frames().back().cell(1, 1).character, ' ');
+    EXPECT_EQ(output_, "");
+}
+
+TEST_F(ShowOnATerminal, StartsAtTheChosenWindow) {
+    terminal_.add({KeyAction::Enter});
+    EXPECT_EQ(show("hundred.txt", true, {40, 5, false}), 0);
+    ASSERT_EQ(terminal_.views().size(), 1u);
+    EXPECT_EQ(terminal_.views()[0].lines[0].substr(0, 6), "row 40");
+    EXPECT_EQ(terminal_.views()[0].dim[0],
+              std::string(4, '.') + std::string(60, '#') + std::string(16, '.'));
+}
+
+TEST_F(ShowOnATerminal, CtrlCInterrupts) {
+    terminal_.add({KeyAction::Down, KeyAction::Break});
+    EXPECT_EQ(show("hundred.txt", true), kExitInterrupted);
+    EXPECT_EQ(terminal_.restores(), 1);
+}
+
+// With no terminal to read keys from, one drawing, and the program ends.
+TEST_F(ShowOnATerminal, WithoutKeysItDrawsOnce) {
+    terminal_.add({KeyAction::Down, "q"});
+    EXPECT_EQ(show("hundred.txt", false), 0);
+    EXPECT_EQ(terminal_.views().size(), 1u);
+    EXPECT_EQ(terminal_.restores(), 1);
+    EXPECT_EQ(terminal_.keysLeft(), 2u);
+
+    testing::writeBytes(dir_.file("b.brd"), std::vector<std::uint8_t>(4600, 0));
+    EXPECT_EQ(show("b.brd", false), 0);
+    EXPECT_EQ(terminal_.keysLeft(), 2u);
+}
+
+// A file that cannot be shown, or a window past the picture, is told before
+// the terminal is ever taken.
+TEST_F(ShowOnATerminal, FailuresBeforeTheTerminalIsTaken) {
+    testing::writeBytes(dir_.file("short.brd"), std::vector<std::uint8_t>(400, 1));
+    EXPECT_EQ(show("missing.ans", true), 1);
+    EXPECT_EQ(show("short.brd", true), 1);
+    EXPECT_EQ(show("hundred.txt", true, {77, 1, false}), 1);
+    EXPECT_EQ(opened_, 0);
+    EXPECT_EQ(errors_, "karvelo: " + dir_.file("missing.ans") + ": File not found\n" + "karvelo: " +
+                           dir_.file("short.brd") + ": too short to hold a board's tiles\n" +
+                           "karvelo: " + dir_.file("hundred.txt") +
+                           ": the picture is 100 rows high; --top can be 1 to 76\n");
+}
+
 // The rows of `--show` output with the colour sequences taken out.
 std::vector<std::string> plainRows(const std::string& output) {
     const std::string plain = std::regex_replace(output, std::regex("\x1b\\[[0-9;]*m"), "");
@@ -147,13 +263,7 @@ protected:
     }
 
     ProgramResult run(const std::vector<std::string>& arguments) {
-        ProgramRun run;
-        run.arguments = {KARVELO_BINARY};
-        run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-        run.folder = dir_.path().string();
-        run.separateErrors = true;
-        run.unsetEnvironment = {"COMSPEC"};
-        return testing::runProgram(run);
+        return testing::runKarvelo(arguments, dir_.path().string());
     }
 
     TempDir dir_;
@@ -188,18 +298,92 @@ TEST_F(ShowProgram, PictureIntoAPipeAsTheDisplayCommandDrawsIt) {
     EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u2500" + std::string(66, ' ') + "edge!");
     EXPECT_EQ(shown.output.find("hidden"), std::string::npos);
 
-    // A picture that leaves the cursor on row 25 scrolls rows 1 to 24 once,
-    // as after the display command.
+    // The drawn picture, as it was before the screen is taken back: a
+    // picture that leaves the cursor on row 25 is shown as it left it.
     std::string tall;
     for (int row = 1; row <= 25; ++row)
         tall += "line " + std::to_string(row) + (row < 25 ? "\r\n" : "");
     writeText(dir_.file("tall.txt"), tall);
     const std::vector<std::string> tallRows = plainRows(run({"--show", "tall.txt"}).output);
     ASSERT_EQ(tallRows.size(), 25u);
-    EXPECT_EQ(tallRows[0], "line 2");
-    EXPECT_EQ(tallRows[22], "line 24");
-    EXPECT_EQ(tallRows[23], "");
+    EXPECT_EQ(tallRows[0], "line 1");
     EXPECT_EQ(tallRows[24], "line 25");
+}
+
+// Into a pipe every row of the drawn picture, the rows that scrolled off
+// the screen first, each in its colours.
+TEST_F(ShowProgram, EveryRowOfATallPictureIntoAPipe) {
+    std::string text;
+    for (int row = 1; row <= 300; ++row) {
+        text += "\x1b[3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\r\n";
+    }
+    writeText(dir_.file("tall.ans"), text + "\x1b[0mend");
+    const ProgramResult shown = run({"--show", "tall.ans"});
+    EXPECT_EQ(shown.exitStatus, 0) << shown.errors;
+    const std::vector<std::string> rows = plainRows(shown.output);
+    ASSERT_EQ(rows.size(), 301u);
+    for (int row = 1; row <= 300; ++row) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(row - 1)], "row " + std::to_string(row));
+    }
+    EXPECT_EQ(rows[300], "end");
+    // Row 3 drawn in ESC[33m (PC brown), shown as ANSI 33 again; row 300 in
+    // ESC[34m, PC blue, ANSI 34.
+    EXPECT_NE(shown.output.find("\x1b[0;33;40mrow 3\x1b[0m\n"), std::string::npos);
+    EXPECT_NE(shown.output.find("\x1b[0;34;40mrow 300\x1b[0m\n"), std::string::npos);
+
+    // --lf: a text written on Linux is drawn as its lines.
+    writeText(dir_.file("linux.txt"), "one\ntwo\nthree");
+    EXPECT_EQ(plainRows(run({"--show", "linux.txt", "--lf"}).output)[1], "two");
+    EXPECT_EQ(plainRows(run({"--show", "linux.txt"}).output)[1], "   two");
+
+    // A window past the picture is told after the rows, with status 1.
+    const ProgramResult past = run({"--show", "tall.ans", "--top", "278"});
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_EQ(past.errors,
+              "karvelo: tall.ans: the picture is 301 rows high; --top can be 1 to 277\n");
+    EXPECT_EQ(run({"--show", "tall.ans", "--top", "277", "--left", "21"}).exitStatus, 0);
+}
+
+// Colour sequences into a pipe unless NO_COLOR is set or --color=never;
+// --color=always wins over NO_COLOR.
+TEST_F(ShowProgram, ColoursFollowTheConvention) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* noColor;
+        bool colours;
+    };
+    const Case cases[] = {
+        {{}, nullptr, true},
+        {{}, "1", false},
+        {{}, "", true},
+        {{"--color=never"}, nullptr, false},
+        {{"--color=always"}, "1", true},
+        {{"--color"}, "1", true},
+        {{"--color=auto"}, "yes", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* file : {"pic.ans", "pic.brd"}) {
+            if (std::string(file) == "pic.brd" && !std::filesystem::exists(dir_.file(file))) {
+                ASSERT_EQ(run({"pic.ans", "pic.brd"}).exitStatus, 0);
+            }
+            ProgramRun show;
+            show.arguments = {KARVELO_BINARY, "--show", file};
+            show.arguments.insert(show.arguments.end(), c.options.begin(), c.options.end());
+            show.folder = dir_.path().string();
+            show.separateErrors = true;
+            if (c.noColor != nullptr) {
+                show.setEnvironment = {{"NO_COLOR", c.noColor}};
+            } else {
+                show.unsetEnvironment = {"NO_COLOR"};
+            }
+            const ProgramResult shown = testing::runProgram(show);
+            SCOPED_TRACE(std::string(file) + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)") +
+                         (c.options.empty() ? "" : " " + c.options[0]));
+            EXPECT_EQ(shown.exitStatus, 0) << shown.errors;
+            EXPECT_EQ(shown.output.find('\x1b') != std::string::npos, c.colours);
+            EXPECT_EQ(plainRows(shown.output)[0].substr(0, 12), "\u2588\u2593\u2592\u2591");
+        }
+    }
 }
 
 TEST_F(ShowProgram, FilesThatCannotBeShown) {
@@ -315,6 +499,246 @@ TEST_F(ShowProgram, OnATerminalWithoutCursorAddressing) {
     EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u253c");
     EXPECT_EQ(session.captureColoured().find("\x1b["), std::string::npos)
         << session.captureColoured();
+}
+
+// A picture of 100 numbered rows in colours, for the view.
+std::string hundredRows() {
+    std::string text;
+    for (int row = 1; row <= 100; ++row) {
+        text += "\x1b[3" + std::to_string(1 + row % 7) + "mrow " + std::to_string(row) +
+                (row < 100 ? "\r\n" : "");
+    }
+    return text;
+}
+
+// The part of a coloured line of the pane before the cell that shows `text`.
+std::string before(const std::string& coloured, int line, const std::string& text) {
+    std::istringstream lines(coloured);
+    std::string row;
+    for (int at = 0; at <= line && std::getline(lines, row); ++at) {
+    }
+    return row.substr(0, row.find(text));
+}
+
+class ShowInTmux : public ShowProgram {
+protected:
+    void SetUp() override {
+        ShowProgram::SetUp();
+        if (!testing::TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+        writeText(dir_.file("hundred.ans"), hundredRows());
+    }
+
+    // A shell command that runs karvelo with `arguments` and notes its
+    // status and the terminal's modes before and after.
+    std::string command(const std::string& arguments, const std::string& prefix = "") const {
+        return "cd '" + dir_.path().string() + "' && stty -g > modes.before; " + prefix + "'" +
+               KARVELO_BINARY + "' " + arguments +
+               "; echo $? > status; stty -g > modes.after; sleep 120";
+    }
+
+    void expectEndedWith(const std::string& status) {
+        ASSERT_TRUE(waitForFile(dir_.file("status")));
+        EXPECT_EQ(fileText(dir_.file("status")), status + "\n");
+        ASSERT_TRUE(waitForFile(dir_.file("modes.after")));
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
+};
+
+// Full screen, 80 x 24 and 80 x 25: the status line, the keys, the board's
+// window drawn as it is and the rest dim, the end by q, Esc or Enter.
+TEST_F(ShowInTmux, ThePictureScrolls) {
+    const std::pair<int, const char*> runs[] = {{24, "q"}, {25, "Escape"}, {24, "Enter"}};
+    for (const auto& [lines, end] : runs) {
+        SCOPED_TRACE(std::to_string(lines) + " lines, ended by " + end);
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("modes.after"));
+        testing::TmuxSession session(command("--show hundred.ans"), 80, lines);
+        ASSERT_TRUE(session.available());
+        const std::string shown = std::to_string(lines - 1);
+        ASSERT_TRUE(session.waitFor(" rows 1-" + shown +
+                                    " of 100 | board: rows 77-99 + blank + "
+                                    "100, columns 1-60 | q ends"))
+            << session.captureText();
+        std::vector<std::string> rows = session.capture();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(lines));
+        EXPECT_EQ(rows[0], "row 1");
+        EXPECT_EQ(rows[static_cast<std::size_t>(lines - 2)], "row " + shown);
+        // Row 1 is not on the board: dim from its first cell.
+        EXPECT_NE(before(session.captureColoured(), 0, "row 1").find("\x1b[2m"), std::string::npos);
+
+        session.sendKeys("PgDn");
+        ASSERT_TRUE(session.waitFor(" rows " + std::to_string(lines) + "-"))
+            << session.captureText();
+        EXPECT_EQ(session.capture()[0], "row " + std::to_string(lines));
+        session.sendKeys("Down");
+        ASSERT_TRUE(session.waitFor(" rows " + std::to_string(lines + 1) + "-"));
+        session.sendKeys("Up");
+        ASSERT_TRUE(session.waitFor(" rows " + std::to_string(lines) + "-"));
+        session.sendKeys("End");
+        const int top = 100 - (lines - 1) + 1;
+        ASSERT_TRUE(session.waitFor(" rows " + std::to_string(top) + "-100 of 100"))
+            << session.captureText();
+        rows = session.capture();
+        EXPECT_EQ(rows[0], "row " + std::to_string(top));
+        // Row 90 is on the board: drawn as it is, with no dim before it.
+        const int line90 = 90 - top;
+        EXPECT_EQ(rows[static_cast<std::size_t>(line90)], "row 90");
+        EXPECT_EQ(before(session.captureColoured(), line90, "row 90").find("\x1b[2m"),
+                  std::string::npos)
+            << session.captureColoured();
+        session.sendKeys("Home");
+        ASSERT_TRUE(session.waitFor(" rows 1-"));
+        EXPECT_EQ(fileText(dir_.file("status")), "") << "ended before its key";
+
+        session.sendKeys(end);
+        expectEndedWith("0");
+        EXPECT_EQ(session.captureText().find("row "), std::string::npos) << session.captureText();
+    }
+}
+
+// A terminal resized while the view is shown is drawn again at its size.
+TEST_F(ShowInTmux, FollowsAResize) {
+    testing::TmuxSession session(command("--show hundred.ans --top 30"), 80, 24);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: rows 30-54")) << session.captureText();
+    session.resize(70, 30);
+    ASSERT_TRUE(session.waitFor(" rows 30-58 of 100, columns 1-70 |")) << session.captureText();
+    session.sendKeys("q");
+    expectEndedWith("0");
+}
+
+// Ctrl-C ends the view, gives the terminal back and ends the program by
+// the signal.
+TEST_F(ShowInTmux, CtrlCEndsIt) {
+    for (const char* file : {"hundred.ans", "pic.brd"}) {
+        SCOPED_TRACE(file);
+        if (std::string(file) == "pic.brd") {
+            ASSERT_EQ(run({"pic.ans", "pic.brd"}).exitStatus, 0);
+        }
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("modes.after"));
+        testing::TmuxSession session(command(std::string("--show ") + file), 80, 25);
+        ASSERT_TRUE(session.available());
+        ASSERT_TRUE(session.waitFor(std::string(file) == "pic.brd" ? "Hi" : "row 1"));
+        session.sendKeys("C-c");
+        expectEndedWith("130");
+        EXPECT_EQ(session.paneFormat("#{cursor_flag} #{keypad_cursor_flag}"), "1 0");
+    }
+}
+
+// Standard input from /dev/null: the keys come from the terminal the view
+// is on, and the program waits for them without spinning.
+TEST_F(ShowInTmux, KeysFromTheTerminalWhenStandardInputIsNotIt) {
+    ASSERT_EQ(run({"pic.ans", "pic.brd"}).exitStatus, 0);
+    for (const char* file : {"hundred.ans", "pic.brd"}) {
+        SCOPED_TRACE(file);
+        for (const char* name : {"status", "modes.after", "pid"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
+        testing::TmuxSession session(
+            "cd '" + dir_.path().string() +
+                "' && stty -g > modes.before; sh -c 'echo $$ > pid; exec \"$0\" --show " + file +
+                "' '" + KARVELO_BINARY +
+                "' < /dev/null; echo $? > status; stty -g > modes.after; sleep 120",
+            80, 25);
+        ASSERT_TRUE(session.available());
+        const bool board = std::string(file) == "pic.brd";
+        ASSERT_TRUE(session.waitFor(board ? "Hi" : " rows 1-24 of 100")) << session.captureText();
+        ASSERT_TRUE(waitForFile(dir_.file("pid")));
+        const std::string pid =
+            fileText(dir_.file("pid")).substr(0, fileText(dir_.file("pid")).find('\n'));
+        const auto cpuTicks = [&pid] {
+            std::istringstream stat(testing::fileText("/proc/" + pid + "/stat"));
+            std::string field;
+            long ticks = 0;
+            for (int at = 1; stat >> field; ++at) {
+                if (at == 14 || at == 15) ticks += std::stol(field);
+            }
+            return ticks;
+        };
+        const long waiting = cpuTicks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // Waiting for a key takes next to no processor time (a loop that
+        // spins takes all of the second).
+        EXPECT_LT(cpuTicks() - waiting, 20);
+        EXPECT_EQ(fileText(dir_.file("status")), "") << "ended before its key";
+        if (!board) {
+            session.sendKeys("PgDn");
+            ASSERT_TRUE(session.waitFor(" rows 25-")) << session.captureText();
+        }
+        session.sendKeys("q");
+        expectEndedWith("0");
+    }
+}
+
+// A signal from outside while the view is shown gives the terminal back
+// too, and the program ends by it.
+TEST_F(ShowInTmux, ASignalEndsItAndGivesTheTerminalBack) {
+    const std::pair<int, const char*> cases[] = {
+        {SIGINT, "130"}, {SIGTERM, "143"}, {SIGHUP, "129"}};
+    for (const auto& [signal, status] : cases) {
+        SCOPED_TRACE(signal);
+        for (const char* name : {"status", "modes.after", "pid"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
+        testing::TmuxSession session(
+            "cd '" + dir_.path().string() +
+                "' && stty -g > modes.before; sh -c 'echo $$ > pid; exec \"$0\" --show "
+                "hundred.ans' '" +
+                KARVELO_BINARY + "'; echo $? > status; stty -g > modes.after; sleep 120",
+            80, 25);
+        ASSERT_TRUE(session.available());
+        ASSERT_TRUE(session.waitFor(" rows 1-24 of 100")) << session.captureText();
+        ASSERT_TRUE(waitForFile(dir_.file("pid")));
+        ::kill(std::stoi(fileText(dir_.file("pid"))), signal);
+        expectEndedWith(status);
+        EXPECT_EQ(session.paneFormat("#{cursor_flag} #{keypad_cursor_flag}"), "1 0");
+    }
+}
+
+// No terminal to read keys from (no controlling terminal, standard input
+// not a terminal): one drawing, and the program ends, the view left on the
+// terminal.
+TEST_F(ShowInTmux, NoKeysToReadDrawsOnce) {
+    testing::TmuxSession session(command("--show hundred.ans < /dev/null", "setsid -w "), 80, 25);
+    ASSERT_TRUE(session.available());
+    expectEndedWith("0");
+    const std::vector<std::string> rows = session.capture();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "row 1");
+    EXPECT_EQ(session.paneFormat("#{cursor_flag} #{keypad_cursor_flag}"), "1 0");
+}
+
+// Every end of --show on a terminal that fails gives the terminal back
+// untouched and ends its line: the message starts a line, and so does what
+// follows it.
+TEST_F(ShowInTmux, FailuresLeaveTheTerminalAsItWas) {
+    testing::writeBytes(dir_.file("short.brd"), std::vector<std::uint8_t>(4000, 1));
+    ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.ans", "File not found"},
+        {"short.brd", "too short to hold a board's tiles"},
+        {"fifo.ans", "Path/File access error"},
+        {"hundred.ans --top 77", "the picture is 100 rows high; --top can be 1 to 76"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("modes.after"));
+        testing::TmuxSession session(
+            "cd '" + dir_.path().string() +
+                "' && stty -g > modes.before; '" KARVELO_BINARY "' --show " + arguments +
+                "; echo \"status $?\"; echo $? > status; stty -g > modes.after; sleep 120",
+            80, 25);
+        ASSERT_TRUE(session.available());
+        expectEndedWith("0");
+        const std::string name = arguments.substr(0, arguments.find(' '));
+        const std::vector<std::string> rows = session.capture();
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[0], "karvelo: " + name + ": " + message);
+        EXPECT_EQ(rows[1], "status 1");
+        EXPECT_EQ(session.paneFormat("#{cursor_flag} #{keypad_cursor_flag}"), "1 0");
+    }
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
         {"\x1bOD", {KeyAction::Left, 0}},  // application cursor mode
         {"\x1b[D", {KeyAction::Left, 0}},  // normal cursor mode
         {"\x1b[C", {KeyAction::Right, 0}},
-        {"\x1b[A", {KeyAction::Bell, 0}},
+        {"\x1b[A", {KeyAction::Up, 0}},
         {"\x03", {KeyAction::Break, 0}},
         {"\x1b[1;5D", {KeyAction::WordLeft, 0}},  // Ctrl-Left
         {"\x1b[1;5C", {KeyAction::WordRight, 0}},

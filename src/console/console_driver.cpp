@@ -258,7 +258,13 @@ struct ConsoleDriver::State {
     // A cached effect that is not uniform: a command, or a final to draw.
     void apply(const Effect& effect);
     void lineFeed();
+    // The row leaving the top, to the receiver: out of the line feed's way.
+    [[gnu::noinline, gnu::cold]] void handOverTopRow();
     void clearScreen(std::uint8_t fill);
+    // The kernel's part for one piece without TAB: the counter, then the
+    // driver; with line feeds returning, a CR before each bare LF.
+    void cooked(std::span<const std::uint8_t> piece);
+    void cookedAsIs(std::span<const std::uint8_t> piece);
 
     TextScreen& screen;
     AnsiParser parser;
@@ -275,10 +281,22 @@ struct ConsoleDriver::State {
     // The cursor while a write runs; the screen's display cursor otherwise.
     int row = 1;
     int column = 1;
+    ScrolledRows* scrolledRows = nullptr;
+    bool lineFeedReturns = false;
+    // The last byte of the cooked input (a TAB counts as itself).
+    std::uint8_t lastCooked = 0;
 };
+
+void ConsoleDriver::State::handOverTopRow() {
+    scrolledRows->rowScrolledOff(
+        std::span<const ScreenCell, kScreenColumns>(screen.rowCells(1), kScreenColumns));
+}
 
 void ConsoleDriver::State::lineFeed() {
     if (row == kScreenRows) {
+        if (scrolledRows != nullptr) [[unlikely]] {
+            handOverTopRow();
+        }
         screen.scrollUp(1, kScreenRows, attribute);
     } else {
         ++row;
@@ -539,6 +557,33 @@ void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
     cursor.column = column;
 }
 
+void ConsoleDriver::State::cookedAsIs(std::span<const std::uint8_t> piece) {
+    carriage = advanceCarriage(carriage, piece);
+    feed(piece);
+}
+
+void ConsoleDriver::State::cooked(std::span<const std::uint8_t> piece) {
+    if (piece.empty()) return;
+    if (lineFeedReturns) {
+        static constexpr std::array<std::uint8_t, 1> kReturn{kCarriageReturn};
+        std::size_t from = 0;
+        std::size_t search = 0;
+        while (const void* found =
+                   std::memchr(piece.data() + search, kLineFeed, piece.size() - search)) {
+            const auto at =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - piece.data());
+            search = at + 1;
+            if ((at > 0 ? piece[at - 1] : lastCooked) == kCarriageReturn) continue;
+            cookedAsIs(piece.subspan(from, at - from));
+            cookedAsIs(kReturn);
+            from = at;
+        }
+        piece = piece.subspan(from);
+    }
+    lastCooked = piece.back();
+    cookedAsIs(piece);
+}
+
 ConsoleDriver::ConsoleDriver(TextScreen& screen) : state_(std::make_unique<State>(screen)) {}
 
 ConsoleDriver::~ConsoleDriver() = default;
@@ -557,13 +602,12 @@ bool ConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
             tab == nullptr
                 ? bytes.size()
                 : static_cast<std::size_t>(static_cast<const std::uint8_t*>(tab) - bytes.data());
-        const auto segment = bytes.first(length);
-        state.carriage = advanceCarriage(state.carriage, segment);
-        state.feed(segment);
+        state.cooked(bytes.first(length));
         if (tab == nullptr) break;
         const auto spaces = static_cast<std::size_t>(8 - state.carriage % 8);
         state.carriage = static_cast<std::uint8_t>(state.carriage + spaces);
         state.feed(std::span(kTabSpaces).first(spaces));
+        state.lastCooked = kTab;
         bytes = bytes.subspan(length + 1);
     }
     return stop != nullptr;
@@ -580,6 +624,14 @@ void ConsoleDriver::writeDirect(std::span<const std::uint8_t> bytes) {
 
 void ConsoleDriver::writeDirect(std::string_view bytes) {
     writeDirect(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void ConsoleDriver::setScrolledRows(ScrolledRows* rows) {
+    state_->scrolledRows = rows;
+}
+
+void ConsoleDriver::setLineFeedReturns(bool on) {
+    state_->lineFeedReturns = on;
 }
 
 }  // namespace karvelo

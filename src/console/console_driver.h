@@ -21,6 +21,13 @@
 // screen's rows, with each sequence's effect kept in a cache of the thread;
 // whatever it cannot carry out goes through the parser, and both paths give
 // the same screen (console_driver.cpp says why).
+//
+// Two settings serve the pictures drawn for the command-line forms: the rows
+// that the driver's scrolling moves off the top of the screen can be handed
+// to a receiver as they leave, and a line feed can be made to return to
+// column 1 (for text written on Linux, where DOS would draw a staircase).
+// Both stay out of the common run: they act only on a scroll and on a line
+// feed.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +38,16 @@
 #include "console/text_screen.h"
 
 namespace karvelo {
+
+// Receives each row that the driver's scrolling of the whole screen moves
+// off its top, as it leaves: its 80 cells as they were drawn.
+class ScrolledRows {
+public:
+    virtual void rowScrolledOff(std::span<const ScreenCell, kScreenColumns> cells) = 0;
+
+protected:
+    ~ScrolledRows() = default;
+};
 
 class ConsoleDriver {
 public:
@@ -54,6 +71,19 @@ public:
     // prompt, "*Break*").
     void writeDirect(std::span<const std::uint8_t> bytes);
     void writeDirect(std::string_view bytes);
+
+    // From now on the rows that scroll off the top go to `rows` (none are
+    // handed over with null, as at the start). Only the scroll of the whole
+    // screen by a line feed or a wrap on row 25 hands a row over: clearing
+    // the screen, erasing and a mode set hand over nothing.
+    void setScrolledRows(ScrolledRows* rows);
+
+    // On, the cooked write puts a carriage return before every line feed
+    // that does not follow one, so that each line feed also returns to
+    // column 1 (and zeroes the carriage-position counter, as a CR does).
+    // "Follows" looks at the byte before in the cooked input, across writes.
+    // Off at the start, as DOS had it: a line feed keeps the column.
+    void setLineFeedReturns(bool on);
 
 private:
     struct State;

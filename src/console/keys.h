@@ -27,6 +27,12 @@ enum class KeyAction : std::uint8_t {
     Break,            // Ctrl-C, Ctrl-Break
     Bell,             // keys that only sound the bell
     Silent,           // keys that do nothing at all (F1-F12, keypad 5, ...)
+    // The cursor keys up and down and the page keys: the line editor only
+    // sounds the bell for them, a view scrolls with them.
+    Up,
+    Down,
+    PageUp,
+    PageDown,
 };
 
 struct Key {

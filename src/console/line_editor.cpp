@@ -139,7 +139,11 @@ LineEdit applyKey(const LineState& state, Key key) {
             next.position = length;
             edit.change.breakRequested = true;
             break;
-        case KeyAction::Bell: edit.change.bell = true; break;
+        case KeyAction::Bell:
+        case KeyAction::Up:
+        case KeyAction::Down:
+        case KeyAction::PageUp:
+        case KeyAction::PageDown: edit.change.bell = true; break;
         case KeyAction::Silent: break;
     }
     return edit;

@@ -2,12 +2,31 @@
 // implements it; tests drive the program through scripted implementations.
 #pragma once
 
+#include <bitset>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "console/keys.h"
 #include "console/text_screen.h"
 
 namespace karvelo {
+
+// The terminal's size in lines and columns.
+struct TerminalSize {
+    int lines = kScreenRows;
+    int columns = kScreenColumns;
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// One line of a view that scrolls over more rows than a screen holds (the
+// view of a whole picture): its cells from the terminal's first column
+// (none for a blank line), each with the terminal's dim attribute where its
+// bit in `dim` is set (bit c for the line's cell c, from 0).
+struct ViewLine {
+    std::span<const ScreenCell> cells;
+    std::bitset<kScreenColumns> dim;
+};
 
 class Terminal {
 public:
@@ -38,6 +57,21 @@ public:
     // The end of the run: the last screen stays visible, the cursor where
     // the screen's display cursor is, and the terminal's own modes back.
     virtual void restore(const TextScreen& screen) = 0;
+
+    // A view in place of the screen. size(): as the terminal is now, after
+    // any resize. presentView(): `lines` from the top line, as many as fit
+    // above the last line, and `status` on the last line; what a line leaves
+    // is blank, and the cursor is hidden. While a view is shown, readKey
+    // hands a resize of the terminal back as a key that does nothing, so
+    // that the caller draws the view again at the new size; the screen's
+    // next present() draws the whole terminal anew. restoreView(): the end
+    // of a view that stays on the terminal: the status line blanked, the
+    // cursor at its start, the terminal's own modes back. A terminal that
+    // shows no view keeps the defaults: the size of the screen, nothing
+    // drawn.
+    virtual TerminalSize size() { return {}; }
+    virtual void presentView(std::span<const ViewLine> /*lines*/, std::string_view /*status*/) {}
+    virtual void restoreView() {}
 };
 
 }  // namespace karvelo

@@ -1,33 +1,48 @@
 #include "convert/arguments.h"
 
+#include <array>
+#include <charconv>
 #include <optional>
 #include <vector>
 
 #include "convert/failure_line.h"
+#include "convert/show.h"
 
 namespace karvelo {
 
 const std::string_view kHelpText =
     "Usage: karvelo\n"
-    "       karvelo [--template FILE] PICTURE BOARD\n"
-    "       karvelo --show FILE\n"
-    "       karvelo --png IMAGE [--mark] [--nine-dot] FILE\n"
+    "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+    "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
+    "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
     "       karvelo --help | --version\n"
+    "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Turns a text or ANSI-art picture into a game board file (.BRD).\n"
     "\n"
     "With no arguments the program asks for the picture and for the board file\n"
     "to write, draws the picture on an 80 x 25 screen, copies the template board\n"
-    "to the board file and writes the picture's first 60 columns and 25 rows\n"
-    "into it as tiles. An empty answer ends the run. Its exit status is 0.\n"
+    "to the board file and writes the first 60 columns and 25 rows of the screen\n"
+    "the picture leaves into it as tiles. An empty answer ends the run. Its exit\n"
+    "status is 0.\n"
     "Batch use: printf 'picture.ans\\nboard.brd\\n' | karvelo > log\n"
     "\n"
     "  PICTURE BOARD    convert PICTURE into BOARD with the same steps, without\n"
     "                   the dialogue or any screen; nothing is printed on success,\n"
     "                   and BOARD is replaced whole or left as it was\n"
     "  --template FILE  copy FILE to the board in place of the template board\n"
-    "  --show FILE      show a board (a name ending in .brd) or a picture as it\n"
-    "                   will be converted, until a key is pressed; when standard\n"
-    "                   output is not a terminal, rows of text with colours\n"
+    "  --top ROW        read the board from row ROW of the whole drawn picture\n"
+    "                   (every row that scrolled off the screen, then the last\n"
+    "                   screen) rather than from the screen it leaves\n"
+    "  --left COLUMN    read the board from column COLUMN (1 to 21), not 1\n"
+    "  --lf             a line feed also returns to column 1, for text written\n"
+    "                   on Linux (DOS draws such a file as a staircase)\n"
+    "  --show FILE      show a board (a name ending in .brd), or the whole drawn\n"
+    "                   picture with the board's window marked (the cells\n"
+    "                   outside it dimmed); on a terminal it scrolls with the\n"
+    "                   cursor keys, PgUp, PgDn, Home and End, and q, Esc or\n"
+    "                   Enter ends it; otherwise every row as text with colours\n"
+    "  --color=WHEN     colours in the text of --show: auto (unless NO_COLOR is\n"
+    "                   set), always or never\n"
     "  --png IMAGE      write what --show shows as a PNG image (- for standard\n"
     "                   output), in the VGA's font and colours: a board's 60 x 25\n"
     "                   tiles, or a picture's rows (at most 10000); needs the\n"
@@ -39,6 +54,10 @@ const std::string_view kHelpText =
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
+    "A tall picture converted from its top, looked at first:\n"
+    "  karvelo --show castle.ans --top 1\n"
+    "  karvelo --top 1 castle.ans castle.brd\n"
+    "\n"
     "The template board is out.brd in the current folder, else the one installed\n"
     "with the program, ../share/karvelo/out.brd from the program's folder.\n"
     "\n"
@@ -47,18 +66,13 @@ const std::string_view kHelpText =
 
 const std::string_view kShortUsage =
     "Usage: karvelo\n"
-    "       karvelo [--template FILE] PICTURE BOARD\n"
-    "       karvelo --show FILE\n"
-    "       karvelo --png IMAGE [--mark] [--nine-dot] FILE\n"
+    "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+    "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
+    "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+    "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Try 'karvelo --help'.\n";
 
 namespace {
-
-constexpr std::string_view kTemplateOption = "--template";
-constexpr std::string_view kShowOption = "--show";
-constexpr std::string_view kImageOption = "--png";
-constexpr std::string_view kMarkOption = "--mark";
-constexpr std::string_view kNineDotOption = "--nine-dot";
 
 Arguments only(Action action) {
     Arguments arguments;
@@ -85,15 +99,157 @@ Arguments alone(Action action, std::string_view option,
     return usageError(std::string(option) + " takes no other argument: " + quoted(other));
 }
 
+// What the words have given so far.
+struct Given {
+    std::optional<std::string> templateFile;
+    std::optional<std::string> showFile;
+    std::optional<std::string> image;
+    PictureChoice choice;
+    ColourWhen colour = ColourWhen::Auto;
+    bool markWindow = false;
+    bool nineDots = false;
+};
+
+// The forms an option goes with.
+enum Form : unsigned {
+    kConvert = 1,
+    kShowPicture = 2,
+    kShowBoard = 4,
+    kImagePicture = 8,
+    kImageBoard = 16,
+};
+
+enum class Value : std::uint8_t { None, Required, Optional };
+
+struct Option {
+    std::string_view name;
+    Value value;
+    std::string_view valueName;  // in "needs a ...", and the default of an optional value
+    unsigned forms;
+    // Takes the value; gives what is wrong with it, or nothing.
+    std::optional<std::string> (*take)(Given&, std::string_view value);
+};
+
+// A decimal number of digits alone, or nothing.
+std::optional<std::int64_t> numberOf(std::string_view text) {
+    std::int64_t value = 0;
+    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> takeTemplate(Given& given, std::string_view value) {
+    if (value.empty()) return "a file name is empty";
+    given.templateFile = std::string(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> takeShow(Given& given, std::string_view value) {
+    if (value.empty()) return "a file name is empty";
+    given.showFile = std::string(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> takeTop(Given& given, std::string_view value) {
+    const std::optional<std::int64_t> row = numberOf(value);
+    if (!row) return "--top: " + quoted(value) + " is not a row number";
+    if (*row < 1) return "--top: rows count from 1";
+    given.choice.top = *row;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeLeft(Given& given, std::string_view value) {
+    const std::optional<std::int64_t> column = numberOf(value);
+    if (!column || *column < 1 || *column > kLastLeftColumn) {
+        return "--left: " + quoted(value) + " is not a column from 1 to " +
+               std::to_string(kLastLeftColumn);
+    }
+    given.choice.left = static_cast<int>(*column);
+    return std::nullopt;
+}
+
+std::optional<std::string> takeImage(Given& given, std::string_view value) {
+    if (value.empty()) return "a file name is empty";
+    given.image = std::string(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> takeLf(Given& given, std::string_view) {
+    given.choice.lineFeedReturns = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeMark(Given& given, std::string_view) {
+    given.markWindow = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeNineDot(Given& given, std::string_view) {
+    given.nineDots = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeColour(Given& given, std::string_view value) {
+    if (value == "auto") {
+        given.colour = ColourWhen::Auto;
+    } else if (value == "always") {
+        given.colour = ColourWhen::Always;
+    } else if (value == "never") {
+        given.colour = ColourWhen::Never;
+    } else {
+        return "--color: " + quoted(value) + " is not auto, always or never";
+    }
+    return std::nullopt;
+}
+
+constexpr unsigned kShowAny = kShowPicture | kShowBoard;
+constexpr unsigned kImageAny = kImagePicture | kImageBoard;
+constexpr unsigned kPictureForms = kConvert | kShowPicture | kImagePicture;
+
+// Every option but --help and --version. A new option is a row here, and
+// what it gives a field of Given.
+constexpr std::array<Option, 9> kOptions = {{
+    {"--template", Value::Required, "file name", kConvert, takeTemplate},
+    {"--show", Value::Required, "file name", kShowAny, takeShow},
+    {"--png", Value::Required, "file name", kImageAny, takeImage},
+    {"--top", Value::Required, "row", kPictureForms, takeTop},
+    {"--left", Value::Required, "column", kPictureForms, takeLeft},
+    {"--lf", Value::None, "", kPictureForms, takeLf},
+    {"--color", Value::Optional, "always", kShowAny, takeColour},
+    {"--mark", Value::None, "", kImageAny, takeMark},
+    {"--nine-dot", Value::None, "", kImageAny, takeNineDot},
+}};
+
+const Option* optionNamed(std::string_view name) {
+    for (const Option& option : kOptions) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
+// Where an option does not belong: the problem for the form it met.
+std::string misplaced(const Option& option, unsigned form) {
+    const std::string name(option.name);
+    if (option.forms == kConvert) {
+        if ((form & kShowAny) != 0) return "--show takes no " + name.substr(2);
+        if ((form & kImageAny) != 0) return "--png takes no " + name.substr(2);
+        return name + " needs a picture and a board";
+    }
+    if (option.forms == kShowAny) return name + " goes with --show";
+    if (option.forms == kImageAny) return name + " goes with --png";
+    if (form == kShowBoard || form == kImageBoard) {
+        return name + " applies to a picture, not to a board";
+    }
+    return name + " goes with a picture and a board, --show or --png";
+}
+
 }  // namespace
 
 Arguments parseArguments(std::span<const std::string_view> arguments) {
     std::vector<std::string_view> operands;
-    std::optional<std::string_view> templateFile;
-    std::optional<std::string_view> showFile;
-    std::optional<std::string_view> image;
-    bool markWindow = false;
-    bool nineDots = false;
+    std::vector<const Option*> seen;
+    Given given;
     bool optionsEnded = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
@@ -108,73 +264,76 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
         if (argument == "--help") return alone(Action::Help, argument, arguments);
         if (argument == "--version") return alone(Action::Version, argument, arguments);
 
-        const std::string_view name = argument.substr(0, argument.find('='));
-        if (name == kMarkOption || name == kNineDotOption) {
-            bool& flag = name == kMarkOption ? markWindow : nineDots;
-            if (name.size() < argument.size()) {
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const Option* option = optionNamed(name);
+        if (option == nullptr) return usageError("unknown option " + quoted(argument));
+        for (const Option* earlier : seen) {
+            if (earlier == option) return usageError("option " + quoted(name) + " given twice");
+        }
+        seen.push_back(option);
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            if (option->value == Value::None) {
                 return usageError("option " + quoted(name) + " takes no value");
             }
-            if (flag) return usageError("option " + quoted(name) + " given twice");
-            flag = true;
-            continue;
+            value = argument.substr(equals + 1);
+        } else if (option->value == Value::Optional) {
+            value = option->valueName;
+        } else if (option->value == Value::Required) {
+            if (at + 1 == arguments.size()) {
+                return usageError("option " + quoted(name) + " needs a " +
+                                  std::string(option->valueName));
+            }
+            value = arguments[++at];
         }
-        std::optional<std::string_view>* value = name == kTemplateOption ? &templateFile
-                                                 : name == kShowOption   ? &showFile
-                                                 : name == kImageOption  ? &image
-                                                                         : nullptr;
-        if (value == nullptr) return usageError("unknown option " + quoted(argument));
-        if (value->has_value()) return usageError("option " + quoted(name) + " given twice");
-        if (name.size() < argument.size()) {
-            *value = argument.substr(name.size() + 1);
-        } else if (at + 1 < arguments.size()) {
-            *value = arguments[++at];
-        } else {
-            return usageError("option " + quoted(name) + " needs a file name");
+        if (const std::optional<std::string> problem = option->take(given, value)) {
+            return usageError(*problem);
         }
     }
 
     for (const std::string_view operand : operands) {
         if (operand.empty()) return usageError("a file name is empty");
     }
-    if (image) {
-        if (image->empty()) return usageError("a file name is empty");
-        if (showFile) return usageError("--png and --show go one at a time");
-        if (templateFile) return usageError("--png takes no template");
+    unsigned form = 0;
+    if (given.image) {
+        if (given.showFile) return usageError("--png and --show go one at a time");
         if (operands.empty()) return usageError("--png needs the file to show");
         if (operands.size() > 1) return usageError("--png takes one file: " + quoted(operands[1]));
-        Arguments shown;
-        shown.action = Action::Image;
-        shown.image = *image;
-        shown.showFile = operands[0];
-        shown.markWindow = markWindow;
-        shown.nineDots = nineDots;
-        return shown;
+        given.showFile = std::string(operands[0]);
+        operands.clear();
+        form = isBoardName(*given.showFile) ? kImageBoard : kImagePicture;
+    } else if (given.showFile) {
+        form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
+    } else if (!operands.empty()) {
+        form = kConvert;
     }
-    if (markWindow || nineDots) {
-        return usageError(std::string(markWindow ? kMarkOption : kNineDotOption) +
-                          " goes with --png");
+    for (const Option* option : seen) {
+        if ((option->forms & form) == 0) return usageError(misplaced(*option, form));
     }
-    if (showFile) {
-        if (showFile->empty()) return usageError("a file name is empty");
-        if (templateFile) return usageError("--show takes no template");
+    if (form == kImagePicture || form == kImageBoard) {
+        Arguments image;
+        image.action = Action::Image;
+        image.show = {*given.showFile, given.choice, given.colour};
+        image.image = *given.image;
+        image.markWindow = given.markWindow;
+        image.nineDots = given.nineDots;
+        return image;
+    }
+    if (form == kShowPicture || form == kShowBoard) {
         if (!operands.empty()) return usageError("--show takes one file: " + quoted(operands[0]));
         Arguments show;
         show.action = Action::Show;
-        show.showFile = *showFile;
+        show.show = {*given.showFile, given.choice, given.colour};
         return show;
     }
-    if (templateFile && templateFile->empty()) return usageError("a file name is empty");
-    if (operands.empty()) {
-        if (templateFile) return usageError("--template needs a picture and a board");
-        return {};
-    }
+    if (operands.empty()) return {};
     if (operands.size() == 1) return usageError("no board file after " + quoted(operands[0]));
     if (operands.size() > 2) return usageError("too many operands: " + quoted(operands[2]));
     Arguments convert;
     convert.action = Action::Convert;
-    convert.files.picture = operands[0];
-    convert.files.board = operands[1];
-    if (templateFile) convert.files.templateBoard = std::string(*templateFile);
+    convert.files = {std::string(operands[0]), std::string(operands[1]), given.templateFile,
+                     given.choice};
     return convert;
 }
 
@@ -184,6 +343,15 @@ std::string usageErrorText(std::string_view problem) {
     text += '\n';
     text.append(kShortUsage);
     return text;
+}
+
+bool showsColours(ColourWhen when, bool otherwise, const char* noColor) {
+    switch (when) {
+        case ColourWhen::Always: return true;
+        case ColourWhen::Never: return false;
+        case ColourWhen::Auto: break;
+    }
+    return otherwise && (noColor == nullptr || *noColor == '\0');
 }
 
 }  // namespace karvelo

@@ -179,9 +179,9 @@ std::string commandFailureReason(std::string_view command, const CommandOutcome&
 // the run as the break end.
 void runStep(Conversion& run, std::string_view command, const std::string& commandText,
              std::string_view tooLong, std::span<const int> handed,
-             std::span<const std::string_view> names) {
+             std::span<const std::string_view> names, CommandConsole& console) {
     run.concerned = commandText.size() > kMaxCommandText ? std::string(tooLong) : run.interpreter;
-    const CommandOutcome outcome = runCommand(commandText, run.commands, run.interpreter, handed);
+    const CommandOutcome outcome = runCommand(commandText, console, run.interpreter, handed);
     if (outcome.end == CommandEnd::Done) return;
     if (outcome.end == CommandEnd::Interrupted) raiseError(code::kBreak);
     const CommandReport& failure = outcome.failure;
@@ -191,6 +191,65 @@ void runStep(Conversion& run, std::string_view command, const std::string& comma
     }
     if (failure.hostError != 0) raiseHostError(failure.code, failure.hostError);
     raiseRefusal(failure.code, commandFailureReason(command, outcome));
+}
+
+// The display command's console when the drawn picture is asked for: the
+// run's own, with the picture's rows handed to `rows` as the driver scrolls
+// them off, and the last screen's before the screen is taken back.
+class DrawingConsole final : public CommandConsole {
+public:
+    DrawingConsole(Conversion& run, PictureRows& rows, bool lineFeedReturns)
+        : run_(run), drawing_(run.driver, run.output.screen(), rows, lineFeedReturns) {}
+
+    void releaseScreen() override { run_.commands.releaseScreen(); }
+    void commandOutput(std::span<const std::uint8_t> bytes) override {
+        run_.commands.commandOutput(bytes);
+    }
+    int outputPauseLimit() override { return run_.commands.outputPauseLimit(); }
+    void outputPaused() override { run_.commands.outputPaused(); }
+    void reclaimScreen() override {
+        if (!picture_) picture_ = drawing_.finish();
+        run_.commands.reclaimScreen();
+    }
+    // The picture as drawn, once the command has ended.
+    const std::optional<DrawnPicture>& picture() const { return picture_; }
+
+private:
+    Conversion& run_;
+    PictureDrawing drawing_;
+    std::optional<DrawnPicture> picture_;
+};
+
+// Where the board is read from: a screen and its first column.
+struct BoardArea {
+    const TextScreen& screen;
+    int left;
+};
+
+// The display command, handed the picture. With --top the rows of the
+// chosen window are kept as the picture is drawn and the board is read from
+// them; a window past the picture's last row ends the run here, before the
+// board is touched. Without it the board is read from the screen the picture
+// leaves, as in the dialogue, from the column chosen.
+BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const ReadableFile& picture,
+                      WindowRows& window) {
+    const std::array<std::string_view, 1> names{files.picture};
+    const std::array<int, 1> handles{picture.handle()};
+    const std::string text = displayCommand(run.commandLine ? handedFileName(0) : files.picture);
+    const PictureChoice& choice = files.choice;
+    if (!choice.top && !choice.lineFeedReturns) {
+        runStep(run, "TYPE", text, files.picture, handles, names, run.commands);
+        return {run.output.screen(), choice.left};
+    }
+    DrawingConsole console(run, window, choice.lineFeedReturns);
+    runStep(run, "TYPE", text, files.picture, handles, names, console);
+    if (!choice.top) return {run.output.screen(), choice.left};
+    const std::int64_t height = console.picture() ? console.picture()->height : 0;
+    if (const std::optional<std::string> problem = windowProblem(choice, height)) {
+        run.concerned = files.picture;
+        raiseRefusal(code::kIllegalFunctionCall, *problem);
+    }
+    return {window.screen(), choice.left};
 }
 
 }  // namespace
@@ -269,11 +328,10 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.concerned = files.board;
     refuseBoardName(run, files.board, picture, templateBoard);
 
-    // The display command, handed the picture.
-    const std::array<std::string_view, 1> pictureNames{files.picture};
-    const std::array<int, 1> pictureHandle{picture.handle()};
-    runStep(run, "TYPE", displayCommand(run.commandLine ? handedFileName(0) : files.picture),
-            files.picture, pictureHandle, pictureNames);
+    // The display command, which draws the picture (and keeps the rows of a
+    // chosen window).
+    WindowRows window(files.choice.top.value_or(1));
+    const BoardArea area = drawPicture(run, files, picture, window);
 
     // The copy command's text, refused when too long before the board is
     // touched.
@@ -290,10 +348,10 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const std::array<std::string_view, 2> copyNames{templateBoard.name, files.board};
     const std::array<int, 2> copyHandles{templateBoard.file.handle(),
                                          run.files.handle(kBoardFileNumber)};
-    runStep(run, "COPY", copyText, files.board, copyHandles, copyNames);
+    runStep(run, "COPY", copyText, files.board, copyHandles, copyNames, run.commands);
 
     run.concerned = files.board;
-    writeTiles(run.files, run.output.screen());
+    writeTiles(run.files, area.screen, area.left);
     run.files.closeAll();
     if (run.commandLine && replacement.handle() >= 0) {
         if (const int error = replacement.commit(); error != 0) {

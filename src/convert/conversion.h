@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "console/console_driver.h"
 #include "console/console_output.h"
 #include "console/line_input.h"
+#include "convert/board_window.h"
 #include "convert/byte_files.h"
 #include "convert/failure_line.h"
 #include "dos/command_execution.h"
@@ -24,6 +26,8 @@ struct Conversion {
     ByteFiles& files;
     Runtime& runtime;
     CommandConsole& commands;
+    // The console driver that draws the commands' output on the screen.
+    ConsoleDriver& driver;
     std::string interpreter;
     // The template board installed with the program, used when the current
     // folder holds no out.brd; empty when there is none to look for.
@@ -39,11 +43,13 @@ struct Conversion {
 };
 
 // The files of one conversion. Without a template named, it is out.brd in
-// the current folder, else the installed one.
+// the current folder, else the installed one. The choice of the window and
+// of the line feeds is the command-line form's; the dialogue's is none.
 struct ConversionFiles {
     std::string picture;
     std::string board;
     std::optional<std::string> templateBoard;
+    PictureChoice choice{};
 };
 
 // Runs the dialogue and the steps of a conversion and ends the program on
@@ -64,15 +70,18 @@ struct ConversionFiles {
 // device, and the other codes of opening a file); the template is opened (53
 // when there is none); a board whose name is the picture or the template is
 // refused with 55 before anything is written. Then the display command is
-// handed the picture; the board is opened (the dialogue: in place, with the
-// codes of opening a file, and locked against other runs; the command-line
-// form: a new file beside BOARD) and checked on its descriptor (55 for the
-// picture or the template, 75 for a folder or a file that cannot be
-// positioned); the copy command is handed the template and the board; the
-// tile data goes into that same board; all files are closed, and the
-// command-line form's board is renamed over BOARD. A command that fails
-// fails the run with the code it reports (command_outcome.h); one that is
-// interrupted ends it as the break end.
+// handed the picture, which it draws; a chosen window past the picture's
+// last row is refused with 5 ("Illegal function call", as for a cell off the
+// screen), its reason saying why, before the board is touched. Then the
+// board is opened (the dialogue: in place, with the codes of opening a file,
+// and locked against other runs; the command-line form: a new file beside
+// BOARD) and checked on its descriptor (55 for the picture or the template,
+// 75 for a folder or a file that cannot be positioned); the copy command is
+// handed the template and the board; the tile data (from the screen the
+// picture leaves, or from the chosen window) goes into that same board; all
+// files are closed, and the command-line form's board is renamed over
+// BOARD. A command that fails fails the run with the code it reports
+// (command_outcome.h); one that is interrupted ends it as the break end.
 void convertFiles(Conversion& run, const ConversionFiles& files, std::function<void()> trap);
 
 // The start-up screen (corner mark, banner, notice, an empty line) and the

@@ -85,31 +85,49 @@ void writeStandardError(std::string_view text) {
     karvelo::writeAll(STDERR_FILENO, text);
 }
 
-int show(const std::string& name) {
-    std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
-    bool colours = true;
-    if (::isatty(STDOUT_FILENO) != 0) {
-        frontEnd = karvelo::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, true);
-        // A terminal that cannot place its cursor gets the rows as plain
-        // text: it shows no colour sequences either.
-        if (frontEnd && !frontEnd->showsScreen()) {
-            frontEnd.reset();
-            colours = false;
-        }
-    }
+// --show: the file is drawn before the terminal is taken; keys come from
+// the terminal the view is drawn on (standard input when it is that
+// terminal, else the controlling terminal).
+int show(const karvelo::ShowRequest& request) {
+    const bool onTerminal = karvelo::TerminalFrontEnd::canShowScreen(STDOUT_FILENO);
+    int keysFd = -1;
+    const karvelo::OwnedFd keys = onTerminal
+                                      ? karvelo::terminalKeys(STDIN_FILENO, STDOUT_FILENO, keysFd)
+                                      : karvelo::OwnedFd();
+    // A terminal that cannot place its cursor gets the rows as plain text:
+    // it shows no colour sequences either.
+    const bool plainTerminal = !onTerminal && ::isatty(STDOUT_FILENO) != 0;
     installSignalHandlers(false);
+    std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
     const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
     karvelo::ShowPorts ports{
         .files = *files,
-        .terminal = frontEnd.get(),
+        .onTerminal = onTerminal,
+        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
+            // Without keys the terminal's own input is handed over, never read.
+            frontEnd = karvelo::TerminalFrontEnd::open(keysFd >= 0 ? keysFd : STDIN_FILENO,
+                                                       STDOUT_FILENO, true);
+            if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
+            return frontEnd.get();
+        },
+        .readsKeys = keysFd >= 0,
         .writeOutput =
             [](std::string_view text) {
                 return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
             },
         .writeError = writeStandardError,
-        .colours = colours,
+        .colours = karvelo::showsColours(request.colour, !plainTerminal, std::getenv("NO_COLOR")),
+        .choice = request.choice,
     };
-    return karvelo::showFile(name, ports);
+    const int status = karvelo::showFile(request.file, ports);
+    frontEnd.reset();
+    if (status == karvelo::kExitInterrupted) {
+        // Ended by Ctrl-C: the terminal is given back, and the program ends
+        // by the signal, so that a shell loop around it stops too.
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+    return status;
 }
 
 // --png: the font folder is KARVELO_FONT_DIR when set, else where fonts-pc
@@ -127,9 +145,10 @@ int image(const karvelo::Arguments& arguments) {
     };
     const karvelo::ImageRequest request{
         .image = arguments.image,
-        .file = arguments.showFile,
+        .file = arguments.show.file,
         .markWindow = arguments.markWindow,
         .width = arguments.nineDots ? karvelo::CellWidth::Nine : karvelo::CellWidth::Eight,
+        .choice = arguments.show.choice,
     };
     return karvelo::writeShowImage(request, ports);
 }
@@ -147,7 +166,7 @@ int main(int argc, char** argv) {
         case karvelo::Action::UsageError:
             writeStandardError(karvelo::usageErrorText(arguments.problem));
             return karvelo::kExitUsage;
-        case karvelo::Action::Show: return show(arguments.showFile);
+        case karvelo::Action::Show: return show(arguments.show);
         case karvelo::Action::Image: return image(arguments);
         case karvelo::Action::Dialogue:
         case karvelo::Action::Convert: break;

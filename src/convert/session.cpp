@@ -165,6 +165,7 @@ void runSession(SessionPorts& ports) {
                           files,
                           runtime,
                           commands,
+                          driver,
                           interpreterPath(ports.environment, ports.defaultInterpreter),
                           ports.installedTemplate,
                           {},

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <vector>
 
-#include "console/console_driver.h"
 #include "console/cp437.h"
 #include "console/pc_colours.h"
+#include "convert/arguments.h"
 #include "convert/cell_classifier.h"
 #include "convert/conversion.h"
+#include "convert/picture_file.h"
+#include "convert/picture_view.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
 #include "dos/host_errors.h"
@@ -44,30 +46,134 @@ bool plainBlank(const ScreenCell& cell) {
 
 }  // namespace
 
-bool drawFile(FileServices& host, std::string_view name, TextScreen& screen) {
+bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen) {
     const std::string path = readablePath(host, name);
     requireReadable(host, path);
-    int error = 0;
-    bool complete = true;
-    if (isBoardName(name)) {
-        std::vector<std::uint8_t> board;
-        error = readFile(host, path, [&board](std::span<const std::uint8_t> piece) {
-            board.insert(board.end(), piece.begin(), piece.end());
-            return board.size() < kMostBoardBytes;
-        });
-        complete = drawBoard(board, screen) >= kBoardCells;
-    } else {
-        // As the display command draws it: TYPE stops at the first Ctrl-Z.
-        ConsoleDriver driver(screen);
-        screen.releaseScreen();
-        error = readFile(host, path, [&driver](std::span<const std::uint8_t> piece) {
-            return !driver.writeCooked(piece);
-        });
-        screen.reclaimScreen();
-    }
+    std::vector<std::uint8_t> board;
+    const int error = readFile(host, path, [&board](std::span<const std::uint8_t> piece) {
+        board.insert(board.end(), piece.begin(), piece.end());
+        return board.size() < kMostBoardBytes;
+    });
     if (error != 0) raiseError(mapHostError(FileCall::Open, error).code);
-    return complete;
+    return drawBoard(board, screen) >= kBoardCells;
 }
+
+namespace {
+
+// Writes what standard output could not take as the line of a failure.
+int outputFailure(ShowPorts& ports, int error) {
+    ports.writeError(
+        streamFailureLine("standard output", errorText(mapHostError(FileCall::Write, error).code)));
+    return kExitFailure;
+}
+
+// The rows of a picture as text, each written out as it is drawn (in
+// pieces of some size, not a write per row); the first failed write stops
+// the drawing.
+class TextRows final : public PictureRows {
+public:
+    explicit TextRows(ShowPorts& ports) : ports_(ports) {}
+    void pictureRow(std::int64_t, PictureRow cells) override {
+        if (error_ != 0) return;
+        appendRowText(text_, cells, ports_.colours);
+        if (text_.size() >= kPiece) flush();
+    }
+    bool stopped() const override { return error_ != 0; }
+    // Writes what is left; gives 0 or the host error of the first failure.
+    int flush() {
+        if (error_ == 0 && !text_.empty()) error_ = ports_.writeOutput(text_);
+        text_.clear();
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    ShowPorts& ports_;
+    std::string text_;
+    int error_ = 0;
+};
+
+// A terminal given back with a clear screen, as a viewer leaves it.
+void leaveClear(Terminal& terminal) {
+    TextScreen blank;
+    terminal.restore(blank);
+}
+
+int showBoard(std::string_view name, ShowPorts& ports) {
+    TextScreen screen;
+    if (!drawBoardFile(ports.files, name, screen)) {
+        ports.writeError(failureLine(name, "too short to hold a board's tiles"));
+        return kExitFailure;
+    }
+    Terminal* terminal = ports.onTerminal ? ports.openTerminal() : nullptr;
+    if (terminal == nullptr) {
+        const int error = ports.writeOutput(screenText(screen, kBoardColumns, ports.colours));
+        return error != 0 ? outputFailure(ports, error) : kExitSuccess;
+    }
+    terminal->present(screen);
+    if (!ports.readsKeys) {
+        // No terminal to read a key from: drawn once, and left on it.
+        terminal->restore(screen);
+        return kExitSuccess;
+    }
+    const std::optional<Key> key = terminal->readKey(true);
+    leaveClear(*terminal);
+    return key && key->action == KeyAction::Break ? kExitInterrupted : kExitSuccess;
+}
+
+// The view of the whole picture on the terminal, until it is ended.
+int viewPicture(Terminal& terminal, KeptRows& kept, const DrawnPictureFile& drawn,
+                ShowPorts& ports) {
+    PictureView view(kept.lines(), kept.height(), drawn.window, ports.choice.top.value_or(1));
+    for (;;) {
+        const TerminalSize size = terminal.size();
+        terminal.presentView(view.frame(size), view.status(size));
+        if (!ports.readsKeys) {
+            terminal.restoreView();
+            return kExitSuccess;
+        }
+        const std::optional<Key> key = terminal.readKey(true);
+        const PictureView::Outcome outcome =
+            key ? view.press(*key, terminal.size()) : PictureView::Outcome::Ended;
+        if (outcome != PictureView::Outcome::Going) {
+            leaveClear(terminal);
+            return outcome == PictureView::Outcome::Interrupted ? kExitInterrupted : kExitSuccess;
+        }
+    }
+}
+
+int showPicture(std::string_view name, ShowPorts& ports) {
+    if (!ports.onTerminal) {
+        TextRows rows(ports);
+        const DrawnPictureFile drawn = drawPictureFile(ports.files, name, ports.choice, rows);
+        if (const int error = rows.flush(); error != 0) return outputFailure(ports, error);
+        if (const auto problem = windowProblem(ports.choice, drawn.picture.height)) {
+            ports.writeError(failureLine(name, *problem));
+            return kExitFailure;
+        }
+        return kExitSuccess;
+    }
+    // The picture is drawn whole before the terminal is taken, so that a
+    // failure is told on a terminal as the program found it.
+    KeptRows kept(firstKeptRow(ports.choice));
+    const DrawnPictureFile drawn = drawPictureFile(ports.files, name, ports.choice, kept);
+    if (const auto problem = windowProblem(ports.choice, drawn.picture.height)) {
+        ports.writeError(failureLine(name, *problem));
+        return kExitFailure;
+    }
+    if (Terminal* terminal = ports.openTerminal()) {
+        return viewPicture(*terminal, kept, drawn, ports);
+    }
+    // A terminal that cannot be set up gets the kept rows as text.
+    std::string text;
+    for (const KeptRows::Line& line : kept.lines()) {
+        appendRowText(text, std::span(line.cells, kScreenColumns), ports.colours && line.kept);
+    }
+    const int error = ports.writeOutput(text);
+    return error != 0 ? outputFailure(ports, error) : kExitSuccess;
+}
+
+}  // namespace
 
 bool isBoardName(std::string_view name) {
     constexpr std::string_view kExtension = ".brd";
@@ -104,59 +210,40 @@ int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen) {
     return cell;
 }
 
-std::string screenText(const TextScreen& screen, int columns, bool colours) {
+void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours) {
     const auto trailing = [colours](const ScreenCell& cell) {
         return colours ? plainBlank(cell) : cell.character == ' ' || cell.character == 0;
     };
+    std::size_t last = cells.size();
+    while (last > 0 && trailing(cells[last - 1])) --last;
+    int attribute = -1;
+    for (const ScreenCell& cell : cells.first(last)) {
+        if (colours && cell.attribute != attribute) {
+            attribute = cell.attribute;
+            text += sgr(cell.attribute);
+        }
+        appendUtf8(text, cp437ToUnicode(cell.character));
+    }
+    if (attribute >= 0) text += "\x1b[0m";
+    text += '\n';
+}
+
+std::string screenText(const TextScreen& screen, int columns, bool colours) {
     std::string text;
     for (int row = 1; row <= kScreenRows; ++row) {
-        int last = columns;
-        while (last >= 1 && trailing(screen.cell(row, last))) --last;
-        int attribute = -1;
-        for (int column = 1; column <= last; ++column) {
-            const ScreenCell& cell = screen.cell(row, column);
-            if (colours && cell.attribute != attribute) {
-                attribute = cell.attribute;
-                text += sgr(cell.attribute);
-            }
-            appendUtf8(text, cp437ToUnicode(cell.character));
-        }
-        if (attribute >= 0) text += "\x1b[0m";
-        text += '\n';
+        appendRowText(text, std::span(&screen.cell(row, 1), static_cast<std::size_t>(columns)),
+                      colours);
     }
     return text;
 }
 
 int showFile(std::string_view name, ShowPorts& ports) {
-    TextScreen screen;
     try {
-        if (!drawFile(ports.files, name, screen)) {
-            ports.writeError(failureLine(name, "too short to hold a board's tiles"));
-            return 1;
-        }
+        return isBoardName(name) ? showBoard(name, ports) : showPicture(name, ports);
     } catch (const RunError& error) {
         ports.writeError(failureLine(name, error.code));
-        return 1;
+        return kExitFailure;
     }
-    if (ports.terminal != nullptr) {
-        ports.terminal->present(screen);
-        ports.terminal->readKey(true);
-        // Like a viewer, it leaves a clear screen behind.
-        screen.setAttribute(kStartAttribute);
-        screen.clearScreen();
-        ports.terminal->present(screen);
-        ports.terminal->restore(screen);
-        return 0;
-    }
-    const int columns = isBoardName(name) ? kBoardColumns : kScreenColumns;
-    if (const int error = ports.writeOutput(screenText(screen, columns, ports.colours));
-        error != 0) {
-        ports.writeError(
-            programLine("standard output: " +
-                        std::string(errorText(mapHostError(FileCall::Write, error).code))));
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace karvelo

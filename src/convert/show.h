@@ -4,13 +4,17 @@
 // tile data at offset 53: each run covers one cell, or `count` cells when its
 // count is above 1, row by row over the 60 x 25 board, and each tile is drawn
 // as the glyph its element stands for (tileCell). Any other file is a
-// picture, drawn through the console driver onto the 80 x 25 screen exactly
-// as the display command draws it before a conversion: up to its first
-// Ctrl-Z, from row 1, column 1, a cursor left on row 25 scrolling rows 1 to
-// 24 once.
+// picture, drawn whole as the display command draws it before a conversion
+// (picture_file.h): every row of the drawn picture, not only its last
+// screen.
 //
-// On a terminal the screen is shown until a key is pressed; otherwise its
-// rows are written as UTF-8 text with SGR colour sequences, one line per row.
+// On a terminal a board is shown until a key is pressed, and a picture in a
+// view that scrolls over it, with the board's window marked
+// (picture_view.h); a terminal that gives no keys gets one drawing and the
+// program ends. Otherwise the rows are written as UTF-8 text with SGR
+// colour sequences, one line per row (a picture's rows each as it leaves
+// the screen). Nothing is shown on the terminal before the file is drawn,
+// so a failure is told on the terminal as the program found it.
 #pragma once
 
 #include <functional>
@@ -20,6 +24,7 @@
 
 #include "console/terminal.h"
 #include "console/text_screen.h"
+#include "convert/board_window.h"
 #include "os/file_services.h"
 
 namespace karvelo {
@@ -39,35 +44,47 @@ ScreenCell tileCell(std::uint8_t element, std::uint8_t colour);
 // board.
 int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen);
 
-// Draws the file named `name` on `screen` as it is shown: a board's tiles
-// (drawBoard) or a picture through the console driver. False for a board too
-// short for its tiles; raises the code of a file that cannot be read.
-bool drawFile(FileServices& host, std::string_view name, TextScreen& screen);
+// Draws the tiles of the board file named `name` on `screen` (drawBoard).
+// False for a board too short for its tiles; raises the code of a file that
+// cannot be read.
+bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen);
 
-// The first `columns` columns of each row as UTF-8 text: an SGR sequence
+// One row of cells as UTF-8 text, appended to `text`: an SGR sequence
 // wherever the attribute changes (PC colours in ANSI order, bright
 // foregrounds as 90-97, bit 7 as blink), the attributes reset at the end of a
-// row that set any, LF after each row. Blanks on a black background at the
-// end of a row are left out. Without `colours`, the characters alone, and
-// every blank at the end of a row left out.
+// row that set any, and LF. Blanks on a black background at the end of the
+// row are left out. Without `colours`, the characters alone, and every blank
+// at the end of the row left out.
+void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours);
+
+// The first `columns` columns of each row of the screen, as appendRowText
+// gives them.
 std::string screenText(const TextScreen& screen, int columns, bool colours = true);
 
 struct ShowPorts {
     // The file to show is read through these.
     FileServices& files;
-    // The user's terminal; null when standard output is not one.
-    Terminal* terminal = nullptr;
+    // Standard output is a terminal that can show a screen.
+    bool onTerminal = false;
+    // Takes the terminal once the file is drawn; null when it cannot be set
+    // up (the text form is written then).
+    std::function<Terminal*()> openTerminal;
+    // Keys can be read from the terminal.
+    bool readsKeys = false;
     // Standard output; returns 0, or the host error of a failed write.
     std::function<int(std::string_view)> writeOutput;
     // Standard error.
     std::function<void(std::string_view)> writeError;
-    // The text form carries colour sequences; false for a terminal that can
-    // show neither colours nor a screen.
+    // The text form carries colour sequences.
     bool colours = true;
+    // --top, --left and --lf, for a picture.
+    PictureChoice choice;
 };
 
-// Shows the file named `name`; returns the exit status: 0, or 1 after one
-// line "karvelo: NAME: MESSAGE" on standard error.
+// Shows the file named `name`; returns the exit status: 0; 1 after one line
+// "karvelo: NAME: MESSAGE" on standard error (a file that cannot be shown, a
+// window past the picture, standard output that fails); 130 when Ctrl-C
+// ended the showing on the terminal.
 int showFile(std::string_view name, ShowPorts& ports);
 
 }  // namespace karvelo

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/conversion.h"
+#include "convert/picture_file.h"
 #include "convert/readable_file.h"
 #include "convert/show.h"
 #include "convert/tile_writer.h"
@@ -115,27 +116,37 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibrar
 
 }  // namespace
 
-bool BoardWindow::contains(int row, int column) const {
-    return row >= top && row < top + kBoardRows && column >= left && column < left + kBoardColumns;
-}
-
 void ShownCells::addRow(std::span<const ScreenCell> row, int mostRows) {
     ++height;
     if (keptRows() < mostRows) cells.insert(cells.end(), row.begin(), row.end());
 }
 
-std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows) {
-    TextScreen screen;
-    if (!drawFile(host, name, screen)) return std::nullopt;
+std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows,
+                                     const PictureChoice& choice) {
     ShownCells shown;
-    const bool board = isBoardName(name);
-    shown.columns = board ? kBoardColumns : kScreenColumns;
-    // A picture's rows are the screen it leaves, where the board is read.
-    for (int row = 1; row <= kScreenRows; ++row) {
-        shown.addRow(std::span(&screen.cell(row, 1), static_cast<std::size_t>(shown.columns)),
-                     mostRows);
+    if (isBoardName(name)) {
+        TextScreen screen;
+        if (!drawBoardFile(host, name, screen)) return std::nullopt;
+        shown.columns = kBoardColumns;
+        for (int row = 1; row <= kScreenRows; ++row) {
+            shown.addRow(std::span(&screen.cell(row, 1), static_cast<std::size_t>(kBoardColumns)),
+                         mostRows);
+        }
+        return shown;
     }
-    if (!board) shown.window = BoardWindow{shown.height - kBoardRows + 1, 1};
+    // A picture's rows are the whole drawn picture, kept as they are drawn.
+    class Rows final : public PictureRows {
+    public:
+        Rows(ShownCells& into, int most) : into_(into), most_(most) {}
+        void pictureRow(std::int64_t, PictureRow cells) override { into_.addRow(cells, most_); }
+
+    private:
+        ShownCells& into_;
+        int most_;
+    };
+    shown.columns = kScreenColumns;
+    Rows rows(shown, mostRows);
+    shown.window = drawPictureFile(host, name, choice, rows).window;
     return shown;
 }
 
@@ -152,13 +163,18 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     }
     std::optional<ShownCells> shown;
     try {
-        shown = ports.cellsOf(ports.files, request.file, kMostImageRows);
+        shown = ports.cellsOf(ports.files, request.file, kMostImageRows, request.choice);
     } catch (const RunError& error) {
         ports.writeError(failureLine(request.file, error.code));
         return 1;
     }
     if (!shown) {
         ports.writeError(failureLine(request.file, "too short to hold a board's tiles"));
+        return 1;
+    }
+    if (const auto problem = windowProblem(request.choice, shown->height);
+        problem && shown->window) {
+        ports.writeError(failureLine(request.file, *problem));
         return 1;
     }
     if (!toOutput) {

@@ -1,11 +1,14 @@
 // `karvelo --png IMAGE FILE`: what `karvelo --show FILE` shows, as a PNG.
 //
 // A board's image is its 60 x 25 tiles as --show draws them (480 pixels
-// across, 540 in 9-dot cells); a picture's is every row it draws, 80 columns
-// across, up to kMostImageRows rows, past which it is cut with a line on
-// standard error saying so. With the board's window marked, the cells of a
-// picture outside the 60 x 25 cells that a board would be read from are at
-// half brightness, as the terminal viewer shows them; a board is all window.
+// across, 540 in 9-dot cells); a picture's is every row of the drawn
+// picture (picture_file.h, with --top, --left and --lf as --show takes
+// them), 80 columns across, up to kMostImageRows rows, past which it is cut
+// with a line on standard error saying so. With the board's window marked,
+// the cells of a picture outside the board's 60 x 25 window (board_window.h)
+// are at half brightness, as the terminal's view dims them; a board is all
+// window. A --top past the picture's last window is a failure, as for
+// --show.
 //
 // The glyphs come from the VGA fonts of the package fonts-pc (cell_font.h),
 // read from the font folder at run time. IMAGE is made whole or not at all
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "convert/board_window.h"
 #include "image/cell_font.h"
 #include "os/file_services.h"
 
@@ -30,21 +34,13 @@ namespace karvelo {
 // viewers are commonly happy to open.
 inline constexpr int kMostImageRows = 10'000;
 
-// The cells a board would be read from: 60 x 25 from row `top`, column
-// `left` (counted from 1) of the rows shown.
-struct BoardWindow {
-    int top = 1;
-    int left = 1;
-    bool contains(int row, int column) const;
-};
-
 // What --show shows, as rows of cells: a board's tiles, or the rows a picture
 // draws with the board's window on them. Rows past the limit asked for are
 // counted but not kept.
 struct ShownCells {
     int columns = 0;
     std::vector<ScreenCell> cells;      // the kept rows, one after the other
-    int height = 0;                     // every row shown, kept or not
+    std::int64_t height = 0;            // every row shown, kept or not
     std::optional<BoardWindow> window;  // a picture's; none for a board
 
     int keptRows() const { return columns == 0 ? 0 : static_cast<int>(cells.size()) / columns; }
@@ -56,21 +52,23 @@ struct ShownCells {
     void addRow(std::span<const ScreenCell> row, int mostRows);
 };
 
-// The cells of the file named `name`, as --show draws them, keeping at most
-// `mostRows` rows. Nothing for a board too short for its tiles; raises the
-// code of a file that cannot be read.
-std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows);
+// The cells of the file named `name`, as --show draws them with `choice`,
+// keeping at most `mostRows` rows. Nothing for a board too short for its
+// tiles; raises the code of a file that cannot be read.
+std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows,
+                                     const PictureChoice& choice = {});
 
 struct ImageRequest {
     std::string image;  // the PNG to write; "-" for standard output
     std::string file;   // the board or the picture
     bool markWindow = false;
     CellWidth width = CellWidth::Eight;
+    PictureChoice choice{};  // --top, --left and --lf
 };
 
 // Where the image's cells come from: shownCells, or a stand-in for tests.
-using ShownCellsSource =
-    std::function<std::optional<ShownCells>(FileServices&, std::string_view name, int mostRows)>;
+using ShownCellsSource = std::function<std::optional<ShownCells>(
+    FileServices&, std::string_view name, int mostRows, const PictureChoice& choice)>;
 
 struct ImagePorts {
     FileServices& files;

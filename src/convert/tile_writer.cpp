@@ -19,18 +19,20 @@ void putTileByte(ByteFiles& files, std::int16_t value) {
     files.putByte(kBoardFileNumber, static_cast<std::uint8_t>(value));
 }
 
-void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName) {
+void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName,
+                   int left) {
     files.open(kBoardFileNumber, boardFileName);
-    writeTiles(files, screen);
+    writeTiles(files, screen, left);
 }
 
-void writeTiles(ByteFiles& files, const TextScreen& screen) {
+void writeTiles(ByteFiles& files, const TextScreen& screen, int left) {
     files.setPosition(kBoardFileNumber, kTileDataPosition);
     for (int row = 1; row <= kBoardRows; ++row) {
         for (int column = 1; column <= kBoardColumns; ++column) {
             if (row == kBoardRows && column == kLastRowColumns + 1) return;
-            const auto character = static_cast<std::int16_t>(readCell(screen, row, column, 0));
-            const auto attribute = static_cast<std::int16_t>(readCell(screen, row, column, 1));
+            const int at = left - 1 + column;
+            const auto character = static_cast<std::int16_t>(readCell(screen, row, at, 0));
+            const auto attribute = static_cast<std::int16_t>(readCell(screen, row, at, 1));
             putTileByte(files, 1);
             const Tile tile = classifyCell(character, attribute);
             putTileByte(files, tile.element);

@@ -28,12 +28,14 @@ inline constexpr int kBoardCells = (kBoardRows - 1) * kBoardColumns + kLastRowCo
 int readCell(const TextScreen& screen, int row, int column, int part);
 
 // Opens the board file as file number 1, sets its position to 54 and writes
-// the 1,498 runs. The file stays open. Raises the codes of the file
+// the 1,498 runs, read from the screen's columns `left` to left + 59 (1 to
+// 60 in the dialogue). The file stays open. Raises the codes of the file
 // operations.
-void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName);
+void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName,
+                   int left = 1);
 
 // The same into the board file already open as file number 1.
-void writeTiles(ByteFiles& files, const TextScreen& screen);
+void writeTiles(ByteFiles& files, const TextScreen& screen, int left = 1);
 
 // One byte of tile data to file number 1; a value outside 0-255 raises 5.
 void putTileByte(ByteFiles& files, std::int16_t value);

@@ -101,16 +101,16 @@ constexpr std::array<NamedKey, 27> kNamedKeys = {{
     {"KEY_END", action(KeyAction::End)},
     {"KEY_SEND", action(KeyAction::End)},
     {"KEY_C1", action(KeyAction::End)},  // keypad 1
-    {"KEY_UP", kBell},
-    {"KEY_SR", kBell},  // Shift-Up
-    {"KEY_DOWN", kBell},
-    {"KEY_SF", kBell},  // Shift-Down
-    {"KEY_PPAGE", kBell},
-    {"KEY_SPREVIOUS", kBell},
-    {"KEY_A3", kBell},  // keypad 9
-    {"KEY_NPAGE", kBell},
-    {"KEY_SNEXT", kBell},
-    {"KEY_C3", kBell},  // keypad 3
+    {"KEY_UP", action(KeyAction::Up)},
+    {"KEY_SR", action(KeyAction::Up)},  // Shift-Up
+    {"KEY_DOWN", action(KeyAction::Down)},
+    {"KEY_SF", action(KeyAction::Down)},  // Shift-Down
+    {"KEY_PPAGE", action(KeyAction::PageUp)},
+    {"KEY_SPREVIOUS", action(KeyAction::PageUp)},
+    {"KEY_A3", action(KeyAction::PageUp)},  // keypad 9
+    {"KEY_NPAGE", action(KeyAction::PageDown)},
+    {"KEY_SNEXT", action(KeyAction::PageDown)},
+    {"KEY_C3", action(KeyAction::PageDown)},  // keypad 3
     {"KEY_BTAB", kBell},
 }};
 
@@ -128,10 +128,10 @@ constexpr std::array<ModifiedKey, 10> kModifiedKeys = {{
     {"kRIT", action(KeyAction::Right), action(KeyAction::WordRight)},
     {"kEND", action(KeyAction::End), action(KeyAction::EraseToEnd)},
     {"kHOM", action(KeyAction::Home), kBell},
-    {"kNXT", kBell, kBell},  // PgDn; Ctrl-PgDn
-    {"kPRV", kBell, kBell},  // PgUp; Ctrl-PgUp
-    {"kUP", kBell, kSilent},
-    {"kDN", kBell, kSilent},
+    {"kNXT", action(KeyAction::PageDown), kBell},  // PgDn; Ctrl-PgDn
+    {"kPRV", action(KeyAction::PageUp), kBell},    // PgUp; Ctrl-PgUp
+    {"kUP", action(KeyAction::Up), kSilent},
+    {"kDN", action(KeyAction::Down), kSilent},
     {"kDC", action(KeyAction::Delete), kSilent},
     {"kIC", action(KeyAction::Insert), kSilent},
 }};

@@ -193,6 +193,8 @@ struct TerminalFrontEnd::State {
     int terminalRows = kScreenRows;
     int terminalColumns = kScreenColumns;
     const TextScreen* shown = nullptr;
+    // A view is on the terminal rather than the screen.
+    bool viewing = false;
     ScreenView view;
     std::array<ScreenCell, kScreenRows * kScreenColumns> presented{};
     bool heldBack = false;
@@ -224,11 +226,13 @@ struct TerminalFrontEnd::State {
     void draw(const TextScreen& screen);
     void show(const Frame& frame, std::string_view after);
     Frame frameOf(const TextScreen& screen) const;
+    Frame viewFrame(std::span<const ViewLine> lines, std::string_view status) const;
     int firstChangedRow(const TextScreen& screen);
     void write(std::string_view bytes);
     std::string bells(const TextScreen& screen);
     void prepareRestoreBytes(const DisplayCursor& cursor);
     std::string restoreText(const DisplayCursor& cursor) const;
+    std::string restoreTextAt(int row, int column) const;
     std::optional<char32_t> nextTypedAhead();
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
@@ -470,6 +474,41 @@ Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen) const {
     return frame;
 }
 
+// A view at the terminal's size: its lines from the top, each cell in its
+// colours and dim where marked, the status line in reverse video on the
+// last line (its last cell left out, which a terminal that wraps at once
+// would scroll), blank elsewhere; the cursor hidden.
+Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
+                                         std::string_view status) const {
+    Frame frame(terminalRows, terminalColumns, FrameCell{U' ', styles[kStartAttribute]});
+    const int statusLine = terminalRows - 1;
+    const int lineCount =
+        std::min(terminalRows > 1 ? statusLine : terminalRows, static_cast<int>(lines.size()));
+    for (int row = 0; row < lineCount; ++row) {
+        const ViewLine& line = lines[static_cast<std::size_t>(row)];
+        const int count = std::min(static_cast<int>(line.cells.size()), terminalColumns);
+        for (int column = 0; column < count; ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            const ScreenCell& cell = line.cells[at];
+            CellStyle style = styles[cell.attribute];
+            style.dim = line.dim[at];
+            frame.at(row, column) = {glyphs[cell.character], style};
+        }
+    }
+    if (terminalRows > 1) {
+        CellStyle reversed = styles[kStartAttribute];
+        reversed.reverse = true;
+        for (int column = 0; column + 1 < terminalColumns; ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            const char32_t glyph =
+                at < status.size() ? static_cast<unsigned char>(status[at]) : U' ';
+            frame.at(statusLine, column) = {glyph, reversed};
+        }
+    }
+    frame.cursor = {0, 0, CursorVisibility::Hidden};
+    return frame;
+}
+
 void TerminalFrontEnd::State::draw(const TextScreen& screen) {
     followTerminalSize();
     const DisplayCursor& cursor = screen.displayCursor();
@@ -497,11 +536,14 @@ std::string TerminalFrontEnd::State::bells(const TextScreen& screen) {
 // The attributes reset, the keypad in local mode, the cursor at the display
 // cursor (as the terminal shows it) in its normal shape.
 std::string TerminalFrontEnd::State::restoreText(const DisplayCursor& cursor) const {
-    std::string text = sgr0 + keypadLocal;
-    const int row = std::clamp(cursor.row - view.top, 0, view.rows - 1);
-    const int column = std::clamp(cursor.column - view.left, 0, view.columns - 1);
-    text += filledIn(cursorAddressing, row, column);
-    return text + cursorNormal;
+    return restoreTextAt(std::clamp(cursor.row - view.top, 0, view.rows - 1),
+                         std::clamp(cursor.column - view.left, 0, view.columns - 1));
+}
+
+// As restoreText, with the cursor at the terminal's `row` and `column`,
+// from 0.
+std::string TerminalFrontEnd::State::restoreTextAt(int row, int column) const {
+    return sgr0 + keypadLocal + filledIn(cursorAddressing, row, column) + cursorNormal;
 }
 
 void TerminalFrontEnd::State::prepareRestoreBytes(const DisplayCursor& cursor) {
@@ -551,8 +593,12 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
         if (hungUp()) return Input{false, 3};
         if (errno == EINTR) {
             // A resize interrupts the wait: the screen is drawn at the new
-            // size while the program waits on.
-            if (showScreen && followTerminalSize() && shown != nullptr) draw(*shown);
+            // size while the program waits on; a view is handed back to its
+            // caller to draw.
+            if (showScreen && followTerminalSize()) {
+                if (viewing) return Input{true, KEY_RESIZE};
+                if (shown != nullptr) draw(*shown);
+            }
         } else {
             pollfd descriptor{inputFd, POLLIN, 0};
             poll(&descriptor, 1, 10);
@@ -600,6 +646,32 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int output
     return frontEnd;
 }
 
+bool TerminalFrontEnd::canShowScreen(int outputFd) {
+    if (::isatty(outputFd) == 0 || openFrontEnd.load() != nullptr) return false;
+    // The description is loaded for a screen on /dev/null, as open() loads
+    // it: nothing reaches the terminal.
+    FILE* sink = std::fopen("/dev/null", "we");
+    FILE* source = std::fopen("/dev/null", "re");
+    bool placesCursor = false;
+    if (sink != nullptr && source != nullptr) {
+        SCREEN* probe = nullptr;
+        {
+            SignalsKeptFromCurses keptSignals;
+            const char* name = std::getenv("TERM");
+            if (name != nullptr && *name != '\0') probe = newterm(name, sink, source);
+            if (probe == nullptr) probe = newterm(kFallbackTerminal, sink, source);
+        }
+        if (probe != nullptr) {
+            set_term(probe);
+            placesCursor = !capability("cup").empty();
+            delscreen(probe);
+        }
+    }
+    if (sink != nullptr) std::fclose(sink);
+    if (source != nullptr) std::fclose(source);
+    return placesCursor;
+}
+
 bool TerminalFrontEnd::showsScreen() const {
     return state_->showScreen;
 }
@@ -633,6 +705,7 @@ void TerminalFrontEnd::present(const TextScreen& screen, bool urgent) {
     State& s = *state_;
     if (s.finished || s.restoredBySignal != 0) return;
     s.shown = &screen;
+    s.viewing = false;
     if (!s.showScreen) {
         s.bellsSounded = screen.bellCount();
         return;
@@ -661,7 +734,11 @@ int TerminalFrontEnd::redrawDelay() const {
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     State& s = *state_;
     if (s.finished) return std::nullopt;
-    if (s.showScreen && s.followTerminalSize() && s.shown != nullptr) s.draw(*s.shown);
+    if (s.showScreen && s.followTerminalSize()) {
+        // A view is drawn again by its caller, at the new size.
+        if (s.viewing) return Key{KeyAction::Silent, 0};
+        if (s.shown != nullptr) s.draw(*s.shown);
+    }
     for (;;) {
         if (s.nextDecoded < s.decoded.count) {
             return s.decoded.keys[static_cast<std::size_t>(s.nextDecoded++)];
@@ -682,7 +759,9 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
-            if (s.showScreen && s.followTerminalSize() && s.shown != nullptr) s.draw(*s.shown);
+            const bool resized = s.showScreen && s.followTerminalSize();
+            if (s.viewing) return Key{KeyAction::Silent, 0};
+            if (resized && s.shown != nullptr) s.draw(*s.shown);
             continue;
         }
         if (input->keyCode) {
@@ -732,6 +811,43 @@ void TerminalFrontEnd::restore(const TextScreen& screen) {
                              drawn.row < s.view.rows && drawn.column >= 0 &&
                              drawn.column < s.view.columns;
         s.write(inPlace ? s.sgr0 + s.keypadLocal : s.restoreText(screen.displayCursor()));
+    }
+    s.setModes(s.startModes);
+    if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
+    s.shutDown();
+}
+
+TerminalSize TerminalFrontEnd::size() {
+    State& s = *state_;
+    if (s.finished || !s.showScreen) return {};
+    s.followTerminalSize();
+    return {s.terminalRows, s.terminalColumns};
+}
+
+void TerminalFrontEnd::presentView(std::span<const ViewLine> lines, std::string_view status) {
+    State& s = *state_;
+    if (s.finished || s.restoredBySignal != 0 || !s.showScreen) return;
+    s.followTerminalSize();
+    s.viewing = true;
+    s.shown = nullptr;
+    s.show(s.viewFrame(lines, status), {});
+    // A fatal signal leaves the cursor at the start of the status line.
+    s.restoreRow = -1;
+    s.restoreBytes.set(s.restoreTextAt(std::max(s.terminalRows - 1, 0), 0));
+}
+
+void TerminalFrontEnd::restoreView() {
+    State& s = *state_;
+    if (s.finished) return;
+    if (s.showScreen && s.restoredBySignal == 0) {
+        Frame frame = s.painter->shown();
+        if (frame.rows() > 0) {
+            for (FrameCell& cell : frame.row(frame.rows() - 1)) {
+                cell = FrameCell{U' ', s.styles[kStartAttribute]};
+            }
+            s.show(frame, {});
+        }
+        s.write(s.restoreTextAt(std::max(s.terminalRows - 1, 0), 0));
     }
     s.setModes(s.startModes);
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);

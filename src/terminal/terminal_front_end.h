@@ -52,6 +52,11 @@ public:
     // one), since the glyphs and typed characters travel as UTF-8.
     static std::unique_ptr<TerminalFrontEnd> open(int inputFd, int outputFd, bool showScreen);
 
+    // Whether open() with a screen would show it on `outputFd`: a terminal
+    // whose description (TERM, as open() takes it) can place the cursor.
+    // Sends nothing to the terminal and changes none of its modes.
+    static bool canShowScreen(int outputFd);
+
     // Restores the terminal's own modes from a signal handler: only
     // async-signal-safe calls (write and tcsetattr). Shows the cursor,
     // resets the colours and places the cursor at the display cursor of the
@@ -98,6 +103,15 @@ public:
     // the normal shape, and gives the terminal its start-up modes. After it,
     // every other call does nothing.
     void restore(const TextScreen& screen) override;
+
+    // The view (see Terminal): each line's cells with the PC's colours, dim
+    // where marked, clipped to the terminal's width; the status line in
+    // reverse video. Only what differs from the terminal's lines as last
+    // drawn is sent. A fatal signal gives the terminal back with the cursor
+    // at the start of its last line.
+    TerminalSize size() override;
+    void presentView(std::span<const ViewLine> lines, std::string_view status) override;
+    void restoreView() override;
 
 private:
     struct State;

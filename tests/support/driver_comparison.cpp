@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "console/console_driver.h"
 #include "console/text_screen.h"
@@ -24,9 +25,28 @@ std::string position(int row, int column) {
     return std::to_string(row) + "," + std::to_string(column);
 }
 
+// The rows a driver scrolled off the top, in order.
+class RowsKept final : public ScrolledRows {
+public:
+    void rowScrolledOff(std::span<const ScreenCell, kScreenColumns> cells) override {
+        rows_.insert(rows_.end(), cells.begin(), cells.end());
+    }
+    std::size_t count() const { return rows_.size() / kScreenColumns; }
+    const ScreenCell* row(std::size_t index) const { return &rows_[index * kScreenColumns]; }
+    void clear() { rows_.clear(); }
+
+private:
+    std::vector<ScreenCell> rows_;
+};
+
 class Pair {
 public:
-    Pair() : driver_(screen_), reference_(referenceScreen_) {}
+    explicit Pair(bool lineFeedReturns) : driver_(screen_), reference_(referenceScreen_) {
+        driver_.setScrolledRows(&kept_);
+        reference_.setScrolledRows(&referenceKept_);
+        driver_.setLineFeedReturns(lineFeedReturns);
+        reference_.setLineFeedReturns(lineFeedReturns);
+    }
 
     // Writes one piece to both.
     void write(std::span<const std::uint8_t> bytes, bool cooked) {
@@ -66,6 +86,17 @@ public:
             return "bells " + std::to_string(screen_.bellCount()) + ", the reference " +
                    std::to_string(referenceScreen_.bellCount()) + where;
         }
+        if (kept_.count() != referenceKept_.count()) {
+            return std::to_string(kept_.count()) + " rows scrolled off, the reference " +
+                   std::to_string(referenceKept_.count()) + where;
+        }
+        for (std::size_t row = 0; row < kept_.count(); ++row) {
+            if (std::memcmp(kept_.row(row), referenceKept_.row(row), kRowBytes) != 0) {
+                return "row " + std::to_string(row + 1) + " of those scrolled off differs" + where;
+            }
+        }
+        kept_.clear();
+        referenceKept_.clear();
         return {};
     }
 
@@ -74,6 +105,8 @@ private:
     TextScreen referenceScreen_;
     ConsoleDriver driver_;
     ReferenceConsoleDriver reference_;
+    RowsKept kept_;
+    RowsKept referenceKept_;
 };
 
 // Closes whatever the stream left open (a quoted string of either kind, a
@@ -86,7 +119,7 @@ constexpr std::string_view kClear = "\x1b[2J";
 }  // namespace
 
 std::string driverDifference(std::span<const std::uint8_t> bytes, WritePlan plan) {
-    Pair pair;
+    Pair pair(plan.lineFeedReturns);
     const std::size_t piece = std::max<std::size_t>(plan.piece, 1);
     std::size_t index = 0;
     const std::size_t every = std::max<std::size_t>(plan.compareEvery, 1);

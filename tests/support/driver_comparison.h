@@ -17,17 +17,18 @@ struct WritePlan {
     unsigned cookedPattern = 0xF;
     // The drivers are compared after every this many writes (and at the end).
     std::size_t compareEvery = 1;
+    // Both drivers with line feeds returning to column 1.
+    bool lineFeedReturns = false;
 };
 
 // Writes `bytes` to a fresh program driver and a fresh reference driver,
 // each on its own blank screen, then a short probe that shows a sequence
 // left open at the end and the attribute each driver ends with. After the
-// writes (every `compareEvery`) it compares every cell, the display cursor
-// and the bell count, and checks that every row the program's driver
-// changed is marked changed for the front end since the last comparison.
-// The drivers' attributes are compared where they show: in the cells they
-// draw, erase and scroll in, the probe's included. Gives "" when all agree,
-// else the first difference found.
+// writes (every `compareEvery`) it compares every cell, the display cursor,
+// the bell count and the rows that scrolled off the top since the last
+// comparison. The drivers' attributes are compared where they show: in the
+// cells they draw, erase and scroll in, the probe's included. Gives "" when
+// all agree, else the first difference found.
 std::string driverDifference(std::span<const std::uint8_t> bytes, WritePlan plan = {});
 
 }  // namespace karvelo::testing

@@ -156,4 +156,16 @@ bool processEnded(pid_t pid, int milliseconds) {
     }
 }
 
+ProgramResult runKarvelo(const std::vector<std::string>& arguments, const std::string& folder,
+                         const std::string& input) {
+    ProgramRun run;
+    run.arguments = {KARVELO_BINARY};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.folder = folder;
+    run.input = input;
+    run.separateErrors = true;
+    run.unsetEnvironment = {"COMSPEC"};
+    return runProgram(run);
+}
+
 }  // namespace karvelo::testing

@@ -36,6 +36,11 @@ struct ProgramResult {
 // SIGTERM at their defaults, whatever the test's own caller left ignored.
 ProgramResult runProgram(const ProgramRun& run);
 
+// The built karvelo with `arguments`, in `folder`, with `input` on standard
+// input, standard error kept apart and COMSPEC unset (our own interpreter).
+ProgramResult runKarvelo(const std::vector<std::string>& arguments, const std::string& folder,
+                         const std::string& input = {});
+
 // True once the process is gone or has only its exit status left; false when
 // it still runs after `milliseconds`.
 bool processEnded(pid_t pid, int milliseconds = 5000);

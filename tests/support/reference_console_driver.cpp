@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace karvelo::testing {
 
@@ -278,10 +279,20 @@ struct ReferenceConsoleDriver::State {
     // The cursor while a write runs; the screen's display cursor otherwise.
     int row = 1;
     int column = 1;
+    ScrolledRows* scrolledRows = nullptr;
+    bool lineFeedReturns = false;
+    bool afterReturn = false;  // the last cooked byte was a CR
 };
 
 void ReferenceConsoleDriver::State::lineFeed() {
     if (row == kScreenRows) {
+        if (scrolledRows != nullptr) {
+            std::array<ScreenCell, kScreenColumns> top;
+            for (int at = 1; at <= kScreenColumns; ++at) {
+                top[static_cast<std::size_t>(at - 1)] = screen.cell(1, at);
+            }
+            scrolledRows->rowScrolledOff(top);
+        }
         screen.scrollUp(1, kScreenRows, attribute);
     } else {
         ++row;
@@ -419,6 +430,17 @@ void ReferenceConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
         bytes = bytes.first(
             static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - bytes.data()));
     }
+    // Line feeds returning: the input rewritten with a CR before each LF
+    // that does not follow one.
+    std::vector<std::uint8_t> rewritten;
+    for (const std::uint8_t byte : bytes) {
+        if (byte == kLineFeed && !state.afterReturn && state.lineFeedReturns) {
+            rewritten.push_back(kCarriageReturn);
+        }
+        rewritten.push_back(byte);
+        state.afterReturn = byte == kCarriageReturn;
+    }
+    bytes = rewritten;
     while (!bytes.empty()) {
         const void* tab = std::memchr(bytes.data(), kTab, bytes.size());
         const std::size_t length =
@@ -438,6 +460,14 @@ void ReferenceConsoleDriver::writeCooked(std::span<const std::uint8_t> bytes) {
 
 void ReferenceConsoleDriver::writeDirect(std::span<const std::uint8_t> bytes) {
     state_->feed(bytes);
+}
+
+void ReferenceConsoleDriver::setScrolledRows(ScrolledRows* rows) {
+    state_->scrolledRows = rows;
+}
+
+void ReferenceConsoleDriver::setLineFeedReturns(bool on) {
+    state_->lineFeedReturns = on;
 }
 
 }  // namespace karvelo::testing

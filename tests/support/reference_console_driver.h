@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/console_driver.h"
 #include "console/text_screen.h"
 
 namespace karvelo::testing {
@@ -22,6 +23,9 @@ public:
     // As ConsoleDriver::writeCooked and writeDirect.
     void writeCooked(std::span<const std::uint8_t> bytes);
     void writeDirect(std::span<const std::uint8_t> bytes);
+    // As ConsoleDriver::setScrolledRows and setLineFeedReturns.
+    void setScrolledRows(ScrolledRows* rows);
+    void setLineFeedReturns(bool on);
 
 private:
     struct State;

@@ -34,6 +34,22 @@ std::optional<Key> ScriptedTerminal::readKey(bool wait) {
     return key;
 }
 
+void ScriptedTerminal::presentView(std::span<const ViewLine> lines, std::string_view status) {
+    ViewFrame frame;
+    for (const ViewLine& line : lines) {
+        std::string text;
+        std::string dim;
+        for (std::size_t at = 0; at < line.cells.size(); ++at) {
+            text += static_cast<char>(line.cells[at].character);
+            dim += line.dim[at] ? '.' : '#';
+        }
+        frame.lines.push_back(text);
+        frame.dim.push_back(dim);
+    }
+    frame.status = status;
+    views_.push_back(frame);
+}
+
 void ScriptedTerminal::flushKeys() {
     ++flushes_;
     script_.clear();

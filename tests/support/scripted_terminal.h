@@ -5,6 +5,7 @@
 #include <deque>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -18,6 +19,14 @@ using KeyStroke = std::variant<std::string_view, KeyAction>;
 
 // The keys of a script: {"abc", KeyAction::Home, "x", KeyAction::Enter}.
 std::vector<Key> keys(std::initializer_list<KeyStroke> strokes);
+
+// A view as it was presented: each line's characters (code page 437 bytes)
+// and a mark per cell, '.' dim and '#' as drawn, and the status line.
+struct ViewFrame {
+    std::vector<std::string> lines;
+    std::vector<std::string> dim;
+    std::string status;
+};
 
 class ScriptedTerminal : public Terminal {
 public:
@@ -39,7 +48,19 @@ public:
     void handOver() override {}
     void takeBack() override {}
     // The last screen, kept as the program leaves it.
-    void restore(const TextScreen& screen) override { frames_.push_back(screen); }
+    void restore(const TextScreen& screen) override {
+        frames_.push_back(screen);
+        ++restores_;
+    }
+
+    // 80 x 25 unless set.
+    void setSize(TerminalSize size) { size_ = size; }
+    TerminalSize size() override { return size_; }
+    void presentView(std::span<const ViewLine> lines, std::string_view status) override;
+    void restoreView() override { ++restores_; }
+    const std::vector<ViewFrame>& views() const { return views_; }
+    // How often the terminal was given back, either way.
+    int restores() const { return restores_; }
 
 private:
     struct Scripted {
@@ -48,7 +69,10 @@ private:
     };
     std::deque<Scripted> script_;
     std::vector<TextScreen> frames_;
+    std::vector<ViewFrame> views_;
+    TerminalSize size_;
     int flushes_ = 0;
+    int restores_ = 0;
 };
 
 }  // namespace karvelo::testing

@@ -90,8 +90,14 @@ std::string TmuxSession::captureColoured() const {
     return tmux("capture-pane -e -p -t test");
 }
 
+std::string TmuxSession::paneFormat(const std::string& format) const {
+    std::string value = tmux("display-message -p -t test " + quoted(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
 bool TmuxSession::bellRung() const {
-    return tmux("display-message -p -t test '#{window_bell_flag}'").rfind('1', 0) == 0;
+    return paneFormat("#{window_bell_flag}") == "1";
 }
 
 bool TmuxSession::waitFor(const std::string& text, int milliseconds) const {

@@ -29,6 +29,8 @@ public:
     // The screen's text with the colours and attributes it is drawn in, as
     // escape sequences.
     std::string captureColoured() const;
+    // A tmux format expanded for the pane ("#{cursor_flag}"), as it stands.
+    std::string paneFormat(const std::string& format) const;
     // True once the program in the session has rung the terminal's bell.
     bool bellRung() const;
     // Waits until the screen shows `text`; false after the time limit.

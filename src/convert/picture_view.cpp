@@ -1,0 +1,178 @@
+#include "convert/picture_view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace karvelo {
+
+namespace {
+
+constexpr std::uint8_t kNoteAttribute = 0x07;
+
+// The line that stands for rows `first` to `last`, let go by a view that
+// keeps `most` rows.
+std::array<ScreenCell, kScreenColumns> noteLine(std::int64_t first, std::int64_t last,
+                                                std::int64_t most) {
+    std::array<ScreenCell, kScreenColumns> line{};
+    std::string text = first == last ? "  ... row " + std::to_string(first) + " is not kept"
+                                     : "  ... rows " + std::to_string(first) + " to " +
+                                           std::to_string(last) + " are not kept";
+    text += ": a view keeps " + std::to_string(most) + " rows and the last 25 ...";
+    text.resize(std::min<std::size_t>(text.size(), kScreenColumns));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        line[i] = {static_cast<std::uint8_t>(text[i]), kNoteAttribute};
+    }
+    return line;
+}
+
+std::string rowsText(std::int64_t first, std::int64_t last) {
+    return std::to_string(first) + "-" + std::to_string(last);
+}
+
+}  // namespace
+
+std::int64_t firstKeptRow(const PictureChoice& choice, std::int64_t most) {
+    if (!choice.top || *choice.top + kBoardRows - 1 <= most) return 1;
+    return *choice.top + kBoardRows - most;
+}
+
+KeptRows::KeptRows(std::int64_t first, std::int64_t most) : first_(first), most_(most) {}
+
+void KeptRows::pictureRow(std::int64_t number, PictureRow cells) {
+    height_ = number;
+    if (number >= first_ && number - first_ < most_) {
+        kept_.insert(kept_.end(), cells.begin(), cells.end());
+    }
+    std::copy(cells.begin(), cells.end(),
+              last_.begin() + static_cast<std::ptrdiff_t>(number % kScreenRows) * kScreenColumns);
+}
+
+const std::vector<KeptRows::Line>& KeptRows::lines() {
+    if (built_) return lines_;
+    built_ = true;
+    // At most two runs are let go: before the first kept row, and between
+    // the kept rows and the last 25. Their lines are made first, so that
+    // the pointers to them hold.
+    const auto keptCount = static_cast<std::int64_t>(kept_.size() / kScreenColumns);
+    const std::int64_t lastFirst = std::max<std::int64_t>(1, height_ - kScreenRows + 1);
+    const std::int64_t keptEnd = keptCount > 0 ? first_ + keptCount : 1;
+    if (keptCount > 0 && first_ > 1) notes_.push_back(noteLine(1, first_ - 1, most_));
+    if (keptEnd < lastFirst) notes_.push_back(noteLine(keptEnd, lastFirst - 1, most_));
+    std::size_t note = 0;
+    std::int64_t next = 1;
+    auto add = [&](std::int64_t row, const ScreenCell* cells) {
+        if (row > next) lines_.push_back({next, row - 1, notes_[note++].data(), false});
+        lines_.push_back({row, row, cells, true});
+        next = row + 1;
+    };
+    for (std::int64_t i = 0; i < keptCount; ++i) {
+        add(first_ + i, &kept_[static_cast<std::size_t>(i) * kScreenColumns]);
+    }
+    for (std::int64_t row = std::max(next, lastFirst); row <= height_; ++row) {
+        add(row, &last_[static_cast<std::size_t>(row % kScreenRows) * kScreenColumns]);
+    }
+    return lines_;
+}
+
+PictureView::PictureView(std::span<const KeptRows::Line> lines, std::int64_t height,
+                         BoardWindow window, std::int64_t startRow)
+    : lines_(lines), height_(height), window_(window) {
+    while (first_ + 1 < lines_.size() && lines_[first_].last < startRow) ++first_;
+}
+
+std::size_t PictureView::shownLines(TerminalSize size) const {
+    return static_cast<std::size_t>(std::max(size.lines - 1, 1));
+}
+
+int PictureView::shownColumns(TerminalSize size) const {
+    return std::clamp(size.columns, 1, kScreenColumns);
+}
+
+void PictureView::clamp(TerminalSize size) {
+    const std::size_t shown = shownLines(size);
+    const std::size_t lastFirst = lines_.size() > shown ? lines_.size() - shown : 0;
+    first_ = std::min(first_, lastFirst);
+    left_ = std::clamp(left_, 0, kScreenColumns - shownColumns(size));
+}
+
+std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
+    PictureView fitted = *this;
+    fitted.clamp(size);
+    const int columns = shownColumns(size);
+    const std::size_t end = std::min(lines_.size(), fitted.first_ + shownLines(size));
+    std::vector<ViewLine> shown;
+    for (std::size_t at = fitted.first_; at < end; ++at) {
+        const KeptRows::Line& line = lines_[at];
+        ViewLine view;
+        view.cells = std::span(line.cells + fitted.left_, static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            const int column = fitted.left_ + c + 1;
+            view.dim[static_cast<std::size_t>(c)] =
+                !line.kept || !window_.contains(line.first, column);
+        }
+        shown.push_back(view);
+    }
+    return shown;
+}
+
+std::string PictureView::status(TerminalSize size) const {
+    PictureView fitted = *this;
+    fitted.clamp(size);
+    std::string text = " rows ";
+    if (!lines_.empty()) {
+        const std::size_t end = std::min(lines_.size(), fitted.first_ + shownLines(size));
+        text += rowsText(lines_[fitted.first_].first, lines_[end - 1].last);
+    }
+    text += " of " + std::to_string(height_);
+    const int columns = shownColumns(size);
+    if (columns < kScreenColumns) {
+        text += ", columns " + rowsText(fitted.left_ + 1, fitted.left_ + columns);
+    }
+    text += " | board: rows ";
+    if (window_.rows < kBoardRows) {
+        // The screen taken back scrolled once: a blank row before the last.
+        text += rowsText(window_.top, window_.lastRow() - 1) + " + blank + " +
+                std::to_string(window_.lastRow());
+    } else {
+        text += rowsText(window_.top, window_.lastRow());
+    }
+    text += ", columns " + rowsText(window_.left, window_.left + kBoardColumns - 1);
+    // The keys' reminder goes first where the line is too short for it.
+    constexpr std::string_view kKeys = " | q ends";
+    if (text.size() + kKeys.size() <= static_cast<std::size_t>(std::max(size.columns - 1, 0))) {
+        text += kKeys;
+    }
+    return text;
+}
+
+PictureView::Outcome PictureView::press(Key key, TerminalSize size) {
+    clamp(size);
+    const std::size_t page = shownLines(size);
+    switch (key.action) {
+        case KeyAction::Up:
+            if (first_ > 0) --first_;
+            break;
+        case KeyAction::Down: ++first_; break;
+        case KeyAction::PageUp: first_ -= std::min(first_, page); break;
+        case KeyAction::PageDown: first_ += page; break;
+        case KeyAction::Home: first_ = 0; break;
+        case KeyAction::End: first_ = lines_.size(); break;
+        case KeyAction::Left:
+            if (left_ > 0) --left_;
+            break;
+        case KeyAction::Right: ++left_; break;
+        case KeyAction::Enter:
+        case KeyAction::EraseLine: return Outcome::Ended;  // Enter, Esc
+        case KeyAction::Break: return Outcome::Interrupted;
+        case KeyAction::Type:
+            if (key.character == 'q' || key.character == 'Q') return Outcome::Ended;
+            if (key.character == ' ') first_ += page;
+            break;
+        default: break;
+    }
+    clamp(size);
+    return Outcome::Going;
+}
+
+}  // namespace karvelo
