@@ -345,7 +345,7 @@ TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
         {"a folder", {"--png", "folder.png", "table.brd"}, "karvelo: folder.png: Is a directory\n"},
         {"a missing file",
          {"--png", "kept.png", "nothere.ans"},
-         "karvelo: nothere.ans: File not found\n"},
+         "karvelo: nothere.ans: No such file or directory\n"},
         {"a board too short",
          {"--png", "kept.png", "short.brd"},
          "karvelo: short.brd: too short to hold a board's tiles\n"},

@@ -238,8 +238,9 @@ TEST_F(ShowOnATerminal, FailuresBeforeTheTerminalIsTaken) {
     EXPECT_EQ(show("short.brd", true), 1);
     EXPECT_EQ(show("hundred.txt", true, {77, 1, false}), 1);
     EXPECT_EQ(opened_, 0);
-    EXPECT_EQ(errors_, "karvelo: " + dir_.file("missing.ans") + ": File not found\n" + "karvelo: " +
-                           dir_.file("short.brd") + ": too short to hold a board's tiles\n" +
+    EXPECT_EQ(errors_, "karvelo: " + dir_.file("missing.ans") + ": No such file or directory\n" +
+                           "karvelo: " + dir_.file("short.brd") +
+                           ": too short to hold a board's tiles\n" +
                            "karvelo: " + dir_.file("hundred.txt") +
                            ": the picture is 100 rows high; --top can be 1 to 76\n");
 }
@@ -393,10 +394,10 @@ TEST_F(ShowProgram, FilesThatCannotBeShown) {
     const std::pair<std::string, std::string> cases[] = {
         {"short.brd", "too short to hold a board's tiles"},
         {"notes.brd", "too short to hold a board's tiles"},
-        {"missing.brd", "File not found"},
-        {"missing.ans", "File not found"},
-        {"no/folder/pic.ans", "Path not found"},
-        {"folder.brd", "Path/File access error"},
+        {"missing.brd", "No such file or directory"},
+        {"missing.ans", "No such file or directory"},
+        {"no/folder/pic.ans", "No such file or directory"},
+        {"folder.brd", "Is a directory"},
     };
     for (const auto& [name, message] : cases) {
         const ProgramResult shown = run({"--show", name});
@@ -716,9 +717,9 @@ TEST_F(ShowInTmux, FailuresLeaveTheTerminalAsItWas) {
     testing::writeBytes(dir_.file("short.brd"), std::vector<std::uint8_t>(4000, 1));
     ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0600), 0);
     const std::pair<std::string, std::string> cases[] = {
-        {"missing.ans", "File not found"},
+        {"missing.ans", "No such file or directory"},
         {"short.brd", "too short to hold a board's tiles"},
-        {"fifo.ans", "Path/File access error"},
+        {"fifo.ans", "not a regular file"},
         {"hundred.ans --top 77", "the picture is 100 rows high; --top can be 1 to 76"},
     };
     for (const auto& [arguments, message] : cases) {

@@ -103,6 +103,8 @@ Arguments alone(Action action, std::string_view option,
 struct Given {
     std::optional<std::string> templateFile;
     std::optional<std::string> showFile;
+    // "--show" met with an option after it: the file shown is the operand.
+    bool showOperand = false;
     std::optional<std::string> image;
     PictureChoice choice;
     ColourWhen colour = ColourWhen::Auto;
@@ -129,6 +131,11 @@ struct Option {
     // Takes the value; gives what is wrong with it, or nothing.
     std::optional<std::string> (*take)(Given&, std::string_view value);
 };
+
+// A word that the command line reads as an option ("-" alone is a file).
+bool looksLikeOption(std::string_view word) {
+    return word.size() >= 2 && word.front() == '-';
+}
 
 // A decimal number of digits alone, or nothing.
 std::optional<std::int64_t> numberOf(std::string_view text) {
@@ -253,7 +260,7 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
     bool optionsEnded = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
-        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+        if (optionsEnded || !looksLikeOption(argument)) {
             operands.push_back(argument);
             continue;
         }
@@ -280,6 +287,12 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
             value = argument.substr(equals + 1);
         } else if (option->value == Value::Optional) {
             value = option->valueName;
+        } else if (option->name == "--show" && at + 1 < arguments.size() &&
+                   looksLikeOption(arguments[at + 1])) {
+            // "--show --top 40 pic.ans": the window's options may come
+            // between --show and its file.
+            given.showOperand = true;
+            continue;
         } else if (option->value == Value::Required) {
             if (at + 1 == arguments.size()) {
                 return usageError("option " + quoted(name) + " needs a " +
@@ -297,12 +310,20 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
     }
     unsigned form = 0;
     if (given.image) {
-        if (given.showFile) return usageError("--png and --show go one at a time");
+        if (given.showFile || given.showOperand) {
+            return usageError("--png and --show go one at a time");
+        }
         if (operands.empty()) return usageError("--png needs the file to show");
         if (operands.size() > 1) return usageError("--png takes one file: " + quoted(operands[1]));
         given.showFile = std::string(operands[0]);
         operands.clear();
         form = isBoardName(*given.showFile) ? kImageBoard : kImagePicture;
+    } else if (given.showOperand) {
+        if (operands.empty()) return usageError("--show needs the file to show");
+        if (operands.size() > 1) return usageError("--show takes one file: " + quoted(operands[1]));
+        given.showFile = std::string(operands[0]);
+        operands.clear();
+        form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (given.showFile) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (!operands.empty()) {

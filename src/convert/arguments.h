@@ -40,7 +40,9 @@ struct Arguments {
 // most once, its value as the next word or after '=' ("--top 40",
 // "--top=40"); "--" ends the options; any other word beginning with '-'
 // (but "-" itself) is an unknown option. Exactly two operands (picture,
-// board) convert; "--show FILE" takes no operands; "--png IMAGE" takes one,
+// board) convert; "--show FILE" takes no operands, but "--show" followed by
+// an option takes the one operand as its file ("--show --top 40 pic.ans");
+// "--png IMAGE" takes one,
 // the file shown, and not --show. Each option goes with the forms its table
 // entry names, and is a usage error with any other: --template with a
 // conversion; --top, --left and --lf with a conversion, or with --show or

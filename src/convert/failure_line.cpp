@@ -200,4 +200,8 @@ std::string failureMessage(std::uint16_t errorCode, int hostError, std::string_v
     return std::string(errorText(errorCode));
 }
 
+std::string failureLine(std::string_view name, const RunError& error) {
+    return failureLine(name, failureMessage(error.code, error.hostError, error.reason));
+}
+
 }  // namespace karvelo

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/run_error.h"
+
 namespace karvelo {
 
 // `name` as GNU tools show a file name in a message (ls's shell-escape
@@ -38,5 +40,9 @@ std::string failureLine(std::string_view name, std::uint16_t errorCode);
 // is one ("No such file or directory"), else `reason` when it says
 // something, else the error code's text.
 std::string failureMessage(std::uint16_t errorCode, int hostError, std::string_view reason);
+
+// "karvelo: NAME: MESSAGE" and LF for a raised error, its message as
+// failureMessage() gives it.
+std::string failureLine(std::string_view name, const RunError& error);
 
 }  // namespace karvelo

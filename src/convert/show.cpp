@@ -241,7 +241,7 @@ int showFile(std::string_view name, ShowPorts& ports) {
     try {
         return isBoardName(name) ? showBoard(name, ports) : showPicture(name, ports);
     } catch (const RunError& error) {
-        ports.writeError(failureLine(name, error.code));
+        ports.writeError(failureLine(name, error));
         return kExitFailure;
     }
 }

@@ -165,7 +165,7 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     try {
         shown = ports.cellsOf(ports.files, request.file, kMostImageRows, request.choice);
     } catch (const RunError& error) {
-        ports.writeError(failureLine(request.file, error.code));
+        ports.writeError(failureLine(request.file, error));
         return 1;
     }
     if (!shown) {
