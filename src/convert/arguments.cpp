@@ -308,21 +308,25 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
     for (const std::string_view operand : operands) {
         if (operand.empty()) return usageError("a file name is empty");
     }
+    // The one operand as the file shown by `option`; what is wrong, if
+    // anything.
+    const auto operandShown = [&](std::string_view option) -> std::optional<std::string> {
+        if (operands.empty()) return std::string(option) + " needs the file to show";
+        if (operands.size() > 1)
+            return std::string(option) + " takes one file: " + quoted(operands[1]);
+        given.showFile = std::string(operands[0]);
+        operands.clear();
+        return std::nullopt;
+    };
     unsigned form = 0;
     if (given.image) {
         if (given.showFile || given.showOperand) {
             return usageError("--png and --show go one at a time");
         }
-        if (operands.empty()) return usageError("--png needs the file to show");
-        if (operands.size() > 1) return usageError("--png takes one file: " + quoted(operands[1]));
-        given.showFile = std::string(operands[0]);
-        operands.clear();
+        if (const auto problem = operandShown("--png")) return usageError(*problem);
         form = isBoardName(*given.showFile) ? kImageBoard : kImagePicture;
     } else if (given.showOperand) {
-        if (operands.empty()) return usageError("--show needs the file to show");
-        if (operands.size() > 1) return usageError("--show takes one file: " + quoted(operands[1]));
-        given.showFile = std::string(operands[0]);
-        operands.clear();
+        if (const auto problem = operandShown("--show")) return usageError(*problem);
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (given.showFile) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
