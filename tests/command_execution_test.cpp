@@ -379,7 +379,7 @@ TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
     // command's process group and goes on: the sleep and the shell end
     // there, the program's own handler never runs.
     const std::string interrupting =
-        script("interrupt.sh", "echo before; kill -INT $PPID; sleep 30; echo after\n");
+        script("interrupt.sh", "echo before; kill -INT $PPID; exec sleep 30\n");
     static volatile sig_atomic_t caught = 0;
     struct sigaction counting {};
     counting.sa_handler = [](int) { caught = caught + 1; };
