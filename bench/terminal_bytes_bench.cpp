@@ -2,7 +2,9 @@
 // 80 x 25, TERM=xterm-256color), against the least it could write:
 // - a picture's whole dialogue run (start-up screen, prompts, the picture
 //   drawn as it arrives, the closing screen) against that picture's screen
-//   drawn once on a blank terminal by the front end;
+//   drawn once on a blank terminal by the front end ("least"), and against
+//   the front end's whole session for that one drawing, the terminal taken
+//   and given back around it ("leastSession", "sessionRatio");
 // - `--show BOARD` against the same command's output into a pipe.
 // Bytes, not time: each benchmark runs once and gives "bytes", "least" and
 // "ratio" (bytes over least) as counters. The pictures are the project's
@@ -152,8 +154,15 @@ void reap(pid_t child) {
 }
 
 // The picture's screen as the conversion draws it, presented once by the
-// front end on a blank terminal: the bytes that screen costs at the least.
-std::size_t screenDrawnOnce(const std::string& picture) {
+// front end on a blank terminal: the bytes that screen costs at the least,
+// the drawing alone and with the front end's taking and giving back of the
+// terminal around it (which every run of the program pays too).
+struct DrawnOnce {
+    std::size_t drawing = 0;
+    std::size_t session = 0;
+};
+
+DrawnOnce screenDrawnOnce(const std::string& picture) {
     karvelo::TextScreen screen;
     karvelo::ConsoleDriver driver(screen);
     screen.releaseScreen();
@@ -161,18 +170,17 @@ std::size_t screenDrawnOnce(const std::string& picture) {
     driver.writeCooked(std::span(bytes, picture.size()));
     screen.reclaimScreen();
     Pty pty;
-    if (!pty.ok()) return 0;
+    if (!pty.ok()) return {};
     ::setenv("TERM", "xterm-256color", 1);
-    {
-        auto frontEnd = karvelo::TerminalFrontEnd::open(pty.slave(), pty.slave(), true);
-        if (!frontEnd) return 0;
-        const std::size_t before = (pty.settle(50ms), pty.received().size());
-        frontEnd->present(screen);
-        pty.settle(100ms);
-        const std::size_t drawn = pty.received().size() - before;
-        frontEnd->restore(screen);
-        return drawn;
-    }
+    auto frontEnd = karvelo::TerminalFrontEnd::open(pty.slave(), pty.slave(), true);
+    if (!frontEnd) return {};
+    const std::size_t before = (pty.settle(50ms), pty.received().size());
+    frontEnd->present(screen);
+    pty.settle(100ms);
+    const std::size_t drawn = pty.received().size() - before;
+    frontEnd->restore(screen);
+    pty.settle(50ms);
+    return {drawn, pty.received().size()};
 }
 
 void setCounters(benchmark::State& state, std::size_t bytes, std::size_t least) {
@@ -209,7 +217,13 @@ void BM_DialogueRunBytes(benchmark::State& state) {
         pty.waitFor("Conversion successful.");
         reap(child);
         pty.settle(100ms);
-        setCounters(state, pty.received().size(), screenDrawnOnce(fileBytes(picture->path)));
+        const DrawnOnce least = screenDrawnOnce(fileBytes(picture->path));
+        setCounters(state, pty.received().size(), least.drawing);
+        state.counters["leastSession"] = static_cast<double>(least.session);
+        state.counters["sessionRatio"] =
+            least.session > 0
+                ? static_cast<double>(pty.received().size()) / static_cast<double>(least.session)
+                : 0.0;
     }
 }
 BENCHMARK(BM_DialogueRunBytes)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
