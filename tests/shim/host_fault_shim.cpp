@@ -42,14 +42,14 @@ std::string pathOf(const char* link) {
 Fault& fault() {
     static Fault parsed = [] {
         Fault wanted;
-        const char* spec = std::getenv("KARVELO_FAULT");
+        const char* asked = std::getenv("KARVELO_FAULT");
         const std::string program = pathOf("/proc/self/exe");
-        if (spec == nullptr || !program.ends_with("/karvelo-command")) return wanted;
+        if (asked == nullptr || !program.ends_with("/karvelo-command")) return wanted;
         char call[32] = {};
         char part[PATH_MAX] = {};
         char on[8] = {};
-        const int got =
-            std::sscanf(spec, "%31s %d %d %4095s %7s", call, &wanted.nth, &wanted.errnum, part, on);
+        const int got = std::sscanf(asked, "%31s %d %d %4095s %7s", call, &wanted.nth,
+                                    &wanted.errnum, part, on);
         if (got < 4) return wanted;
         wanted.active = true;
         wanted.call = call;
