@@ -195,6 +195,34 @@ TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
     }
 }
 
+// An interpreter of another kind that does its work by the names of the
+// command: the command-line form's texts name the files it is handed, the
+// template as the file copied and the board as its target, so that such an
+// interpreter makes the board and leaves the template as it was.
+TEST_F(ProgramCommands, AnInterpreterOfAnotherKindWorksByTheNamesOfTheHandedFiles) {
+    writeText(dir_.file("small.ans"), "small");
+    const std::string byNames = dir_.file("by-names.sh");
+    writeText(byNames,
+              "#!/bin/sh\n"
+              "unquoted() { a=${1#\\\"}; echo \"${a%\\\"}\"; }\n"
+              "case \"$2\" in\n"
+              "TYPE*) cat \"$(unquoted \"${2#TYPE }\")\" ;;\n"
+              "COPY*) set -- $2; cat \"$(unquoted \"$2\")\" > \"$(unquoted \"$3\")\" ;;\n"
+              "esac\n");
+    ::chmod(byNames.c_str(), 0755);
+    const std::string templateBefore = readText(dir_.file("out.brd"));
+    writeText(dir_.file("b.brd"), kOldBoard);
+    ProgramRun run;
+    run.setEnvironment = {{"COMSPEC", byNames}};
+    const ProgramResult named = convertNamed({"small.ans", "b.brd"}, run);
+    EXPECT_EQ(named.exitStatus, 0) << named.errors;
+    EXPECT_EQ(readText(dir_.file("out.brd")), templateBefore);
+    const std::string board = readText(dir_.file("b.brd"));
+    ASSERT_EQ(board.size(), templateBefore.size());
+    EXPECT_EQ(board.substr(0, 53), templateBefore.substr(0, 53));
+    expectNoTemporary();
+}
+
 // SIGINT to the program while TYPE or COPY runs (a script: the interpreter
 // sleeps through that command) ends the command and the run. The dialogue
 // ends as the break end; the command-line form ends by SIGINT, claiming

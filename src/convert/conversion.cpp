@@ -335,8 +335,11 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
 
     // The copy command's text, refused when too long before the board is
     // touched.
-    const std::string copyText = run.commandLine ? copyCommand(handedFileName(0), handedFileName(1))
-                                                 : copyCommand(files.board);
+    // The command-line form hands the template as the first file and the
+    // board as the second.
+    const std::string copyText =
+        run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
+                        : copyCommand(files.board);
     if (copyText.size() > kMaxCommandText) {
         run.concerned = files.board;
         raiseError(code::kIllegalFunctionCall);
