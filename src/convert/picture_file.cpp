@@ -11,17 +11,16 @@ namespace karvelo {
 
 DrawnPictureFile drawPictureFile(FileServices& host, std::string_view name,
                                  const PictureChoice& choice, PictureRows& rows) {
-    const std::string path = readablePath(host, name);
-    requireReadable(host, path);
+    const ReadableFile file = openReadable(host, readablePath(host, name));
     TextScreen screen;
     ConsoleDriver driver(screen);
     screen.releaseScreen();
     PictureDrawing drawing(driver, screen, rows, choice.lineFeedReturns);
     // As TYPE does, the picture ends at its first Ctrl-Z.
-    const int error = readFile(host, path, [&](std::span<const std::uint8_t> piece) {
+    const int error = readOpenFile(host, file.handle(), [&](std::span<const std::uint8_t> piece) {
         return !driver.writeCooked(piece) && !rows.stopped();
     });
-    if (error != 0) raiseError(mapHostError(FileCall::Open, error).code);
+    if (error != 0) raiseHostError(mapHostError(FileCall::Open, error).code, error);
     const DrawnPicture picture = drawing.finish();
     return {picture, boardWindow(choice, picture)};
 }

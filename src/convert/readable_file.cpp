@@ -63,19 +63,22 @@ std::string readablePath(FileServices& host, std::string_view name) {
     return resolved.path;
 }
 
-FileStatus requireReadable(FileServices& host, const std::string& path) {
-    return openReadable(host, path).status();
-}
-
 int readFile(FileServices& host, const std::string& path,
              const std::function<bool(std::span<const std::uint8_t>)>& consume) {
     const HostResult opened = host.open(path, FileAccess::ReadOnly, {});
     if (!opened.ok()) return opened.error;
+    const int error = readOpenFile(host, opened.value, consume);
+    host.close(opened.value);
+    return error;
+}
+
+int readOpenFile(FileServices& host, int handle,
+                 const std::function<bool(std::span<const std::uint8_t>)>& consume) {
     std::vector<std::uint8_t> buffer(kReadChunk);
     std::int64_t offset = 0;
     int error = 0;
     for (;;) {
-        const HostResult got = host.read(opened.value, offset, buffer);
+        const HostResult got = host.read(handle, offset, buffer);
         if (!got.ok()) {
             error = got.error;
             break;
@@ -87,7 +90,6 @@ int readFile(FileServices& host, const std::string& path,
             break;
         }
     }
-    host.close(opened.value);
     return error;
 }
 

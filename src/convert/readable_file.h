@@ -58,14 +58,15 @@ std::optional<ReadableFile> openReadableIfPresent(FileServices& host, const std:
 // (64 refused, 68 no current folder, 52 empty).
 std::string readablePath(FileServices& host, std::string_view name);
 
-// Checks that `path` can be read as a regular file and returns its status
-// (which file it is); raises as openReadable.
-FileStatus requireReadable(FileServices& host, const std::string& path);
-
 // Reads `path` from its start and hands each piece to `consume` until the end
 // of the file or until `consume` returns false. Returns 0, or the host error
 // of opening or reading it.
 int readFile(FileServices& host, const std::string& path,
              const std::function<bool(std::span<const std::uint8_t>)>& consume);
+
+// The same for a file already open (a ReadableFile's handle): read from its
+// start, left open. Returns 0, or the host error of reading it.
+int readOpenFile(FileServices& host, int handle,
+                 const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
 }  // namespace karvelo

@@ -47,14 +47,14 @@ bool plainBlank(const ScreenCell& cell) {
 }  // namespace
 
 bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen) {
-    const std::string path = readablePath(host, name);
-    requireReadable(host, path);
+    const ReadableFile file = openReadable(host, readablePath(host, name));
     std::vector<std::uint8_t> board;
-    const int error = readFile(host, path, [&board](std::span<const std::uint8_t> piece) {
-        board.insert(board.end(), piece.begin(), piece.end());
-        return board.size() < kMostBoardBytes;
-    });
-    if (error != 0) raiseError(mapHostError(FileCall::Open, error).code);
+    const int error =
+        readOpenFile(host, file.handle(), [&board](std::span<const std::uint8_t> piece) {
+            board.insert(board.end(), piece.begin(), piece.end());
+            return board.size() < kMostBoardBytes;
+        });
+    if (error != 0) raiseHostError(mapHostError(FileCall::Open, error).code, error);
     return drawBoard(board, screen) >= kBoardCells;
 }
 
