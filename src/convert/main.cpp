@@ -121,12 +121,9 @@ int show(const karvelo::ShowRequest& request) {
     };
     const int status = karvelo::showFile(request.file, ports);
     frontEnd.reset();
-    if (status == karvelo::kExitInterrupted) {
-        // Ended by Ctrl-C: the terminal is given back, and the program ends
-        // by the signal, so that a shell loop around it stops too.
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
-    }
+    // Ended by Ctrl-C: the terminal is given back, and the program ends by
+    // the signal, so that a shell loop around it stops too.
+    if (status == karvelo::kExitInterrupted) endBySignal(SIGINT);
     return status;
 }
 
