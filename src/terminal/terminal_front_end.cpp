@@ -797,6 +797,12 @@ void TerminalFrontEnd::takeBack() {
     s.setModes(s.programModes);
 }
 
+void TerminalFrontEnd::giveBack() {
+    state_->setModes(state_->startModes);
+    if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
+    state_->shutDown();
+}
+
 void TerminalFrontEnd::restore(const TextScreen& screen) {
     State& s = *state_;
     if (s.finished) return;
@@ -812,9 +818,7 @@ void TerminalFrontEnd::restore(const TextScreen& screen) {
                              drawn.column < s.view.columns;
         s.write(inPlace ? s.sgr0 + s.keypadLocal : s.restoreText(screen.displayCursor()));
     }
-    s.setModes(s.startModes);
-    if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
-    s.shutDown();
+    giveBack();
 }
 
 TerminalSize TerminalFrontEnd::size() {
@@ -849,9 +853,7 @@ void TerminalFrontEnd::restoreView() {
         }
         s.write(s.restoreTextAt(std::max(s.terminalRows - 1, 0), 0));
     }
-    s.setModes(s.startModes);
-    if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
-    s.shutDown();
+    giveBack();
 }
 
 }  // namespace karvelo

@@ -115,6 +115,8 @@ public:
 
 private:
     struct State;
+    // The terminal's start-up modes back, the front end closed.
+    void giveBack();
     explicit TerminalFrontEnd(std::unique_ptr<State> state);
 
     std::unique_ptr<State> state_;
