@@ -48,9 +48,13 @@ TmuxSession::TmuxSession(const std::string& shellCommand, int columns, int rows)
     : socket_("karvelo-test-" + std::to_string(::getpid()) + "-" +
               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {
     if (!installed()) return;
-    const std::string command =
-        "env -u TMUX tmux -L " + socket_ + " -f /dev/null new-session -d -s test -x " +
-        std::to_string(columns) + " -y " + std::to_string(rows) + " " + quoted(shellCommand);
+    // tmux runs the command through $SHELL, or the account's login shell when
+    // that is unset: for a user such as nobody that shell refuses to run
+    // anything, so the session names its shell itself.
+    const std::string command = "env -u TMUX SHELL=/bin/sh tmux -L " + socket_ +
+                                " -f /dev/null new-session -d -s test -x " +
+                                std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+                                quoted(shellCommand);
     started_ = std::system(command.c_str()) == 0;
     if (started_) tmux("set-option -t test status off");
 }
