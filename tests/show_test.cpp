@@ -444,7 +444,7 @@ TEST_F(ShowProgram, FullOutputIsAFailure) {
     full.separateErrors = true;
     const ProgramResult shown = testing::runProgram(full);
     EXPECT_EQ(shown.exitStatus, 1);
-    EXPECT_EQ(shown.errors, "karvelo: standard output: Disk full\n");
+    EXPECT_EQ(shown.errors, "karvelo: standard output: No space left on device\n");
 }
 
 using testing::fileText;

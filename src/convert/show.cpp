@@ -62,8 +62,8 @@ namespace {
 
 // Writes what standard output could not take as the line of a failure.
 int outputFailure(ShowPorts& ports, int error) {
-    ports.writeError(
-        streamFailureLine("standard output", errorText(mapHostError(FileCall::Write, error).code)));
+    ports.writeError(streamFailureLine(
+        "standard output", failureMessage(mapHostError(FileCall::Write, error).code, error, {})));
     return kExitFailure;
 }
 
