@@ -7,7 +7,6 @@
 // a pipe (--show).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,18 +20,22 @@
 #include <vector>
 
 #include "bench_streams.h"
+#include "runs.h"
 #include "scratch_folder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using Scratch = karvelo::bench::ScratchFolder;
+using karvelo::bench::finish;
+using karvelo::bench::start;
 
 // Runs a program with `input` on standard input and standard output thrown
-// away; gives its peak resident memory in KiB.
+// away; gives its peak resident memory in KiB. Forked, where runs.h starts
+// a program with posix_spawn: a spawned child shares this process's memory
+// until it executes the program, and its peak would count this process's
+// resident pages.
 long runWithInput(const std::vector<std::string>& arguments, const std::string& input,
                   const fs::path& folder) {
     int pipeFds[2];
@@ -61,21 +64,6 @@ long runWithInput(const std::vector<std::string>& arguments, const std::string& 
     return usage.ru_maxrss;
 }
 
-void spawnAndWait(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status;
-        ::waitpid(child, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-}
-
 void BM_KarveloBatchRun(benchmark::State& state) {
     Scratch scratch;
     fs::copy_file(std::string(KARVELO_SOURCE_DIR) + "/examples/sample.ans",
@@ -96,8 +84,8 @@ void BM_MinimalConversion(benchmark::State& state) {
     const std::string copy =
         "COPY \"" + (scratch.dir / "out.brd").string() + "\" \"" + board + "\" >NUL";
     for (auto _ : state) {
-        spawnAndWait({KARVELO_COMMAND_BINARY, "/C", "TYPE \"" + picture + "\""});
-        spawnAndWait({KARVELO_COMMAND_BINARY, "/C", copy});
+        finish(start({KARVELO_COMMAND_BINARY, "/C", "TYPE \"" + picture + "\""}, scratch.dir, ""));
+        finish(start({KARVELO_COMMAND_BINARY, "/C", copy}, scratch.dir, ""));
         const int fd = ::open(board.c_str(), O_RDWR);
         for (int i = 0; i < 4494; ++i) {
             ::lseek(fd, 53 + i, SEEK_SET);

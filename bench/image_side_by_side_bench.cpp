@@ -105,6 +105,21 @@ BENCHMARK(BM_ImageVsAnsilove)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The pixels of the cell at `column`, `row` (from 0, 8 dots across) in
+// which two images differ; one that `theirs` does not reach differs.
+int differingPixels(const karvelo::testing::DecodedImage& ours,
+                    const karvelo::testing::DecodedImage& theirs, int column, int row) {
+    int pixels = 0;
+    for (int y = 0; y < karvelo::kCellHeight; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const int px = column * 8 + x;
+            const int py = row * karvelo::kCellHeight + y;
+            if (py >= theirs.height || ours.at(px, py) != theirs.at(px, py)) ++pixels;
+        }
+    }
+    return pixels;
+}
+
 struct Agreement {
     int pictures = 0;
     long long pixels = 0;
@@ -137,18 +152,9 @@ void compare(const fs::path& picture, const fs::path& folder, const std::string&
     const int rows = other->height / karvelo::kCellHeight;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < karvelo::kScreenColumns; ++column) {
-            int same = 0;
-            for (int y = 0; y < karvelo::kCellHeight; ++y) {
-                for (int x = 0; x < 8; ++x) {
-                    const int px = column * 8 + x;
-                    const int py = row * karvelo::kCellHeight + y;
-                    same += mine->at(px, py) == other->at(px, py) ? 1 : 0;
-                }
-            }
-            equal += same;
-            if (same != 8 * karvelo::kCellHeight) {
-                ++agreement.differingCharacters[shown->row(row)[column].character];
-            }
+            const int differing = differingPixels(*mine, *other, column, row);
+            equal += 8 * karvelo::kCellHeight - differing;
+            if (differing != 0) ++agreement.differingCharacters[shown->row(row)[column].character];
         }
     }
     const long long pixels =
@@ -238,14 +244,7 @@ void BM_GlyphsAgainstAnsilove(benchmark::State& state) {
         for (std::size_t i = 0; i < characters.size(); ++i) {
             const int row = static_cast<int>(i) / 32;
             const int column = static_cast<int>(i) % 32;
-            int pixels = 0;
-            for (int y = 0; y < karvelo::kCellHeight; ++y) {
-                for (int x = 0; x < 8; ++x) {
-                    const int px = column * 8 + x;
-                    const int py = row * karvelo::kCellHeight + y;
-                    if (py >= other->height || mine->at(px, py) != other->at(px, py)) ++pixels;
-                }
-            }
+            const int pixels = differingPixels(*mine, *other, column, row);
             if (pixels == 0) continue;
             ++count;
             char entry[24];

@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +27,7 @@
 
 #include "console/console_driver.h"
 #include "console/text_screen.h"
+#include "runs.h"
 #include "scratch_folder.h"
 #include "terminal/terminal_front_end.h"
 
@@ -148,11 +148,6 @@ pid_t startOn(Pty& pty, const fs::path& folder, const std::vector<std::string>& 
     return child;
 }
 
-void reap(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-}
-
 // The picture's screen as the conversion draws it, presented once by the
 // front end on a blank terminal: the bytes that screen costs at the least,
 // the drawing alone and with the front end's taking and giving back of the
@@ -215,7 +210,7 @@ void BM_DialogueRunBytes(benchmark::State& state) {
         if (!pty.waitFor("write to?")) state.SkipWithError("no second prompt");
         pty.type("pic.brd\r");
         pty.waitFor("Conversion successful.");
-        reap(child);
+        karvelo::bench::finish(child);
         pty.settle(100ms);
         const DrawnOnce least = screenDrawnOnce(fileBytes(picture->path));
         setCounters(state, pty.received().size(), least.drawing);
@@ -244,7 +239,7 @@ void BM_ShowBoardBytes(benchmark::State& state) {
         const pid_t child = startOn(pty, scratch.dir, {"--show", "pic.brd"});
         pty.settle();
         pty.type("q");
-        reap(child);
+        karvelo::bench::finish(child);
         pty.settle(100ms);
         setCounters(state, pty.received().size(), piped);
     }

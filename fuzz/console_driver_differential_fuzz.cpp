@@ -1,6 +1,6 @@
 // The program's console driver against the reference driver on the same
-// bytes: the same screen, cursor, attribute and bells, every changed row
-// marked for the front end, and the same rows scrolled off the top. The first
+// bytes: the same screen, cursor and bells, the same rows scrolled off the
+// top, and the same attribute where it shows (driverDifference). The first
 // byte chooses how the rest is cut into writes (piece length, and which
 // pieces go the cooked way and which direct); an input of odd length is
 // drawn with line feeds returning to column 1.

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "support/png_image.h"
@@ -17,12 +15,6 @@ namespace karvelo {
 namespace {
 
 using Rows = std::array<std::uint8_t, kCellHeight>;
-
-std::vector<std::uint8_t> fontBytes(CellWidth width) {
-    std::ifstream file(std::string(kDefaultFontFolder) + "/" + std::string(fontFileName(width)),
-                       std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The fonts come with tools/deps; a suite run without them says so.
 #define REQUIRE_FONT(bytes) \
@@ -75,7 +67,7 @@ TEST(CellFont, GlyphsOfTheVgaCharacterGenerator) {
           0x18}},
     };
     for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
-        const std::vector<std::uint8_t> bytes = fontBytes(width);
+        const std::vector<std::uint8_t> bytes = testing::installedFontFile(width);
         REQUIRE_FONT(bytes);
         const LoadedFont loaded = loadCellFont(testing::imageLibraries(), bytes, width);
         ASSERT_TRUE(loaded.font) << loaded.problem;
@@ -108,7 +100,7 @@ TEST(CellFont, NineDotGlyphsDifferOnlyWhereTheVgaDrawsThemDifferently) {
 }
 
 TEST(CellFont, OnlyTheCharactersAskedForAreDrawn) {
-    const std::vector<std::uint8_t> bytes = fontBytes(CellWidth::Eight);
+    const std::vector<std::uint8_t> bytes = testing::installedFontFile(CellWidth::Eight);
     REQUIRE_FONT(bytes);
     std::bitset<256> characters;
     characters.set('A');
@@ -121,7 +113,7 @@ TEST(CellFont, OnlyTheCharactersAskedForAreDrawn) {
 }
 
 TEST(CellFont, FontsThatCannotServeAreRefusedWithAReason) {
-    const std::vector<std::uint8_t> eight = fontBytes(CellWidth::Eight);
+    const std::vector<std::uint8_t> eight = testing::installedFontFile(CellWidth::Eight);
     REQUIRE_FONT(eight);
     struct Case {
         const char* name;

@@ -123,9 +123,10 @@ std::uint8_t advanceCarriage(std::uint8_t counter, std::span<const std::uint8_t>
 // := (ATTR AND mask) OR value, the cursor left where it is, so the walk
 // goes on in the same row. The cursor moves and positions and the ignored
 // commands are "uniform": each cursor coordinate := (coordinate AND keep) +
-// step, kept on the screen, applied without a branch. The rest are carried out by the command they
-// name, or are a final byte to draw. "Parser" marks the bytes of a sequence the fast path leaves to
-// the parser: one ended early by ':', '<' or '>' (which the first stage counts among the parameter
+// step, kept on the screen, applied without a branch. The rest are carried
+// out by the command they name, or are a final byte to draw. "Parser" marks
+// the bytes of a sequence the fast path leaves to the parser: one ended
+// early by ':', '<' or '>' (which the first stage counts among the parameter
 // bytes), or one opening a quoted string.
 struct Effect {
     enum class Kind : std::uint8_t { Uniform, Colour, Command, Draw, Parser };

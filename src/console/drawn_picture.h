@@ -55,8 +55,6 @@ public:
     PictureDrawing(const PictureDrawing&) = delete;
     PictureDrawing& operator=(const PictureDrawing&) = delete;
 
-    // The rows handed over so far.
-    std::int64_t rowsSoFar() const { return rowsSoFar_; }
     // Once: the last screen's rows, then the picture's height.
     DrawnPicture finish();
 

@@ -45,12 +45,15 @@ const ImageLibraries& imageLibraries() {
     return *libraries;
 }
 
-std::optional<CellFont> installedFont(CellWidth width) {
+std::vector<std::uint8_t> installedFontFile(CellWidth width) {
     std::ifstream file(std::string(kDefaultFontFolder) + "/" + std::string(fontFileName(width)),
                        std::ios::binary);
-    if (!file) return std::nullopt;
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                          std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::optional<CellFont> installedFont(CellWidth width) {
+    const std::vector<std::uint8_t> bytes = installedFontFile(width);
+    if (bytes.empty()) return std::nullopt;
     return loadCellFont(imageLibraries(), bytes, width).font;
 }
 

@@ -34,8 +34,11 @@ std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes, bool 
 // program exits with a message when they cannot be opened.
 const ImageLibraries& imageLibraries();
 
-// The font of the VGA for `width` cells, from where fonts-pc installs it;
-// nothing when it is not installed.
+// The file of the VGA font for `width` cells, from where fonts-pc installs
+// it; empty when it is not installed.
+std::vector<std::uint8_t> installedFontFile(CellWidth width);
+
+// That font, loaded; nothing when it is not installed.
 std::optional<CellFont> installedFont(CellWidth width);
 
 // The colour of dot (x, y) of a cell, x 0-8, y 0-15: the glyph's dot in the
