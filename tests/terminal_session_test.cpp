@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +24,7 @@ using testing::fileText;
 using testing::TempDir;
 using testing::TmuxSession;
 using testing::waitForFile;
+using testing::writeText;
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
@@ -185,10 +185,9 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
 // that filled all 25 rows shows whole, from "Conversion successful." on,
 // although the picture left the view on its lower rows.
 TEST_F(TerminalSession, TheClosingScreenShowsWholeOnSmallerTerminals) {
-    {
-        std::ofstream picture(dir_.file("tall.txt"));
-        for (int line = 1; line <= 30; ++line) picture << "picture line " << line << "\r\n";
-    }
+    std::string tall;
+    for (int line = 1; line <= 30; ++line) tall += "picture line " + std::to_string(line) + "\r\n";
+    writeText(dir_.file("tall.txt"), tall);
     for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{60, 20}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
         std::filesystem::remove(dir_.file("status"));
@@ -342,11 +341,9 @@ TEST_F(TerminalSession, EditingKeysUnderEveryCommonTerminalType) {
 // then ends.
 TEST_F(TerminalSession, CommandOutputIsShownWhileTheCommandRuns) {
     const std::string interpreter = dir_.file("slow-interpreter");
-    {
-        std::ofstream script(interpreter);
-        script << "#!/bin/sh\ncase \"$2\" in TYPE*) printf 'first part'; sleep 3; "
-                  "touch ended;; esac\n";
-    }
+    writeText(
+        interpreter,
+        "#!/bin/sh\ncase \"$2\" in TYPE*) printf 'first part'; sleep 3; touch ended;; esac\n");
     std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
     for (const char* type : kScreenTerminals) {
         SCOPED_TRACE(type);
@@ -501,16 +498,13 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
             std::filesystem::remove(dir_.file(name));
         }
         const std::string sleeper = dir_.file("sleeper.sh");
-        {
-            std::ofstream script(sleeper);
-            // The sleeper writes down its process group and the terminal's
-            // foreground group, which are to be the same.
-            script << "#!/bin/sh\ncase \"$2\" in " << command
-                   << "*)\n"
-                      "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
-                      "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
-                      "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
-        }
+        // The sleeper writes down its process group and the terminal's
+        // foreground group, which are to be the same.
+        writeText(sleeper, "#!/bin/sh\ncase \"$2\" in " + command +
+                               "*)\n"
+                               "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
+                               "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                               "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
         ::chmod(sleeper.c_str(), 0755);
         const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
         ASSERT_TRUE(session);
@@ -549,16 +543,11 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
 // COPY; BOARD is as it was and no temporary is left.
 TEST_F(TerminalSession, CtrlCEndsTheCommandLineFormAndTheShellLoopAroundIt) {
     const std::string sleeper = dir_.file("sleeper.sh");
-    {
-        std::ofstream script(sleeper);
-        script << "#!/bin/sh\ncase \"$2\" in COPY*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
-                  "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
-    }
+    writeText(sleeper,
+              "#!/bin/sh\ncase \"$2\" in COPY*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+              "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
     ::chmod(sleeper.c_str(), 0755);
-    {
-        std::ofstream board(dir_.file("b1.brd"));
-        board << "the old board";
-    }
+    writeText(dir_.file("b1.brd"), "the old board");
     const std::string loop = "for i in 1 2; do '" KARVELO_BINARY
                              "' sample.ans b$i.brd; echo RAN$i; done; echo AF\"\"TER";
     const std::string quotedLoop = "'" +
@@ -714,10 +703,7 @@ TEST_F(PseudoTerminalRun, TerminalClosedUnderTheProgram) {
 // of a sequence in one write is that sequence's key (Home here). The answer
 // is checked by the picture it opens.
 TEST_F(PseudoTerminalRun, EscAloneAgainstAnEscapeSequence) {
-    {
-        std::ofstream picture(dir_.file("Z1~xy"));
-        picture << "PICTURE-OPENED";
-    }
+    writeText(dir_.file("Z1~xy"), "PICTURE-OPENED");
     const pid_t child = start(true);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(readUntil("File to load")) << seen_;
