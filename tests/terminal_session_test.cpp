@@ -46,12 +46,15 @@ protected:
                                    dir_.file("sample.ans"));
     }
 
-    // Runs karvelo in the scratch folder; the terminal's modes are written
-    // down before and after, and the exit status once it has ended.
+    // Runs karvelo in the scratch folder; its process id, the terminal's
+    // modes before and after, and the exit status once it has ended are
+    // written down there.
     std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25,
                                        const std::string& setting = "") {
-        // The modes that a run before wrote down would pass for this run's.
-        std::filesystem::remove(dir_.file("modes.after"));
+        // What a run before wrote down would pass for this run's.
+        for (const char* name : {"pid", "status", "modes.before", "modes.after"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
         const std::string command = "cd '" + dir_.path().string() +
                                     "' && stty -g > modes.before; unset COMSPEC; " +
                                     (setting.empty() ? std::string() : setting + "; ") +
@@ -169,7 +172,6 @@ TEST_F(TerminalSession, CtrlCAtThePromptIsTheBreakEnd) {
 TEST_F(TerminalSession, SmallerAndLargerTerminals) {
     for (const auto& [columns, rows] : {std::pair{60, 20}, std::pair{100, 30}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
         // The first prompt is in view either way: on 20 rows, rows 5-24.
@@ -190,7 +192,6 @@ TEST_F(TerminalSession, TheClosingScreenShowsWholeOnSmallerTerminals) {
     writeText(dir_.file("tall.txt"), tall);
     for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{60, 20}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
         ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "tall.txt", "tall.brd"));
@@ -310,7 +311,6 @@ TEST_F(TerminalSession, CtrlCOnATerminalWithoutCursorAddressingIsTheBreakEnd) {
 TEST_F(TerminalSession, EditingKeysUnderEveryCommonTerminalType) {
     for (const char* type : kScreenTerminals) {
         SCOPED_TRACE(type);
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(80, 25, std::string("export TERM=") + type);
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
@@ -347,7 +347,6 @@ TEST_F(TerminalSession, CommandOutputIsShownWhileTheCommandRuns) {
     std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
     for (const char* type : kScreenTerminals) {
         SCOPED_TRACE(type);
-        std::filesystem::remove(dir_.file("status"));
         std::filesystem::remove(dir_.file("ended"));
         const auto session =
             start(80, 25, std::string("export TERM=") + type + " COMSPEC='" + interpreter + "'");
@@ -371,7 +370,6 @@ TEST_F(TerminalSession, CommandOutputIsShownWhileTheCommandRuns) {
 TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
     for (const char* type : kScreenTerminals) {
         SCOPED_TRACE(type);
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(40, 15, std::string("export TERM=") + type);
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
@@ -427,7 +425,6 @@ TEST_F(TerminalSession, SmallTerminalShowsTheErrorLineOfARefusedRun) {
     };
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.board);
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(40, 15, "export TERM=xterm-256color");
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
@@ -494,7 +491,7 @@ TEST_F(TerminalSession, ACharacterTheScreenCannotShowIsRefusedWithTheBell) {
 TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
     for (const std::string command : {"TYPE", "COPY"}) {
         SCOPED_TRACE(command);
-        for (const char* name : {"status", "modes.after", "sleeper.pid", "sample.brd", "groups"}) {
+        for (const char* name : {"sleeper.pid", "sample.brd", "groups"}) {
             std::filesystem::remove(dir_.file(name));
         }
         const std::string sleeper = dir_.file("sleeper.sh");
@@ -592,9 +589,6 @@ TEST_F(TerminalSession, CtrlCEndsTheCommandLineFormAndTheShellLoopAroundIt) {
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         SCOPED_TRACE(signal);
-        for (const char* name : {"pid", "status", "modes.before", "modes.after"}) {
-            std::filesystem::remove(dir_.file(name));
-        }
         const auto session = start();
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor("File to load"));
