@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/board_file.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -21,6 +22,7 @@ namespace karvelo {
 namespace {
 
 using testing::fileText;
+using testing::processEnded;
 using testing::TempDir;
 using testing::TmuxSession;
 using testing::waitForFile;
@@ -648,15 +650,11 @@ protected:
     // The child's wait status once it has ended; -1 when it is still running
     // after the time limit (it is then killed).
     static int endOf(pid_t child) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(child, &status, WNOHANG) == child) return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        return -1;
+        const bool ended = processEnded(child, 10000);
+        if (!ended) kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return ended ? status : -1;
     }
 
     void write(std::string_view bytes) {
