@@ -10,11 +10,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "support/board_file.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmux.h"
 
@@ -22,9 +22,11 @@ namespace karvelo {
 namespace {
 
 using testing::fileText;
+using testing::processEnded;
 using testing::TempDir;
 using testing::TmuxSession;
 using testing::waitForFile;
+using testing::writeText;
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
@@ -46,12 +48,15 @@ protected:
                                    dir_.file("sample.ans"));
     }
 
-    // Runs karvelo in the scratch folder; the terminal's modes are written
-    // down before and after, and the exit status once it has ended.
+    // Runs karvelo in the scratch folder; its process id, the terminal's
+    // modes before and after, and the exit status once it has ended are
+    // written down there.
     std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25,
                                        const std::string& setting = "") {
-        // The modes that a run before wrote down would pass for this run's.
-        std::filesystem::remove(dir_.file("modes.after"));
+        // What a run before wrote down would pass for this run's.
+        for (const char* name : {"pid", "status", "modes.before", "modes.after"}) {
+            std::filesystem::remove(dir_.file(name));
+        }
         const std::string command = "cd '" + dir_.path().string() +
                                     "' && stty -g > modes.before; unset COMSPEC; " +
                                     (setting.empty() ? std::string() : setting + "; ") +
@@ -169,7 +174,6 @@ TEST_F(TerminalSession, CtrlCAtThePromptIsTheBreakEnd) {
 TEST_F(TerminalSession, SmallerAndLargerTerminals) {
     for (const auto& [columns, rows] : {std::pair{60, 20}, std::pair{100, 30}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
         // The first prompt is in view either way: on 20 rows, rows 5-24.
@@ -185,13 +189,11 @@ TEST_F(TerminalSession, SmallerAndLargerTerminals) {
 // that filled all 25 rows shows whole, from "Conversion successful." on,
 // although the picture left the view on its lower rows.
 TEST_F(TerminalSession, TheClosingScreenShowsWholeOnSmallerTerminals) {
-    {
-        std::ofstream picture(dir_.file("tall.txt"));
-        for (int line = 1; line <= 30; ++line) picture << "picture line " << line << "\r\n";
-    }
+    std::string tall;
+    for (int line = 1; line <= 30; ++line) tall += "picture line " + std::to_string(line) + "\r\n";
+    writeText(dir_.file("tall.txt"), tall);
     for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{60, 20}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(columns, rows);
         ASSERT_TRUE(session);
         ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "tall.txt", "tall.brd"));
@@ -311,7 +313,6 @@ TEST_F(TerminalSession, CtrlCOnATerminalWithoutCursorAddressingIsTheBreakEnd) {
 TEST_F(TerminalSession, EditingKeysUnderEveryCommonTerminalType) {
     for (const char* type : kScreenTerminals) {
         SCOPED_TRACE(type);
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(80, 25, std::string("export TERM=") + type);
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
@@ -342,15 +343,12 @@ TEST_F(TerminalSession, EditingKeysUnderEveryCommonTerminalType) {
 // then ends.
 TEST_F(TerminalSession, CommandOutputIsShownWhileTheCommandRuns) {
     const std::string interpreter = dir_.file("slow-interpreter");
-    {
-        std::ofstream script(interpreter);
-        script << "#!/bin/sh\ncase \"$2\" in TYPE*) printf 'first part'; sleep 3; "
-                  "touch ended;; esac\n";
-    }
+    writeText(
+        interpreter,
+        "#!/bin/sh\ncase \"$2\" in TYPE*) printf 'first part'; sleep 3; touch ended;; esac\n");
     std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
     for (const char* type : kScreenTerminals) {
         SCOPED_TRACE(type);
-        std::filesystem::remove(dir_.file("status"));
         std::filesystem::remove(dir_.file("ended"));
         const auto session =
             start(80, 25, std::string("export TERM=") + type + " COMSPEC='" + interpreter + "'");
@@ -374,7 +372,6 @@ TEST_F(TerminalSession, CommandOutputIsShownWhileTheCommandRuns) {
 TEST_F(TerminalSession, SmallTerminalFollowsTheCursorAndSurvivesResizing) {
     for (const char* type : kScreenTerminals) {
         SCOPED_TRACE(type);
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(40, 15, std::string("export TERM=") + type);
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
@@ -430,7 +427,6 @@ TEST_F(TerminalSession, SmallTerminalShowsTheErrorLineOfARefusedRun) {
     };
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.board);
-        std::filesystem::remove(dir_.file("status"));
         const auto session = start(40, 15, "export TERM=xterm-256color");
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor(".TXT)?")) << session->captureText();
@@ -497,20 +493,17 @@ TEST_F(TerminalSession, ACharacterTheScreenCannotShowIsRefusedWithTheBell) {
 TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
     for (const std::string command : {"TYPE", "COPY"}) {
         SCOPED_TRACE(command);
-        for (const char* name : {"status", "modes.after", "sleeper.pid", "sample.brd", "groups"}) {
+        for (const char* name : {"sleeper.pid", "sample.brd", "groups"}) {
             std::filesystem::remove(dir_.file(name));
         }
         const std::string sleeper = dir_.file("sleeper.sh");
-        {
-            std::ofstream script(sleeper);
-            // The sleeper writes down its process group and the terminal's
-            // foreground group, which are to be the same.
-            script << "#!/bin/sh\ncase \"$2\" in " << command
-                   << "*)\n"
-                      "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
-                      "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
-                      "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
-        }
+        // The sleeper writes down its process group and the terminal's
+        // foreground group, which are to be the same.
+        writeText(sleeper, "#!/bin/sh\ncase \"$2\" in " + command +
+                               "*)\n"
+                               "  ps -o pgid=,tpgid= -p $$ > groups 2>/dev/null\n"
+                               "  echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                               "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
         ::chmod(sleeper.c_str(), 0755);
         const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
         ASSERT_TRUE(session);
@@ -549,16 +542,11 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
 // COPY; BOARD is as it was and no temporary is left.
 TEST_F(TerminalSession, CtrlCEndsTheCommandLineFormAndTheShellLoopAroundIt) {
     const std::string sleeper = dir_.file("sleeper.sh");
-    {
-        std::ofstream script(sleeper);
-        script << "#!/bin/sh\ncase \"$2\" in COPY*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
-                  "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n";
-    }
+    writeText(sleeper,
+              "#!/bin/sh\ncase \"$2\" in COPY*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+              "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
     ::chmod(sleeper.c_str(), 0755);
-    {
-        std::ofstream board(dir_.file("b1.brd"));
-        board << "the old board";
-    }
+    writeText(dir_.file("b1.brd"), "the old board");
     const std::string loop = "for i in 1 2; do '" KARVELO_BINARY
                              "' sample.ans b$i.brd; echo RAN$i; done; echo AF\"\"TER";
     const std::string quotedLoop = "'" +
@@ -603,9 +591,6 @@ TEST_F(TerminalSession, CtrlCEndsTheCommandLineFormAndTheShellLoopAroundIt) {
 TEST_F(TerminalSession, FatalSignalsRestoreTheTerminal) {
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         SCOPED_TRACE(signal);
-        for (const char* name : {"pid", "status", "modes.before", "modes.after"}) {
-            std::filesystem::remove(dir_.file(name));
-        }
         const auto session = start();
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->waitFor("File to load"));
@@ -665,15 +650,11 @@ protected:
     // The child's wait status once it has ended; -1 when it is still running
     // after the time limit (it is then killed).
     static int endOf(pid_t child) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(child, &status, WNOHANG) == child) return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        return -1;
+        const bool ended = processEnded(child, 10000);
+        if (!ended) kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return ended ? status : -1;
     }
 
     void write(std::string_view bytes) {
@@ -714,10 +695,7 @@ TEST_F(PseudoTerminalRun, TerminalClosedUnderTheProgram) {
 // of a sequence in one write is that sequence's key (Home here). The answer
 // is checked by the picture it opens.
 TEST_F(PseudoTerminalRun, EscAloneAgainstAnEscapeSequence) {
-    {
-        std::ofstream picture(dir_.file("Z1~xy"));
-        picture << "PICTURE-OPENED";
-    }
+    writeText(dir_.file("Z1~xy"), "PICTURE-OPENED");
     const pid_t child = start(true);
     ASSERT_GT(child, 0);
     ASSERT_TRUE(readUntil("File to load")) << seen_;

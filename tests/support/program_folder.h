@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,7 +47,10 @@ protected:
 
     ProgramResult start(ProgramRun run) {
         if (run.folder.empty()) run.folder = dir_.path().string();
-        if (run.setEnvironment.empty()) run.unsetEnvironment.push_back("COMSPEC");
+        if (std::ranges::none_of(run.setEnvironment,
+                                 [](const auto& set) { return set.first == "COMSPEC"; })) {
+            run.unsetEnvironment.push_back("COMSPEC");
+        }
         return runProgram(run);
     }
 

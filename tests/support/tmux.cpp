@@ -81,7 +81,7 @@ void TmuxSession::resize(int columns, int rows) {
 
 std::vector<std::string> TmuxSession::capture() const {
     std::vector<std::string> rows;
-    std::istringstream lines(tmux("capture-pane -p -t test"));
+    std::istringstream lines(captureText());
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
     return rows;
 }
