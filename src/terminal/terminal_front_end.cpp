@@ -118,6 +118,20 @@ private:
     std::array<bool, 2> wasDefault_{};
 };
 
+// A screen for the terminal `terminalName` (TERM), or for the fallback
+// terminal when it is unset or unknown, with the program's signals kept
+// from curses.
+SCREEN* newScreen(const char* terminalName, FILE* out, FILE* in) {
+    SignalsKeptFromCurses keptSignals;
+    const char* name =
+        (terminalName != nullptr && *terminalName != '\0') ? terminalName : kFallbackTerminal;
+    SCREEN* screen = newterm(name, out, in);
+    if (screen == nullptr && std::strcmp(name, kFallbackTerminal) != 0) {
+        screen = newterm(kFallbackTerminal, out, in);
+    }
+    return screen;
+}
+
 std::string_view keyName(wint_t code) {
     const char* name = keyname(static_cast<int>(code));
     return name != nullptr ? name : "";
@@ -269,15 +283,7 @@ bool TerminalFrontEnd::State::openCursesStreams() {
 }
 
 bool TerminalFrontEnd::State::startCurses(const char* terminalName) {
-    {
-        SignalsKeptFromCurses keptSignals;
-        const char* name =
-            (terminalName != nullptr && *terminalName != '\0') ? terminalName : kFallbackTerminal;
-        curses = newterm(name, out, in);
-        if (curses == nullptr && std::strcmp(name, kFallbackTerminal) != 0) {
-            curses = newterm(kFallbackTerminal, out, in);
-        }
-    }
+    curses = newScreen(terminalName, out, in);
     if (curses == nullptr) return false;
     set_term(curses);
     set_escdelay(kEscapeDelayMs);
@@ -654,14 +660,7 @@ bool TerminalFrontEnd::canShowScreen(int outputFd) {
     FILE* source = std::fopen("/dev/null", "re");
     bool placesCursor = false;
     if (sink != nullptr && source != nullptr) {
-        SCREEN* probe = nullptr;
-        {
-            SignalsKeptFromCurses keptSignals;
-            const char* name = std::getenv("TERM");
-            if (name != nullptr && *name != '\0') probe = newterm(name, sink, source);
-            if (probe == nullptr) probe = newterm(kFallbackTerminal, sink, source);
-        }
-        if (probe != nullptr) {
+        if (SCREEN* probe = newScreen(std::getenv("TERM"), sink, source)) {
             set_term(probe);
             placesCursor = !capability("cup").empty();
             delscreen(probe);
