@@ -251,6 +251,7 @@ struct TerminalFrontEnd::State {
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
     bool followTerminalSize();
+    bool followResize();
     void setModes(const termios& modes) const {
         if (haveModes) tcsetattr(modesFd, TCSADRAIN, &modes);
     }
@@ -599,12 +600,8 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
         if (hungUp()) return Input{false, 3};
         if (errno == EINTR) {
             // A resize interrupts the wait: the screen is drawn at the new
-            // size while the program waits on; a view is handed back to its
-            // caller to draw.
-            if (showScreen && followTerminalSize()) {
-                if (viewing) return Input{true, KEY_RESIZE};
-                if (shown != nullptr) draw(*shown);
-            }
+            // size while the program waits on.
+            if (followResize()) return Input{true, KEY_RESIZE};
         } else {
             pollfd descriptor{inputFd, POLLIN, 0};
             poll(&descriptor, 1, 10);
@@ -624,6 +621,15 @@ bool TerminalFrontEnd::State::followTerminalSize() {
     terminalColumns = size.ws_col;
     painter->forget();
     return true;
+}
+
+// After a resize the screen is drawn at the new size at once; a view is
+// drawn again by its caller, told so by true.
+bool TerminalFrontEnd::State::followResize() {
+    if (!showScreen || !followTerminalSize()) return false;
+    if (viewing) return true;
+    if (shown != nullptr) draw(*shown);
+    return false;
 }
 
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -733,11 +739,7 @@ int TerminalFrontEnd::redrawDelay() const {
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     State& s = *state_;
     if (s.finished) return std::nullopt;
-    if (s.showScreen && s.followTerminalSize()) {
-        // A view is drawn again by its caller, at the new size.
-        if (s.viewing) return Key{KeyAction::Silent, 0};
-        if (s.shown != nullptr) s.draw(*s.shown);
-    }
+    if (s.followResize()) return Key{KeyAction::Silent, 0};
     for (;;) {
         if (s.nextDecoded < s.decoded.count) {
             return s.decoded.keys[static_cast<std::size_t>(s.nextDecoded++)];
@@ -758,9 +760,7 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
-            const bool resized = s.showScreen && s.followTerminalSize();
-            if (s.viewing) return Key{KeyAction::Silent, 0};
-            if (resized && s.shown != nullptr) s.draw(*s.shown);
+            if (s.followResize() || s.viewing) return Key{KeyAction::Silent, 0};
             continue;
         }
         if (input->keyCode) {
