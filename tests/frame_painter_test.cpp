@@ -135,7 +135,7 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
         {"a colour change sends that colour alone", frameOf({"ab", "", ""}), withRed,
          csi("2G") + csi("31m") + "b"},
         {"blanks that differ only in their foreground look alike", blank,
-         frameOf({"", "", ""}, 10, colours(15, 0)), ""},
+         Frame(3, 10, FrameCell{U' ', colours(15, 0)}), ""},
         {"a blank end of a row is erased at once", frameOf({full, "", ""}), frameOf({"ab", "", ""}),
          csi("1;3H") + csi("K")},
         {"the cursor alone", blank, withCursor, csi("3;6H") + csi("?12l") + csi("?25h")},
