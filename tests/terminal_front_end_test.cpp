@@ -180,7 +180,7 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     EXPECT_EQ(update.find("Hello"), std::string::npos);
 
     frontEnd->restore(screen);
-    EXPECT_EQ(terminal.output().find("\x1b[?1049"), std::string::npos);
+    EXPECT_EQ(terminal.settled(0).find("\x1b[?1049"), std::string::npos);
 }
 
 // Output that keeps coming is drawn at least once a frame: a stream of
