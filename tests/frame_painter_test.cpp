@@ -112,115 +112,46 @@ Frame frameOf(std::vector<std::string> rows, int columns = 10, CellStyle style =
 TEST(FramePainter, SendsOnlyWhatChanged) {
     struct Row {
         const char* what;
-        std::function<Frame()> before;
-        std::function<Frame()> after;
+        Frame before;
+        Frame after;
         std::string bytes;
     };
-    const auto withRed = [] {
-        Frame frame = frameOf({"ab", "", ""});
-        frame.at(0, 1).style = colours(1, 0);
-        return frame;
-    };
-    const auto whiteBlanks = [] { return frameOf({"", "", ""}, 10, colours(15, 0)); };
-    const auto withCursor = [] {
-        Frame frame = frameOf({"", "", ""});
-        frame.cursor = {2, 5, CursorVisibility::Normal};
-        return frame;
-    };
+    Frame withRed = frameOf({"ab", "", ""});
+    withRed.at(0, 1).style = colours(1, 0);
+    Frame withCursor = frameOf({"", "", ""});
+    withCursor.cursor = {2, 5, CursorVisibility::Normal};
     const std::string full = "abcdefghij";
+    const Frame blank = frameOf({"", "", ""});
     const Row rows[] = {
-        {"nothing changed",
-         [] {
-             return frameOf({"ab", "", ""});
-         },
-         [] {
-             return frameOf({"ab", "", ""});
-         },
-         ""},
-        {"one cell: the shortest move there, the glyph",
-         [] {
-             return frameOf({"abc", "", ""});
-         },
-         [] {
-             return frameOf({"aXc", "", ""});
-         },
-         csi("2G") + "X"},
-        {"a run on one row: one move",
-         [] {
-             return frameOf({"", "", ""});
-         },
-         [] {
-             return frameOf({"", "   hello", ""});
-         },
+        {"nothing changed", frameOf({"ab", "", ""}), frameOf({"ab", "", ""}), ""},
+        {"one cell: the shortest move there, the glyph", frameOf({"abc", "", ""}),
+         frameOf({"aXc", "", ""}), csi("2G") + "X"},
+        {"a run on one row: one move", blank, frameOf({"", "   hello", ""}),
          "\n" + csi("4G") + csi("37m") + "hello"},
-        {"a move up a row and along it",
-         [] {
-             return frameOf({"", "", "abc"});
-         },
-         [] {
-             return frameOf({"", "x", "abc"});
-         },
+        {"a move up a row and along it", frameOf({"", "", "abc"}), frameOf({"", "x", "abc"}),
          csi("A") + "\rx"},
-        {"a short unchanged gap is written again rather than moved over",
-         [] {
-             return frameOf({"a b", "", ""});
-         },
-         [] {
-             return frameOf({"x y", "", ""});
-         },
-         "\rx y"},
-        {"a colour change sends that colour alone",
-         [] {
-             return frameOf({"ab", "", ""});
-         },
-         withRed, csi("2G") + csi("31m") + "b"},
-        {"blanks that differ only in their foreground look alike",
-         [] {
-             return frameOf({"", "", ""});
-         },
-         whiteBlanks, ""},
-        {"a blank end of a row is erased at once",
-         [&full] {
-             return frameOf({full, "", ""});
-         },
-         [] {
-             return frameOf({"ab", "", ""});
-         },
+        {"a short unchanged gap is written again rather than moved over", frameOf({"a b", "", ""}),
+         frameOf({"x y", "", ""}), "\rx y"},
+        {"a colour change sends that colour alone", frameOf({"ab", "", ""}), withRed,
+         csi("2G") + csi("31m") + "b"},
+        {"blanks that differ only in their foreground look alike", blank,
+         Frame(3, 10, FrameCell{U' ', colours(15, 0)}), ""},
+        {"a blank end of a row is erased at once", frameOf({full, "", ""}), frameOf({"ab", "", ""}),
          csi("1;3H") + csi("K")},
-        {"the cursor alone",
-         [] {
-             return frameOf({"", "", ""});
-         },
-         withCursor, csi("3;6H") + csi("?12l") + csi("?25h")},
-        {"a frame mostly blank after a full one: cleared first",
-         [&full] {
-             return frameOf({full, full, full});
-         },
-         [] {
-             return frameOf({"Done", "", ""});
-         },
-         csi("H") + csi("2J") + "Done"},
-        {"rows moved up: scrolled",
-         [] {
-             return frameOf({"r1", "r2", "r3", "r4", "r5"});
-         },
-         [] {
-             return frameOf({"r2", "r3", "r4", "r5", "r6"});
-         },
-         "\r\nr6"},
+        {"the cursor alone", blank, withCursor, csi("3;6H") + csi("?12l") + csi("?25h")},
+        {"a frame mostly blank after a full one: cleared first", frameOf({full, full, full}),
+         frameOf({"Done", "", ""}), csi("H") + csi("2J") + "Done"},
+        {"rows moved up: scrolled", frameOf({"r1", "r2", "r3", "r4", "r5"}),
+         frameOf({"r2", "r3", "r4", "r5", "r6"}), "\r\nr6"},
         {"a fixed bottom row stays out of the scrolling region",
-         [] {
-             return frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"});
-         },
-         [] {
-             return frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"});
-         },
+         frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"}),
+         frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"}),
          csi("1;4r") + csi("4;1H") + "\n" + csi("1;5r") + csi("4;1H") + "5555555555"},
     };
     for (const Row& row : rows) {
         FramePainter painter(xtermStrings());
-        painter.paint(row.before());
-        EXPECT_EQ(painter.paint(row.after()), row.bytes) << row.what;
+        painter.paint(row.before);
+        EXPECT_EQ(painter.paint(row.after), row.bytes) << row.what;
     }
 }
 

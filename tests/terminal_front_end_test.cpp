@@ -180,7 +180,7 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     EXPECT_EQ(update.find("Hello"), std::string::npos);
 
     frontEnd->restore(screen);
-    EXPECT_EQ(terminal.output().find("\x1b[?1049"), std::string::npos);
+    EXPECT_EQ(terminal.settled(0).find("\x1b[?1049"), std::string::npos);
 }
 
 // Output that keeps coming is drawn at least once a frame: a stream of
@@ -516,17 +516,19 @@ TEST_F(TerminalFrontEndTest, RestoresFromASignalHandler) {
     TextScreen screen;
     screen.displayCursor() = {12, 34, CursorShape::Normal};
     frontEnd->present(screen);
+    // The drawing taken whole, so that what follows is the restoring alone:
+    // the drawing places the cursor there too.
+    terminal.takeSettled();
 
     struct sigaction action {};
     struct sigaction previous {};
     action.sa_handler = restoreOnSignal;
     sigaction(SIGUSR1, &action, &previous);
-    const std::size_t before = terminal.size();
     raise(SIGUSR1);
     sigaction(SIGUSR1, &previous, nullptr);
 
     EXPECT_TRUE(sameModes(terminal.modes(), start));
-    const std::string written = terminal.settled(before);
+    const std::string written = terminal.takeSettled();
     EXPECT_NE(written.find("\x1b[12;34H"), std::string::npos) << written;
     EXPECT_NE(written.find("\x1b[?25h"), std::string::npos);
     EXPECT_NE(written.find("\x1b[?1l"), std::string::npos) << "keypad back to normal";

@@ -60,13 +60,15 @@ short commonBlankBackground(const Frame& frame) {
     return static_cast<short>(most - counts.begin() - 1);
 }
 
-void appendShortest(std::string& bytes, std::initializer_list<std::string> choices) {
+// The shortest of the ways that the terminal has (the empty ones it lacks),
+// the first of equals; empty when it has none.
+std::string shortest(std::initializer_list<std::string> choices) {
     const std::string* best = nullptr;
     for (const std::string& choice : choices) {
         if (choice.empty()) continue;
         if (best == nullptr || choice.size() < best->size()) best = &choice;
     }
-    if (best != nullptr) bytes += *best;
+    return best != nullptr ? *best : std::string();
 }
 
 }  // namespace
@@ -193,9 +195,8 @@ std::optional<FramePainter::Painting> FramePainter::scrolledFirst(const Frame& w
     moveTo(painting, bottom, 0);
     std::string oneByOne;
     for (int i = 0; i < bestShift; ++i) oneByOne += strings_.scrollUp;
-    appendShortest(painting.bytes,
-                   {oneByOne, strings_.scrollUpBy && bestShift > 1 ? strings_.scrollUpBy(bestShift)
-                                                                   : std::string()});
+    painting.bytes += shortest(
+        {oneByOne, strings_.scrollUpBy && bestShift > 1 ? strings_.scrollUpBy(bestShift) : ""});
     if (region) {
         painting.bytes += strings_.scrollRegion(0, rows - 1);
         painting.pen.row = -1;
@@ -330,19 +331,15 @@ std::string FramePainter::cheapestMove(const Pen& pen, int row, int column) cons
     }
     std::string horizontal;
     if (column != pen.column) {
-        const auto shorter = [&horizontal](std::string choice) {
-            if (!choice.empty() && (horizontal.empty() || choice.size() < horizontal.size())) {
-                horizontal = std::move(choice);
-            }
-        };
-        if (column == 0) shorter(strings_.carriageReturn);
-        if (strings_.moveToColumn) shorter(strings_.moveToColumn(column));
-        if (column > pen.column && strings_.moveRight) {
-            shorter(strings_.moveRight(column - pen.column));
-        }
-        if (column > 0 && strings_.moveRight && !strings_.carriageReturn.empty()) {
-            shorter(strings_.carriageReturn + strings_.moveRight(column));
-        }
+        const bool right = static_cast<bool>(strings_.moveRight);
+        horizontal = shortest({
+            column == 0 ? strings_.carriageReturn : "",
+            strings_.moveToColumn ? strings_.moveToColumn(column) : "",
+            column > pen.column && right ? strings_.moveRight(column - pen.column) : "",
+            column > 0 && right && !strings_.carriageReturn.empty()
+                ? strings_.carriageReturn + strings_.moveRight(column)
+                : "",
+        });
         if (horizontal.empty()) return best;
     }
     if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;

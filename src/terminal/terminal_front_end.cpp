@@ -118,6 +118,20 @@ private:
     std::array<bool, 2> wasDefault_{};
 };
 
+// A screen for the terminal `terminalName` (TERM), or for the fallback
+// terminal when it is unset or unknown, with the program's signals kept
+// from curses.
+SCREEN* newScreen(const char* terminalName, FILE* out, FILE* in) {
+    SignalsKeptFromCurses keptSignals;
+    const char* name =
+        (terminalName != nullptr && *terminalName != '\0') ? terminalName : kFallbackTerminal;
+    SCREEN* screen = newterm(name, out, in);
+    if (screen == nullptr && std::strcmp(name, kFallbackTerminal) != 0) {
+        screen = newterm(kFallbackTerminal, out, in);
+    }
+    return screen;
+}
+
 std::string_view keyName(wint_t code) {
     const char* name = keyname(static_cast<int>(code));
     return name != nullptr ? name : "";
@@ -237,6 +251,7 @@ struct TerminalFrontEnd::State {
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
     bool followTerminalSize();
+    bool followResize();
     void setModes(const termios& modes) const {
         if (haveModes) tcsetattr(modesFd, TCSADRAIN, &modes);
     }
@@ -269,15 +284,7 @@ bool TerminalFrontEnd::State::openCursesStreams() {
 }
 
 bool TerminalFrontEnd::State::startCurses(const char* terminalName) {
-    {
-        SignalsKeptFromCurses keptSignals;
-        const char* name =
-            (terminalName != nullptr && *terminalName != '\0') ? terminalName : kFallbackTerminal;
-        curses = newterm(name, out, in);
-        if (curses == nullptr && std::strcmp(name, kFallbackTerminal) != 0) {
-            curses = newterm(kFallbackTerminal, out, in);
-        }
-    }
+    curses = newScreen(terminalName, out, in);
     if (curses == nullptr) return false;
     set_term(curses);
     set_escdelay(kEscapeDelayMs);
@@ -593,12 +600,8 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
         if (hungUp()) return Input{false, 3};
         if (errno == EINTR) {
             // A resize interrupts the wait: the screen is drawn at the new
-            // size while the program waits on; a view is handed back to its
-            // caller to draw.
-            if (showScreen && followTerminalSize()) {
-                if (viewing) return Input{true, KEY_RESIZE};
-                if (shown != nullptr) draw(*shown);
-            }
+            // size while the program waits on.
+            if (followResize()) return Input{true, KEY_RESIZE};
         } else {
             pollfd descriptor{inputFd, POLLIN, 0};
             poll(&descriptor, 1, 10);
@@ -618,6 +621,15 @@ bool TerminalFrontEnd::State::followTerminalSize() {
     terminalColumns = size.ws_col;
     painter->forget();
     return true;
+}
+
+// After a resize the screen is drawn at the new size at once; a view is
+// drawn again by its caller, told so by true.
+bool TerminalFrontEnd::State::followResize() {
+    if (!showScreen || !followTerminalSize()) return false;
+    if (viewing) return true;
+    if (shown != nullptr) draw(*shown);
+    return false;
 }
 
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -654,14 +666,7 @@ bool TerminalFrontEnd::canShowScreen(int outputFd) {
     FILE* source = std::fopen("/dev/null", "re");
     bool placesCursor = false;
     if (sink != nullptr && source != nullptr) {
-        SCREEN* probe = nullptr;
-        {
-            SignalsKeptFromCurses keptSignals;
-            const char* name = std::getenv("TERM");
-            if (name != nullptr && *name != '\0') probe = newterm(name, sink, source);
-            if (probe == nullptr) probe = newterm(kFallbackTerminal, sink, source);
-        }
-        if (probe != nullptr) {
+        if (SCREEN* probe = newScreen(std::getenv("TERM"), sink, source)) {
             set_term(probe);
             placesCursor = !capability("cup").empty();
             delscreen(probe);
@@ -734,11 +739,7 @@ int TerminalFrontEnd::redrawDelay() const {
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     State& s = *state_;
     if (s.finished) return std::nullopt;
-    if (s.showScreen && s.followTerminalSize()) {
-        // A view is drawn again by its caller, at the new size.
-        if (s.viewing) return Key{KeyAction::Silent, 0};
-        if (s.shown != nullptr) s.draw(*s.shown);
-    }
+    if (s.followResize()) return Key{KeyAction::Silent, 0};
     for (;;) {
         if (s.nextDecoded < s.decoded.count) {
             return s.decoded.keys[static_cast<std::size_t>(s.nextDecoded++)];
@@ -759,9 +760,7 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
-            const bool resized = s.showScreen && s.followTerminalSize();
-            if (s.viewing) return Key{KeyAction::Silent, 0};
-            if (resized && s.shown != nullptr) s.draw(*s.shown);
+            if (s.followResize() || s.viewing) return Key{KeyAction::Silent, 0};
             continue;
         }
         if (input->keyCode) {
