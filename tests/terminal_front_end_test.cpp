@@ -591,7 +591,18 @@ TEST_F(TerminalFrontEndTest, ASmallTerminalShowsWhatFitsAndAResizeRedraws) {
     EXPECT_NE(drawn.find("far right"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find("top left"), std::string::npos);
     EXPECT_NE(drawn.find("low row"), std::string::npos);
-    frontEnd->restore(screen);
+
+    // A fatal signal now leaves the cursor where the larger terminal shows
+    // it: row 20, not row 10 of the smaller view.
+    const std::size_t redrawn = terminal.size();
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = restoreOnSignal;
+    sigaction(SIGUSR1, &action, &previous);
+    raise(SIGUSR1);
+    sigaction(SIGUSR1, &previous, nullptr);
+    const std::string restoring = terminal.settled(redrawn);
+    EXPECT_NE(restoring.find("\x1b[20;5H"), std::string::npos) << restoring;
 }
 
 }  // namespace

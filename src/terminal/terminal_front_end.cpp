@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/cp437.h"
 #include "os/descriptors.h"
@@ -199,6 +200,8 @@ struct TerminalFrontEnd::State {
     std::string cursorAddressing;
     std::string bell;
     RestoreBytes restoreBytes;
+    // The terminal position (from 0) that restoreBytes leave the cursor at;
+    // -1 when they were made for something else than the screen.
     int restoreRow = -1;
     int restoreColumn = -1;
 
@@ -245,6 +248,7 @@ struct TerminalFrontEnd::State {
     void write(std::string_view bytes);
     std::string bells(const TextScreen& screen);
     void prepareRestoreBytes(const DisplayCursor& cursor);
+    std::pair<int, int> onTerminal(const DisplayCursor& cursor) const;
     std::string restoreText(const DisplayCursor& cursor) const;
     std::string restoreTextAt(int row, int column) const;
     std::optional<char32_t> nextTypedAhead();
@@ -522,6 +526,7 @@ void TerminalFrontEnd::State::draw(const TextScreen& screen) {
     view = screenViewFor(terminalRows, terminalColumns, cursor.row, cursor.column,
                          firstChangedRow(screen), view);
     show(frameOf(screen), bells(screen));
+    prepareRestoreBytes(cursor);
 }
 
 // A frame onto the terminal, the bytes after it (bells) in the same write.
@@ -540,11 +545,18 @@ std::string TerminalFrontEnd::State::bells(const TextScreen& screen) {
     return bytes;
 }
 
+// Where the display cursor stands on the terminal: row and column from 0,
+// within the view.
+std::pair<int, int> TerminalFrontEnd::State::onTerminal(const DisplayCursor& cursor) const {
+    return {std::clamp(cursor.row - view.top, 0, view.rows - 1),
+            std::clamp(cursor.column - view.left, 0, view.columns - 1)};
+}
+
 // The attributes reset, the keypad in local mode, the cursor at the display
 // cursor (as the terminal shows it) in its normal shape.
 std::string TerminalFrontEnd::State::restoreText(const DisplayCursor& cursor) const {
-    return restoreTextAt(std::clamp(cursor.row - view.top, 0, view.rows - 1),
-                         std::clamp(cursor.column - view.left, 0, view.columns - 1));
+    const auto [row, column] = onTerminal(cursor);
+    return restoreTextAt(row, column);
 }
 
 // As restoreText, with the cursor at the terminal's `row` and `column`,
@@ -553,11 +565,15 @@ std::string TerminalFrontEnd::State::restoreTextAt(int row, int column) const {
     return sgr0 + keypadLocal + filledIn(cursorAddressing, row, column) + cursorNormal;
 }
 
+// The bytes a fatal signal writes, for the display cursor as the terminal
+// shows it now: where it stands there depends on the view as well as on the
+// cursor, so they are made again after every drawing that moves either.
 void TerminalFrontEnd::State::prepareRestoreBytes(const DisplayCursor& cursor) {
-    if (!showScreen || (cursor.row == restoreRow && cursor.column == restoreColumn)) return;
-    restoreRow = cursor.row;
-    restoreColumn = cursor.column;
-    restoreBytes.set(restoreText(cursor));
+    const auto [row, column] = onTerminal(cursor);
+    if (!showScreen || (row == restoreRow && column == restoreColumn)) return;
+    restoreRow = row;
+    restoreColumn = column;
+    restoreBytes.set(restoreTextAt(row, column));
 }
 
 bool TerminalFrontEnd::State::hungUp() const {
@@ -724,7 +740,6 @@ void TerminalFrontEnd::present(const TextScreen& screen, bool urgent) {
         if (now - s.heldSince < kFrameTime) return;
     }
     s.draw(screen);
-    s.prepareRestoreBytes(screen.displayCursor());
 }
 
 int TerminalFrontEnd::redrawDelay() const {
