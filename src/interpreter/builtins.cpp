@@ -36,18 +36,6 @@ std::string withName(std::string_view message, std::string_view name) {
     return line;
 }
 
-std::string parentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == 0 || slash == std::string::npos) return "/";
-    return path.substr(0, slash);
-}
-
-// Whether the folder that would hold `path` is missing (or no folder).
-bool folderMissing(FileServices& host, const std::string& path) {
-    const FileStatus folder = host.pathStatus(parentFolder(path));
-    return !folder.ok() || folder.kind != FileKind::Directory;
-}
-
 // The DOS message for a file that cannot be opened; `noFolder` when a
 // missing file's folder is missing too.
 std::string_view openFailureMessage(int errnum, bool noFolder) {
