@@ -52,9 +52,13 @@ std::string_view openFailureMessage(int errnum, bool noFolder) {
     }
 }
 
+// Whether a write that failed with `errnum` found the disk full.
+bool diskFull(int errnum) {
+    return mapHostError(FileCall::Write, errnum).code == code::kDiskFull;
+}
+
 std::string_view writeFailureMessage(int errnum) {
-    return errnum == ENOSPC || errnum == EDQUOT || errnum == EFBIG ? "Insufficient disk space"
-                                                                   : "Write fault";
+    return diskFull(errnum) ? "Insufficient disk space" : "Write fault";
 }
 
 // A handle of the host's, closed once whatever path leaves the scope.
@@ -208,9 +212,7 @@ SendFailure sendRange(FileServices& host, int from, std::int64_t offset, int to,
 // Whether a failed send is the output's: a write, or a move that failed for
 // want of room or of a reader; any other failure of a move is the file's.
 bool outputAtFault(const SendFailure& failed) {
-    if (!failed.inTransfer) return true;
-    const int e = failed.error;
-    return e == ENOSPC || e == EDQUOT || e == EFBIG || e == EPIPE;
+    return !failed.inTransfer || diskFull(failed.error) || failed.error == EPIPE;
 }
 
 // The buffer for one piece, left uninitialised: only the pages that a read
