@@ -89,10 +89,12 @@ CommandReport failure(std::uint16_t errorCode, int hostError, int nameIndex) {
     return {errorCode, hostError, nameIndex};
 }
 
-// The outcome of opening a file: the handle, or the message line that tells
-// why not and the failure it is.
+// The outcome of opening a file: the handle (and, for a file opened for
+// reading, its status), or the message line that tells why not and the
+// failure it is.
 struct Opened {
     std::optional<HostFile> file;
+    FileStatus status;
     std::string message;
     CommandReport failure;
 };
@@ -150,7 +152,8 @@ void openForReading(FileServices& host, NamedFile file, int index, NameRules rul
                     Opened& opened) {
     openNamed(host, file, index, rules, Purpose::Reading, opened);
     if (!opened.file) return;
-    const FileStatus status = host.status(opened.file->get());
+    opened.status = host.status(opened.file->get());
+    const FileStatus& status = opened.status;
     if (!status.ok() || status.kind != FileKind::Regular) {
         opened.file.reset();
         opened.message = withName(kAccessDenied, file.name);
@@ -300,16 +303,13 @@ CommandReport copyFile(FileServices& host, NamedFile source, NamedFile destinati
     Opened to;
     openForWriting(host, destination, kDestination, to);
     if (!to.file) return fail(to.message, to.failure);
-    const FileStatus inputStatus = host.status(from.file->get());
     const FileStatus outputStatus = host.status(to.file->get());
-    if (!inputStatus.ok() || !outputStatus.ok()) {
-        const bool input = !inputStatus.ok();
-        const int error = input ? inputStatus.error : outputStatus.error;
+    if (!outputStatus.ok()) {
         return fail(withName(kAccessDenied, destination.name),
-                    failure(mapHostError(FileCall::Open, error).code, error,
-                            input ? kSource : kDestination));
+                    failure(mapHostError(FileCall::Open, outputStatus.error).code,
+                            outputStatus.error, kDestination));
     }
-    if (inputStatus.sameFile(outputStatus)) {
+    if (from.status.sameFile(outputStatus)) {
         return fail(kOntoItself, failure(code::kFileAlreadyOpen, 0, kDestination));
     }
     if (outputStatus.kind == FileKind::Regular) {
