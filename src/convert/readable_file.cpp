@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Opens `path` for reading and checks it; nothing when it is missing and
 // `missingIsNothing` holds.
 std::optional<ReadableFile> openChecked(FileServices& host, const std::string& path,
@@ -27,10 +21,7 @@ std::optional<ReadableFile> openChecked(FileServices& host, const std::string& p
     if (!opened.ok()) {
         if (opened.error == ENOENT) {
             if (missingIsNothing) return std::nullopt;
-            const FileStatus folder = host.pathStatus(parentOf(path));
-            raiseHostError(
-                unreadableFileCode(ENOENT, !folder.ok() || folder.kind != FileKind::Directory),
-                ENOENT);
+            raiseHostError(unreadableFileCode(ENOENT, folderMissing(host, path)), ENOENT);
         }
         raiseHostError(unreadableFileCode(opened.error, false), opened.error);
     }

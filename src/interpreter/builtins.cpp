@@ -36,18 +36,6 @@ std::string withName(std::string_view message, std::string_view name) {
     return line;
 }
 
-std::string parentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == 0 || slash == std::string::npos) return "/";
-    return path.substr(0, slash);
-}
-
-// Whether the folder that would hold `path` is missing (or no folder).
-bool folderMissing(FileServices& host, const std::string& path) {
-    const FileStatus folder = host.pathStatus(parentFolder(path));
-    return !folder.ok() || folder.kind != FileKind::Directory;
-}
-
 // The DOS message for a file that cannot be opened; `noFolder` when a
 // missing file's folder is missing too.
 std::string_view openFailureMessage(int errnum, bool noFolder) {
@@ -64,9 +52,13 @@ std::string_view openFailureMessage(int errnum, bool noFolder) {
     }
 }
 
+// Whether a write that failed with `errnum` found the disk full.
+bool diskFull(int errnum) {
+    return mapHostError(FileCall::Write, errnum).code == code::kDiskFull;
+}
+
 std::string_view writeFailureMessage(int errnum) {
-    return errnum == ENOSPC || errnum == EDQUOT || errnum == EFBIG ? "Insufficient disk space"
-                                                                   : "Write fault";
+    return diskFull(errnum) ? "Insufficient disk space" : "Write fault";
 }
 
 // A handle of the host's, closed once whatever path leaves the scope.
@@ -97,10 +89,12 @@ CommandReport failure(std::uint16_t errorCode, int hostError, int nameIndex) {
     return {errorCode, hostError, nameIndex};
 }
 
-// The outcome of opening a file: the handle, or the message line that tells
-// why not and the failure it is.
+// The outcome of opening a file: the handle (and, for a file opened for
+// reading, its status), or the message line that tells why not and the
+// failure it is.
 struct Opened {
     std::optional<HostFile> file;
+    FileStatus status;
     std::string message;
     CommandReport failure;
 };
@@ -158,7 +152,8 @@ void openForReading(FileServices& host, NamedFile file, int index, NameRules rul
                     Opened& opened) {
     openNamed(host, file, index, rules, Purpose::Reading, opened);
     if (!opened.file) return;
-    const FileStatus status = host.status(opened.file->get());
+    opened.status = host.status(opened.file->get());
+    const FileStatus& status = opened.status;
     if (!status.ok() || status.kind != FileKind::Regular) {
         opened.file.reset();
         opened.message = withName(kAccessDenied, file.name);
@@ -220,9 +215,7 @@ SendFailure sendRange(FileServices& host, int from, std::int64_t offset, int to,
 // Whether a failed send is the output's: a write, or a move that failed for
 // want of room or of a reader; any other failure of a move is the file's.
 bool outputAtFault(const SendFailure& failed) {
-    if (!failed.inTransfer) return true;
-    const int e = failed.error;
-    return e == ENOSPC || e == EDQUOT || e == EFBIG || e == EPIPE;
+    return !failed.inTransfer || diskFull(failed.error) || failed.error == EPIPE;
 }
 
 // The buffer for one piece, left uninitialised: only the pages that a read
@@ -310,16 +303,13 @@ CommandReport copyFile(FileServices& host, NamedFile source, NamedFile destinati
     Opened to;
     openForWriting(host, destination, kDestination, to);
     if (!to.file) return fail(to.message, to.failure);
-    const FileStatus inputStatus = host.status(from.file->get());
     const FileStatus outputStatus = host.status(to.file->get());
-    if (!inputStatus.ok() || !outputStatus.ok()) {
-        const bool input = !inputStatus.ok();
-        const int error = input ? inputStatus.error : outputStatus.error;
+    if (!outputStatus.ok()) {
         return fail(withName(kAccessDenied, destination.name),
-                    failure(mapHostError(FileCall::Open, error).code, error,
-                            input ? kSource : kDestination));
+                    failure(mapHostError(FileCall::Open, outputStatus.error).code,
+                            outputStatus.error, kDestination));
     }
-    if (inputStatus.sameFile(outputStatus)) {
+    if (from.status.sameFile(outputStatus)) {
         return fail(kOntoItself, failure(code::kFileAlreadyOpen, 0, kDestination));
     }
     if (outputStatus.kind == FileKind::Regular) {

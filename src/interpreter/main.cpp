@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,24 +41,18 @@ constexpr std::string_view kUsage =
     "                           the position of the name at fault (0 the first,\r\n"
     "                           -1 none)\r\n";
 
-// The descriptor a variable of the environment names, if any.
-std::optional<int> descriptorIn(std::string_view variable) {
+// The descriptors a variable of the environment lists (none when it is
+// unset or malformed).
+std::vector<int> descriptorsIn(std::string_view variable) {
     const char* value = std::getenv(std::string(variable).c_str());
-    if (value == nullptr) return std::nullopt;
-    const std::vector<int> listed = karvelo::parseCommandFiles(value);
-    if (listed.size() != 1) return std::nullopt;
-    return listed.front();
-}
-
-std::vector<int> handedFiles() {
-    const char* value = std::getenv(std::string(karvelo::kCommandFilesVariable).c_str());
     return value == nullptr ? std::vector<int>{} : karvelo::parseCommandFiles(value);
 }
 
 int end(const karvelo::CommandReport& report) {
     if (report.failed()) {
-        if (const std::optional<int> to = descriptorIn(karvelo::kCommandReportVariable)) {
-            karvelo::writeAll(*to, karvelo::formatCommandReport(report));
+        if (const std::vector<int> to = descriptorsIn(karvelo::kCommandReportVariable);
+            to.size() == 1) {
+            karvelo::writeAll(to.front(), karvelo::formatCommandReport(report));
         }
     }
     return report.code;
@@ -87,5 +80,6 @@ int main(int argc, char** argv) {
         text += argv[i];
     }
     const std::unique_ptr<karvelo::FileServices> host = karvelo::makePosixFileServices();
-    return end(karvelo::runCommandText(*host, text, {}, handedFiles()));
+    return end(
+        karvelo::runCommandText(*host, text, {}, descriptorsIn(karvelo::kCommandFilesVariable)));
 }

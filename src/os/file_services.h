@@ -118,6 +118,10 @@ protected:
 // nothing.
 int writeAll(FileServices& host, int handle, std::span<const std::uint8_t> bytes);
 
+// Whether the folder that would hold `path` is missing or is no folder (the
+// folder of a bare name is the current one).
+bool folderMissing(FileServices& host, const std::string& path);
+
 // The POSIX file services of the running process.
 std::unique_ptr<FileServices> makePosixFileServices();
 

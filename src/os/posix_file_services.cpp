@@ -26,6 +26,15 @@ int writeAll(FileServices& host, int handle, std::span<const std::uint8_t> bytes
     return 0;
 }
 
+bool folderMissing(FileServices& host, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    const FileStatus status = host.pathStatus(folder);
+    return !status.ok() || status.kind != FileKind::Directory;
+}
+
 namespace {
 
 // Repeats a call that a signal interrupted; the result and errno of the
