@@ -6,36 +6,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/console_driver.h"
 #include "support/screen_text.h"
+#include "support/temp_dir.h"
 
 namespace karvelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> corpusFiles() {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(KARVELO_CORPUS_DIR, error)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string name = entry.path().filename().string();
-        if (name == "README.md" || name == "MANIFEST.tsv") continue;
-        files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<std::uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The screen, cursor and attribute after the picture, as TYPE would show it:
 // the bytes up to the first Ctrl-Z, in writes of `chunk` bytes.
@@ -70,11 +51,11 @@ std::string drawn(std::span<const std::uint8_t> bytes, std::size_t chunk, bool d
 }
 
 TEST(ConsoleDriverCorpus, EveryPictureDrawsTheSameInAnyChunks) {
-    const std::vector<fs::path> files = corpusFiles();
+    const std::vector<fs::path> files = testing::corpusPictures();
     if (files.empty()) GTEST_SKIP() << "no picture corpus at " << KARVELO_CORPUS_DIR;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::vector<std::uint8_t> bytes = readBytes(file);
+        std::vector<std::uint8_t> bytes = testing::readBytes(file.string());
         ASSERT_FALSE(bytes.empty());
         // TYPE stops at the first Ctrl-Z; the SAUCE record behind it is
         // never shown.
@@ -90,11 +71,11 @@ TEST(ConsoleDriverCorpus, EveryPictureDrawsTheSameInAnyChunks) {
 // COPY /B to the console: every byte, the SAUCE record included, reaches the
 // driver untouched.
 TEST(ConsoleDriverCorpus, EveryWholeFileDrawsDirectly) {
-    const std::vector<fs::path> files = corpusFiles();
+    const std::vector<fs::path> files = testing::corpusPictures();
     if (files.empty()) GTEST_SKIP() << "no picture corpus at " << KARVELO_CORPUS_DIR;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        const std::vector<std::uint8_t> bytes = readBytes(file);
+        const std::vector<std::uint8_t> bytes = testing::readBytes(file.string());
         EXPECT_EQ(drawn(bytes, 4096, true), drawn(bytes, 13, true));
     }
 }

@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "support/driver_comparison.h"
+#include "support/temp_dir.h"
 
 namespace karvelo {
 namespace {
@@ -36,24 +35,11 @@ const std::vector<WritePlan> kPlans = {
     {.piece = 1, .cookedPattern = 0xF, .compareEvery = 997, .lineFeedReturns = true},
 };
 
-std::vector<std::uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ConsoleDriverDifferential, CorpusPictures) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(KARVELO_CORPUS_DIR, error)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name != "README.md" && name != "MANIFEST.tsv") {
-            files.push_back(entry.path());
-        }
-    }
+    const std::vector<fs::path> files = testing::corpusPictures();
     if (files.empty()) GTEST_SKIP() << "the shared picture corpus is absent";
-    std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
-        const std::vector<std::uint8_t> bytes = readBytes(file);
+        const std::vector<std::uint8_t> bytes = testing::readBytes(file.string());
         for (const WritePlan& plan : kPlans) {
             SCOPED_TRACE(file.filename().string() + " in pieces of " + std::to_string(plan.piece));
             EXPECT_EQ(driverDifference(bytes, plan), "");

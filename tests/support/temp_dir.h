@@ -36,6 +36,9 @@ std::string fileText(const std::string& path);
 bool waitForFile(const std::string& path, int milliseconds = 10000);
 // The names of the entries of a folder.
 std::set<std::string> fileNames(const std::filesystem::path& folder);
+// The pictures of the shared ANSI-art corpus, sorted by name; none when the
+// corpus is absent.
+std::vector<std::filesystem::path> corpusPictures();
 
 // Makes the calling thread's process change folder for the lifetime of the
 // object.
