@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "console/cp437.h"
@@ -62,8 +63,7 @@ namespace {
 
 // Writes what standard output could not take as the line of a failure.
 int outputFailure(ShowPorts& ports, int error) {
-    ports.writeError(streamFailureLine(
-        "standard output", failureMessage(mapHostError(FileCall::Write, error).code, error, {})));
+    ports.writeError(streamFailureLine(kStandardOutput, std::strerror(error)));
     return kExitFailure;
 }
 
@@ -102,7 +102,7 @@ void leaveClear(Terminal& terminal) {
 int showBoard(std::string_view name, ShowPorts& ports) {
     TextScreen screen;
     if (!drawBoardFile(ports.files, name, screen)) {
-        ports.writeError(failureLine(name, "too short to hold a board's tiles"));
+        ports.writeError(failureLine(name, kShortBoard));
         return kExitFailure;
     }
     Terminal* terminal = ports.onTerminal ? ports.openTerminal() : nullptr;
