@@ -14,7 +14,6 @@
 #include "convert/picture_view.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
-#include "dos/host_errors.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {
@@ -48,14 +47,11 @@ bool plainBlank(const ScreenCell& cell) {
 }  // namespace
 
 bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen) {
-    const ReadableFile file = openReadable(host, readablePath(host, name));
     std::vector<std::uint8_t> board;
-    const int error =
-        readOpenFile(host, file.handle(), [&board](std::span<const std::uint8_t> piece) {
-            board.insert(board.end(), piece.begin(), piece.end());
-            return board.size() < kMostBoardBytes;
-        });
-    if (error != 0) raiseHostError(mapHostError(FileCall::Open, error).code, error);
+    readReadable(host, name, [&board](std::span<const std::uint8_t> piece) {
+        board.insert(board.end(), piece.begin(), piece.end());
+        return board.size() < kMostBoardBytes;
+    });
     return drawBoard(board, screen) >= kBoardCells;
 }
 
