@@ -245,10 +245,8 @@ BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const Reada
     runStep(run, "TYPE", text, files.picture, handles, names, console);
     if (!choice.top) return {run.output.screen(), choice.left};
     const std::int64_t height = console.picture() ? console.picture()->height : 0;
-    if (const std::optional<std::string> problem = windowProblem(choice, height)) {
-        run.concerned = files.picture;
-        raiseRefusal(code::kIllegalFunctionCall, *problem);
-    }
+    run.concerned = files.picture;
+    requireWindowOnPicture(choice, height);
     return {window.screen(), choice.left};
 }
 

@@ -143,20 +143,14 @@ int showPicture(std::string_view name, ShowPorts& ports) {
         TextRows rows(ports);
         const DrawnPictureFile drawn = drawPictureFile(ports.files, name, ports.choice, rows);
         if (const int error = rows.flush(); error != 0) return outputFailure(ports, error);
-        if (const auto problem = windowProblem(ports.choice, drawn.picture.height)) {
-            ports.writeError(failureLine(name, *problem));
-            return kExitFailure;
-        }
+        requireWindowOnPicture(ports.choice, drawn.picture.height);
         return kExitSuccess;
     }
     // The picture is drawn whole before the terminal is taken, so that a
     // failure is told on a terminal as the program found it.
     KeptRows kept(firstKeptRow(ports.choice));
     const DrawnPictureFile drawn = drawPictureFile(ports.files, name, ports.choice, kept);
-    if (const auto problem = windowProblem(ports.choice, drawn.picture.height)) {
-        ports.writeError(failureLine(name, *problem));
-        return kExitFailure;
-    }
+    requireWindowOnPicture(ports.choice, drawn.picture.height);
     if (Terminal* terminal = ports.openTerminal()) {
         return viewPicture(*terminal, kept, drawn, ports);
     }

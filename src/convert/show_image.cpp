@@ -163,17 +163,13 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     std::optional<ShownCells> shown;
     try {
         shown = ports.cellsOf(ports.files, request.file, kMostImageRows, request.choice);
+        if (shown && shown->window) requireWindowOnPicture(request.choice, shown->height);
     } catch (const RunError& error) {
         ports.writeError(failureLine(request.file, error));
         return 1;
     }
     if (!shown) {
         ports.writeError(failureLine(request.file, kShortBoard));
-        return 1;
-    }
-    if (const auto problem = windowProblem(request.choice, shown->height);
-        problem && shown->window) {
-        ports.writeError(failureLine(request.file, *problem));
         return 1;
     }
     if (!toOutput) {
