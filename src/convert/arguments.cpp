@@ -142,15 +142,11 @@ std::optional<std::int64_t> numberOf(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> takeTemplate(Given& given, std::string_view value) {
+// A file name, into `field`.
+template <std::optional<std::string> Given::*field>
+std::optional<std::string> takeFile(Given& given, std::string_view value) {
     if (value.empty()) return "a file name is empty";
-    given.templateFile = std::string(value);
-    return std::nullopt;
-}
-
-std::optional<std::string> takeShow(Given& given, std::string_view value) {
-    if (value.empty()) return "a file name is empty";
-    given.showFile = std::string(value);
+    given.*field = std::string(value);
     return std::nullopt;
 }
 
@@ -169,12 +165,6 @@ std::optional<std::string> takeLeft(Given& given, std::string_view value) {
                std::to_string(kLastLeftColumn);
     }
     given.choice.left = static_cast<int>(*column);
-    return std::nullopt;
-}
-
-std::optional<std::string> takeImage(Given& given, std::string_view value) {
-    if (value.empty()) return "a file name is empty";
-    given.image = std::string(value);
     return std::nullopt;
 }
 
@@ -213,9 +203,9 @@ constexpr unsigned kPictureForms = kConvert | kShowPicture | kImagePicture;
 // Every option but --help and --version. A new option is a row here, and
 // what it gives a field of Given.
 constexpr std::array<Option, 9> kOptions = {{
-    {"--template", Value::Required, "file name", kConvert, takeTemplate},
-    {"--show", Value::Required, "file name", kShowAny, takeShow},
-    {"--png", Value::Required, "file name", kImageAny, takeImage},
+    {"--template", Value::Required, "file name", kConvert, takeFile<&Given::templateFile>},
+    {"--show", Value::Required, "file name", kShowAny, takeFile<&Given::showFile>},
+    {"--png", Value::Required, "file name", kImageAny, takeFile<&Given::image>},
     {"--top", Value::Required, "row", kPictureForms, takeTop},
     {"--left", Value::Required, "column", kPictureForms, takeLeft},
     {"--lf", Value::None, "", kPictureForms, takeLf},
