@@ -39,12 +39,6 @@ protected:
         writeText(dir_.file("pic.ans"), "\xdb\xdb the picture");
     }
 
-    void expectNoTemporary(const std::filesystem::path& folder) {
-        for (const std::string& name : testing::fileNames(folder)) {
-            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
-        }
-    }
-
     // An interpreter that runs `before` (a shell command in the run's
     // folder) when the command text starts with `command`, then does the
     // command: a slow one widens the time between the check and the use.

@@ -49,13 +49,6 @@ protected:
         writeText(dir_.file("pic.ans"), largeText('A'));
     }
 
-    // No temporary of the command-line form is left in the folder.
-    void expectNoTemporary() {
-        for (const std::string& name : testing::fileNames(dir_.path())) {
-            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
-        }
-    }
-
     // A script as the interpreter, named `name`: `body` for the command whose
     // text starts with `command`, our interpreter for the other.
     std::string interpreterScript(const std::string& name, const std::string& command,

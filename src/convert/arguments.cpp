@@ -87,16 +87,12 @@ Arguments usageError(std::string problem) {
     return wrong;
 }
 
-std::string quoted(std::string_view text) {
-    return quotedText(text);
-}
-
 // --help and --version stand alone.
 Arguments alone(Action action, std::string_view option,
                 std::span<const std::string_view> arguments) {
     if (arguments.size() == 1) return only(action);
     const std::string_view other = arguments[0] == option ? arguments[1] : arguments[0];
-    return usageError(std::string(option) + " takes no other argument: " + quoted(other));
+    return usageError(std::string(option) + " takes no other argument: " + quotedText(other));
 }
 
 // What the words have given so far.
@@ -146,21 +142,17 @@ std::optional<std::int64_t> numberOf(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> takeTemplate(Given& given, std::string_view value) {
+// A file name, into `field`.
+template <std::optional<std::string> Given::*field>
+std::optional<std::string> takeFile(Given& given, std::string_view value) {
     if (value.empty()) return "a file name is empty";
-    given.templateFile = std::string(value);
-    return std::nullopt;
-}
-
-std::optional<std::string> takeShow(Given& given, std::string_view value) {
-    if (value.empty()) return "a file name is empty";
-    given.showFile = std::string(value);
+    given.*field = std::string(value);
     return std::nullopt;
 }
 
 std::optional<std::string> takeTop(Given& given, std::string_view value) {
     const std::optional<std::int64_t> row = numberOf(value);
-    if (!row) return "--top: " + quoted(value) + " is not a row number";
+    if (!row) return "--top: " + quotedText(value) + " is not a row number";
     if (*row < 1) return "--top: rows count from 1";
     given.choice.top = *row;
     return std::nullopt;
@@ -169,16 +161,10 @@ std::optional<std::string> takeTop(Given& given, std::string_view value) {
 std::optional<std::string> takeLeft(Given& given, std::string_view value) {
     const std::optional<std::int64_t> column = numberOf(value);
     if (!column || *column < 1 || *column > kLastLeftColumn) {
-        return "--left: " + quoted(value) + " is not a column from 1 to " +
+        return "--left: " + quotedText(value) + " is not a column from 1 to " +
                std::to_string(kLastLeftColumn);
     }
     given.choice.left = static_cast<int>(*column);
-    return std::nullopt;
-}
-
-std::optional<std::string> takeImage(Given& given, std::string_view value) {
-    if (value.empty()) return "a file name is empty";
-    given.image = std::string(value);
     return std::nullopt;
 }
 
@@ -205,7 +191,7 @@ std::optional<std::string> takeColour(Given& given, std::string_view value) {
     } else if (value == "never") {
         given.colour = ColourWhen::Never;
     } else {
-        return "--color: " + quoted(value) + " is not auto, always or never";
+        return "--color: " + quotedText(value) + " is not auto, always or never";
     }
     return std::nullopt;
 }
@@ -217,9 +203,9 @@ constexpr unsigned kPictureForms = kConvert | kShowPicture | kImagePicture;
 // Every option but --help and --version. A new option is a row here, and
 // what it gives a field of Given.
 constexpr std::array<Option, 9> kOptions = {{
-    {"--template", Value::Required, "file name", kConvert, takeTemplate},
-    {"--show", Value::Required, "file name", kShowAny, takeShow},
-    {"--png", Value::Required, "file name", kImageAny, takeImage},
+    {"--template", Value::Required, "file name", kConvert, takeFile<&Given::templateFile>},
+    {"--show", Value::Required, "file name", kShowAny, takeFile<&Given::showFile>},
+    {"--png", Value::Required, "file name", kImageAny, takeFile<&Given::image>},
     {"--top", Value::Required, "row", kPictureForms, takeTop},
     {"--left", Value::Required, "column", kPictureForms, takeLeft},
     {"--lf", Value::None, "", kPictureForms, takeLf},
@@ -274,15 +260,15 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         const Option* option = optionNamed(name);
-        if (option == nullptr) return usageError("unknown option " + quoted(argument));
+        if (option == nullptr) return usageError("unknown option " + quotedText(argument));
         for (const Option* earlier : seen) {
-            if (earlier == option) return usageError("option " + quoted(name) + " given twice");
+            if (earlier == option) return usageError("option " + quotedText(name) + " given twice");
         }
         seen.push_back(option);
         std::string_view value;
         if (equals != std::string_view::npos) {
             if (option->value == Value::None) {
-                return usageError("option " + quoted(name) + " takes no value");
+                return usageError("option " + quotedText(name) + " takes no value");
             }
             value = argument.substr(equals + 1);
         } else if (option->value == Value::Optional) {
@@ -295,7 +281,7 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
             continue;
         } else if (option->value == Value::Required) {
             if (at + 1 == arguments.size()) {
-                return usageError("option " + quoted(name) + " needs a " +
+                return usageError("option " + quotedText(name) + " needs a " +
                                   std::string(option->valueName));
             }
             value = arguments[++at];
@@ -313,7 +299,7 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
     const auto operandShown = [&](std::string_view option) -> std::optional<std::string> {
         if (operands.empty()) return std::string(option) + " needs the file to show";
         if (operands.size() > 1)
-            return std::string(option) + " takes one file: " + quoted(operands[1]);
+            return std::string(option) + " takes one file: " + quotedText(operands[1]);
         given.showFile = std::string(operands[0]);
         operands.clear();
         return std::nullopt;
@@ -346,15 +332,16 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
         return image;
     }
     if (form == kShowPicture || form == kShowBoard) {
-        if (!operands.empty()) return usageError("--show takes one file: " + quoted(operands[0]));
+        if (!operands.empty())
+            return usageError("--show takes one file: " + quotedText(operands[0]));
         Arguments show;
         show.action = Action::Show;
         show.show = {*given.showFile, given.choice, given.colour};
         return show;
     }
     if (operands.empty()) return {};
-    if (operands.size() == 1) return usageError("no board file after " + quoted(operands[0]));
-    if (operands.size() > 2) return usageError("too many operands: " + quoted(operands[2]));
+    if (operands.size() == 1) return usageError("no board file after " + quotedText(operands[0]));
+    if (operands.size() > 2) return usageError("too many operands: " + quotedText(operands[2]));
     Arguments convert;
     convert.action = Action::Convert;
     convert.files = {std::string(operands[0]), std::string(operands[1]), given.templateFile,
@@ -363,11 +350,7 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
 }
 
 std::string usageErrorText(std::string_view problem) {
-    std::string text = "karvelo: ";
-    text.append(problem);
-    text += '\n';
-    text.append(kShortUsage);
-    return text;
+    return programLine(problem) + std::string(kShortUsage);
 }
 
 bool showsColours(ColourWhen when, bool otherwise, const char* noColor) {

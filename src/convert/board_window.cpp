@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/run_error.h"
+
 namespace karvelo {
 
 bool BoardWindow::contains(std::int64_t row, int column) const {
@@ -20,6 +22,12 @@ std::optional<std::string> windowProblem(const PictureChoice& choice, std::int64
     std::string problem = "the picture is " + std::to_string(height) + " rows high; --top can ";
     problem += last == 1 ? "only be 1" : "be 1 to " + std::to_string(last);
     return problem;
+}
+
+void requireWindowOnPicture(const PictureChoice& choice, std::int64_t height) {
+    if (const std::optional<std::string> problem = windowProblem(choice, height)) {
+        raiseRefusal(code::kIllegalFunctionCall, *problem);
+    }
 }
 
 void WindowRows::pictureRow(std::int64_t number, PictureRow cells) {

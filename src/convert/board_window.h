@@ -54,6 +54,10 @@ BoardWindow boardWindow(const PictureChoice& choice, const DrawnPicture& picture
 // high; --top can be 1 to 93"), or nothing when it is.
 std::optional<std::string> windowProblem(const PictureChoice& choice, std::int64_t height);
 
+// Refuses a chosen window that is not on the picture: raises 5 ("Illegal
+// function call", as for a cell off the screen), its reason windowProblem's.
+void requireWindowOnPicture(const PictureChoice& choice, std::int64_t height);
+
 // Keeps the rows of a window as the picture is drawn: rows `top` to top + 24
 // become the 25 rows of a screen, for the tile writer to read; every other
 // row is let go. complete() tells whether all 25 came.

@@ -12,15 +12,16 @@ namespace karvelo {
 
 namespace {
 
-[[noreturn]] void raiseMapped(FileCall call, int errnum, DeviceKind device = DeviceKind::Disk) {
-    raiseHostError(mapHostError(call, errnum, device).code, errnum);
-}
-
 DeviceKind deviceKind(bool characterDevice) {
     return characterDevice ? DeviceKind::Character : DeviceKind::Disk;
 }
 
 }  // namespace
+
+void raiseHostFailure(FileCall call, int errnum, DeviceKind device, const char* file,
+                      unsigned line) {
+    raiseHostError(mapHostError(call, errnum, device).code, errnum, file, line);
+}
 
 bool ByteFiles::isOpen(int number) const {
     return number >= 1 && number <= kMaxFileNumber && files_[number].has_value();
@@ -53,7 +54,7 @@ int ByteFiles::openHandle(const std::string& path) {
             raiseHostError(failure(FileCall::Create, created.error).code, created.error);
         }
         if (const int closeError = host_.close(created.value); closeError != 0) {
-            raiseMapped(FileCall::Close, closeError);
+            raiseHostFailure(FileCall::Close, closeError);
         }
         opened = host_.open(path, FileAccess::ReadWrite, {});
         if (opened.ok()) return opened.value;
@@ -113,7 +114,7 @@ int ByteFiles::release(int number) {
 
 void ByteFiles::seekTo(OpenFile& file, std::int64_t offset) {
     if (const int error = host_.seek(file.handle, offset); error != 0) {
-        raiseMapped(FileCall::Seek, error, deviceKind(file.characterDevice));
+        raiseHostFailure(FileCall::Seek, error, deviceKind(file.characterDevice));
     }
 }
 
@@ -147,7 +148,7 @@ void ByteFiles::closeAll() {
         if (!files_[number]) continue;
         const DeviceKind device = deviceKind(files_[number]->characterDevice);
         if (const int error = release(number); error != 0)
-            raiseMapped(FileCall::Close, error, device);
+            raiseHostFailure(FileCall::Close, error, device);
     }
 }
 

@@ -17,6 +17,12 @@ namespace karvelo {
 
 inline constexpr int kMaxFileNumber = 255;
 
+// Raises the code that the failure `errnum` of host call `call` maps to,
+// with the host's error; the location recorded is the place of the call.
+[[noreturn]] void raiseHostFailure(FileCall call, int errnum, DeviceKind device = DeviceKind::Disk,
+                                   const char* file = __builtin_FILE(),
+                                   unsigned line = __builtin_LINE());
+
 class ByteFiles {
 public:
     explicit ByteFiles(FileServices& host) : host_(host) {}

@@ -106,7 +106,7 @@ void checkBoard(Conversion& run, const ReadableFile& picture, const TemplateBoar
     FileServices& host = run.files.host();
     const int handle = run.files.handle(kBoardFileNumber);
     const FileStatus status = host.status(handle);
-    if (!status.ok()) raiseHostError(mapHostError(FileCall::Open, status.error).code, status.error);
+    if (!status.ok()) raiseHostFailure(FileCall::Open, status.error);
     refuseSameFile(status, picture, templateBoard);
     if (status.kind == FileKind::Directory) raiseHostError(code::kPathFileAccessError, EISDIR);
     run.files.setPosition(kBoardFileNumber, 1);
@@ -126,16 +126,16 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
     if (existing.ok()) {
         const HostResult writable = host.open(board, FileAccess::WriteOnly, {.noWait = true});
         if (!writable.ok()) {
-            raiseHostError(mapHostError(FileCall::Open, writable.error).code, writable.error);
+            raiseHostFailure(FileCall::Open, writable.error);
         }
         const FileStatus opened = host.status(writable.value);
         host.close(writable.value);
         refuseSameFile(opened, picture, templateBoard);
     } else if (existing.error != ENOENT) {
-        raiseHostError(mapHostError(FileCall::Open, existing.error).code, existing.error);
+        raiseHostFailure(FileCall::Open, existing.error);
     }
     if (const int error = replacement.create(board); error != 0) {
-        raiseHostError(mapHostError(FileCall::Create, error).code, error);
+        raiseHostFailure(FileCall::Create, error);
     }
     run.files.adopt(kBoardFileNumber, replacement.handle());
 }
@@ -245,10 +245,8 @@ BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const Reada
     runStep(run, "TYPE", text, files.picture, handles, names, console);
     if (!choice.top) return {run.output.screen(), choice.left};
     const std::int64_t height = console.picture() ? console.picture()->height : 0;
-    if (const std::optional<std::string> problem = windowProblem(choice, height)) {
-        run.concerned = files.picture;
-        raiseRefusal(code::kIllegalFunctionCall, *problem);
-    }
+    run.concerned = files.picture;
+    requireWindowOnPicture(choice, height);
     return {window.screen(), choice.left};
 }
 
@@ -358,7 +356,7 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.files.closeAll();
     if (run.commandLine && replacement.handle() >= 0) {
         if (const int error = replacement.commit(); error != 0) {
-            raiseHostError(mapHostError(FileCall::Close, error).code, error);
+            raiseHostFailure(FileCall::Close, error);
         }
     }
 }

@@ -27,8 +27,11 @@ std::string quotedText(std::string_view text);
 // "karvelo: TEXT" and LF.
 std::string programLine(std::string_view text);
 
-// "karvelo: STREAM: MESSAGE" and LF for a standard stream ("standard
-// output"), which is no file name and is not quoted.
+// The name of standard output in a failure line.
+inline constexpr std::string_view kStandardOutput = "standard output";
+
+// "karvelo: STREAM: MESSAGE" and LF for a standard stream (kStandardOutput),
+// which is no file name and is not quoted.
 std::string streamFailureLine(std::string_view stream, std::string_view message);
 
 // "karvelo: NAME: MESSAGE" and LF, NAME as quotedName() gives it.

@@ -37,6 +37,29 @@ std::optional<ReadableFile> openChecked(FileServices& host, const std::string& p
     return file;
 }
 
+// Reads the open file `handle` from its start, left open; 0 or the host
+// error of reading it.
+int readOpenFile(FileServices& host, int handle,
+                 const std::function<bool(std::span<const std::uint8_t>)>& consume) {
+    std::vector<std::uint8_t> buffer(kReadChunk);
+    std::int64_t offset = 0;
+    int error = 0;
+    for (;;) {
+        const HostResult got = host.read(handle, offset, buffer);
+        if (!got.ok()) {
+            error = got.error;
+            break;
+        }
+        if (got.value == 0) break;
+        offset += got.value;
+        if (!consume(std::span<const std::uint8_t>(buffer.data(),
+                                                   static_cast<std::size_t>(got.value)))) {
+            break;
+        }
+    }
+    return error;
+}
+
 }  // namespace
 
 ReadableFile openReadable(FileServices& host, const std::string& path) {
@@ -63,25 +86,12 @@ int readFile(FileServices& host, const std::string& path,
     return error;
 }
 
-int readOpenFile(FileServices& host, int handle,
-                 const std::function<bool(std::span<const std::uint8_t>)>& consume) {
-    std::vector<std::uint8_t> buffer(kReadChunk);
-    std::int64_t offset = 0;
-    int error = 0;
-    for (;;) {
-        const HostResult got = host.read(handle, offset, buffer);
-        if (!got.ok()) {
-            error = got.error;
-            break;
-        }
-        if (got.value == 0) break;
-        offset += got.value;
-        if (!consume(std::span<const std::uint8_t>(buffer.data(),
-                                                   static_cast<std::size_t>(got.value)))) {
-            break;
-        }
+void readReadable(FileServices& host, std::string_view name,
+                  const std::function<bool(std::span<const std::uint8_t>)>& consume) {
+    const ReadableFile file = openReadable(host, readablePath(host, name));
+    if (const int error = readOpenFile(host, file.handle(), consume); error != 0) {
+        raiseHostError(mapHostError(FileCall::Open, error).code, error);
     }
-    return error;
 }
 
 }  // namespace karvelo

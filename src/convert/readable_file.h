@@ -64,9 +64,11 @@ std::string readablePath(FileServices& host, std::string_view name);
 int readFile(FileServices& host, const std::string& path,
              const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
-// The same for a file already open (a ReadableFile's handle): read from its
-// start, left open. Returns 0, or the host error of reading it.
-int readOpenFile(FileServices& host, int handle,
-                 const std::function<bool(std::span<const std::uint8_t>)>& consume);
+// Opens the file named `name` as openReadable() does (its host path as
+// readablePath() gives it) and reads it as readFile() does. Raises the
+// codes of openReadable(), and for a failed read the code of opening the
+// file, with the host's error.
+void readReadable(FileServices& host, std::string_view name,
+                  const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
 }  // namespace karvelo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "console/cp437.h"
@@ -13,7 +14,6 @@
 #include "convert/picture_view.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
-#include "dos/host_errors.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {
@@ -47,14 +47,11 @@ bool plainBlank(const ScreenCell& cell) {
 }  // namespace
 
 bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen) {
-    const ReadableFile file = openReadable(host, readablePath(host, name));
     std::vector<std::uint8_t> board;
-    const int error =
-        readOpenFile(host, file.handle(), [&board](std::span<const std::uint8_t> piece) {
-            board.insert(board.end(), piece.begin(), piece.end());
-            return board.size() < kMostBoardBytes;
-        });
-    if (error != 0) raiseHostError(mapHostError(FileCall::Open, error).code, error);
+    readReadable(host, name, [&board](std::span<const std::uint8_t> piece) {
+        board.insert(board.end(), piece.begin(), piece.end());
+        return board.size() < kMostBoardBytes;
+    });
     return drawBoard(board, screen) >= kBoardCells;
 }
 
@@ -62,8 +59,7 @@ namespace {
 
 // Writes what standard output could not take as the line of a failure.
 int outputFailure(ShowPorts& ports, int error) {
-    ports.writeError(streamFailureLine(
-        "standard output", failureMessage(mapHostError(FileCall::Write, error).code, error, {})));
+    ports.writeError(streamFailureLine(kStandardOutput, std::strerror(error)));
     return kExitFailure;
 }
 
@@ -102,7 +98,7 @@ void leaveClear(Terminal& terminal) {
 int showBoard(std::string_view name, ShowPorts& ports) {
     TextScreen screen;
     if (!drawBoardFile(ports.files, name, screen)) {
-        ports.writeError(failureLine(name, "too short to hold a board's tiles"));
+        ports.writeError(failureLine(name, kShortBoard));
         return kExitFailure;
     }
     Terminal* terminal = ports.onTerminal ? ports.openTerminal() : nullptr;
@@ -147,20 +143,14 @@ int showPicture(std::string_view name, ShowPorts& ports) {
         TextRows rows(ports);
         const DrawnPictureFile drawn = drawPictureFile(ports.files, name, ports.choice, rows);
         if (const int error = rows.flush(); error != 0) return outputFailure(ports, error);
-        if (const auto problem = windowProblem(ports.choice, drawn.picture.height)) {
-            ports.writeError(failureLine(name, *problem));
-            return kExitFailure;
-        }
+        requireWindowOnPicture(ports.choice, drawn.picture.height);
         return kExitSuccess;
     }
     // The picture is drawn whole before the terminal is taken, so that a
     // failure is told on a terminal as the program found it.
     KeptRows kept(firstKeptRow(ports.choice));
     const DrawnPictureFile drawn = drawPictureFile(ports.files, name, ports.choice, kept);
-    if (const auto problem = windowProblem(ports.choice, drawn.picture.height)) {
-        ports.writeError(failureLine(name, *problem));
-        return kExitFailure;
-    }
+    requireWindowOnPicture(ports.choice, drawn.picture.height);
     if (Terminal* terminal = ports.openTerminal()) {
         return viewPicture(*terminal, kept, drawn, ports);
     }

@@ -44,6 +44,9 @@ ScreenCell tileCell(std::uint8_t element, std::uint8_t colour);
 // board.
 int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen);
 
+// What a board file too short for its tiles is told as.
+inline constexpr std::string_view kShortBoard = "too short to hold a board's tiles";
+
 // Draws the tiles of the board file named `name` on `screen` (drawBoard).
 // False for a board too short for its tiles; raises the code of a file that
 // cannot be read.

@@ -18,7 +18,6 @@ namespace {
 
 // A font file larger than this is no VGA font.
 constexpr std::size_t kMostFontBytes = 16 * 1024 * 1024;
-constexpr std::string_view kStandardOutputName = "standard output";
 
 std::string hostMessage(int error) {
     return std::strerror(error);
@@ -154,7 +153,7 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     const bool toOutput = request.image == "-";
     // Standard output is no file name, and is not quoted.
     const auto imageLine = [&](std::string_view message) {
-        return toOutput ? streamFailureLine(kStandardOutputName, message)
+        return toOutput ? streamFailureLine(kStandardOutput, message)
                         : failureLine(request.image, message);
     };
     if (toOutput && ports.standardOutputIsTerminal) {
@@ -164,17 +163,13 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     std::optional<ShownCells> shown;
     try {
         shown = ports.cellsOf(ports.files, request.file, kMostImageRows, request.choice);
+        if (shown && shown->window) requireWindowOnPicture(request.choice, shown->height);
     } catch (const RunError& error) {
         ports.writeError(failureLine(request.file, error));
         return 1;
     }
     if (!shown) {
-        ports.writeError(failureLine(request.file, "too short to hold a board's tiles"));
-        return 1;
-    }
-    if (const auto problem = windowProblem(request.choice, shown->height);
-        problem && shown->window) {
-        ports.writeError(failureLine(request.file, *problem));
+        ports.writeError(failureLine(request.file, kShortBoard));
         return 1;
     }
     if (!toOutput) {
@@ -188,7 +183,7 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
 
     const OpenedLibraries opened = openImageLibraries();
     if (!opened.libraries) {
-        ports.writeError("karvelo: " + opened.problem + "\n");
+        ports.writeError(programLine(opened.problem));
         return 1;
     }
     const ImageLibraries& libraries = *opened.libraries;

@@ -54,6 +54,15 @@ protected:
         return runProgram(run);
     }
 
+    // No temporary of the command-line form (.karvelo-XXXXXX) is left in
+    // `folder`.
+    void expectNoTemporary(const std::filesystem::path& folder) {
+        for (const std::string& name : fileNames(folder)) {
+            EXPECT_FALSE(name.starts_with(".karvelo-")) << name;
+        }
+    }
+    void expectNoTemporary() { expectNoTemporary(dir_.path()); }
+
     TempDir dir_;
 };
 
