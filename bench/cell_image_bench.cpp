@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "convert/show_image.h"
+#include "forms/show_image.h"
 #include "image/cell_image.h"
 #include "os/file_services.h"
 #include "support/png_image.h"

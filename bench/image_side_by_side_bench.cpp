@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench_streams.h"
-#include "convert/show_image.h"
+#include "forms/show_image.h"
 #include "os/file_services.h"
 #include "runs.h"
 #include "scratch_folder.h"

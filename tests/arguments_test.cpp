@@ -1,6 +1,6 @@
 // The command line: words to the action, the files, the choices of the
 // picture and the usage error.
-#include "convert/arguments.h"
+#include "forms/arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The command-line forms' lines for a failure: names quoted as GNU tools
 // quote them, messages in the system's words.
-#include "convert/failure_line.h"
+#include "forms/failure_line.h"
 
 #include <gtest/gtest.h>
 

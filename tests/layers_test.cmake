@@ -1,6 +1,6 @@
 # The layers of src/ include one way: each folder includes only from itself
 # and the folders below it, and curses only from the terminal layer. The
-# program's entry (convert/main.cpp) wires the terminal front end in.
+# program's entry (forms/main.cpp) wires the terminal front end in.
 # Run as: cmake -DSOURCE_DIR=... -P layers_test.cmake
 cmake_minimum_required(VERSION 3.20)
 set(below_os "")
@@ -10,8 +10,9 @@ set(below_console runtime)
 set(below_terminal console os runtime)
 set(below_image console runtime)
 set(below_interpreter dos os runtime)
-set(below_convert console dos image os runtime)
-set(folders os runtime dos console terminal image interpreter convert)
+set(below_convert console dos os runtime)
+set(below_forms convert console dos image os runtime)
+set(folders os runtime dos console terminal image interpreter convert forms)
 
 set(problems "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
@@ -22,7 +23,7 @@ foreach(source ${sources})
     continue()
   endif()
   set(allowed ${folder} ${below_${folder}})
-  if(source STREQUAL "convert/main.cpp")
+  if(source STREQUAL "forms/main.cpp")
     list(APPEND allowed terminal)
   endif()
   file(STRINGS ${SOURCE_DIR}/src/${source} includes REGEX "^#include ")

@@ -1,6 +1,6 @@
 // The view of a whole picture: the rows it keeps, how the keys move it,
 // the window marked on it and its status line.
-#include "convert/picture_view.h"
+#include "forms/picture_view.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "forms/failure_line.h"
 #include "support/faulty_file_services.h"
 #include "support/screen_text.h"
 #include "support/scripted_terminal.h"
@@ -42,19 +43,23 @@ protected:
         testing::ChangeDirectory into(dir_.path());
         const char* const environment[] = {comspec != nullptr ? comspec : "PATH=/usr/bin:/bin",
                                            nullptr};
-        SessionPorts ports{
-            .fileServices = files,
-            .terminal = &terminal_,
-            .redirection = {},
-            .writeStandardOutput = {},
-            .readStandardInput = {},
-            .terminate = [](int status) { throw Ended{status}; },
-            .endBySignal = [](int signal) { throw Ended{128 + signal}; },
-            .defaultInterpreter = KARVELO_COMMAND_BINARY,
-            .environment = environment,
-            .installedTemplate = {},
-            .fileArguments = std::move(named),
-            .writeStandardError = [this](std::string_view text) { errors_ += text; }};
+        SessionPorts ports{.fileServices = files,
+                           .terminal = &terminal_,
+                           .redirection = {},
+                           .writeStandardOutput = {},
+                           .readStandardInput = {},
+                           .terminate = [](int status) { throw Ended{status}; },
+                           .endBySignal = [](int signal) { throw Ended{128 + signal}; },
+                           .defaultInterpreter = KARVELO_COMMAND_BINARY,
+                           .environment = environment,
+                           .installedTemplate = {},
+                           .fileArguments = std::move(named),
+                           .reportFileFailure =
+                               [this](std::string_view name, std::uint16_t errorCode, int hostError,
+                                      std::string_view reason) {
+                                   errors_ += failureLine(
+                                       name, failureMessage(errorCode, hostError, reason));
+                               }};
         try {
             runSession(ports);
         } catch (const Ended& ended) {

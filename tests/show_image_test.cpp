@@ -3,7 +3,7 @@
 // failures as a user meets them (a missing folder, a folder of someone
 // else's, /dev/full, a missing font, wrong usage) and, through injected host
 // failures, the ones no real file gives.
-#include "convert/show_image.h"
+#include "forms/show_image.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 
 #include <filesystem>
 
-#include "convert/show.h"
 #include "convert/tile_writer.h"
+#include "forms/show.h"
 #include "support/faulty_file_services.h"
 #include "support/png_image.h"
 #include "support/process.h"

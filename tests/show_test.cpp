@@ -1,6 +1,6 @@
 // Showing a board or a picture: the drawing and the text form as units, then
 // the built karvelo --show into a pipe and in a real terminal (tmux).
-#include "convert/show.h"
+#include "forms/show.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "convert/arguments.h"
+#include "forms/arguments.h"
+#include "forms/exit_status.h"
 #include "support/process.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,6 @@
 #include "console/line_input.h"
 #include "convert/board_window.h"
 #include "convert/byte_files.h"
-#include "convert/failure_line.h"
 #include "dos/command_execution.h"
 #include "runtime/runtime.h"
 

@@ -102,9 +102,8 @@ void runSession(SessionPorts& ports) {
     bool failed = false;
     const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
         failed = true;
-        ports.writeStandardError(
-            failureLine(name, failureMessage(errorCode, runtimeOfRun->currentHostError(),
-                                             runtimeOfRun->currentReason())));
+        ports.reportFileFailure(name, errorCode, runtimeOfRun->currentHostError(),
+                                runtimeOfRun->currentReason());
     };
 
     EndHooks hooks;

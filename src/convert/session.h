@@ -3,6 +3,7 @@
 // the commands, around the host's file services and the user's terminal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,7 +48,12 @@ struct SessionPorts {
     // standard error and exit status 1, and an interrupt ends the run by
     // SIGINT, with BOARD as it was. Without them, the dialogue runs.
     std::optional<ConversionFiles> fileArguments;
-    std::function<void(std::string_view)> writeStandardError;
+    // The command-line form's one line for a failure: the file that the
+    // failing step worked on, the error code, and the host's error and the
+    // reason given with it, for the words of the line.
+    std::function<void(std::string_view name, std::uint16_t errorCode, int hostError,
+                       std::string_view reason)>
+        reportFileFailure;
 };
 
 [[noreturn]] void runSession(SessionPorts& ports);

@@ -1,4 +1,4 @@
-#include "convert/picture_view.h"
+#include "forms/picture_view.h"
 
 #include <algorithm>
 #include <cstring>

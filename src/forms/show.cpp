@@ -1,4 +1,4 @@
-#include "convert/show.h"
+#include "forms/show.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,13 +7,14 @@
 
 #include "console/cp437.h"
 #include "console/pc_colours.h"
-#include "convert/arguments.h"
 #include "convert/cell_classifier.h"
 #include "convert/conversion.h"
-#include "convert/picture_file.h"
-#include "convert/picture_view.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
+#include "forms/exit_status.h"
+#include "forms/failure_line.h"
+#include "forms/picture_file.h"
+#include "forms/picture_view.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {

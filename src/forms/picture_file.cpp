@@ -1,4 +1,4 @@
-#include "convert/picture_file.h"
+#include "forms/picture_file.h"
 
 #include <string>
 

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/arguments.h"
 #include "convert/session.h"
-#include "convert/show.h"
-#include "convert/show_image.h"
 #include "dos/command_execution.h"
+#include "forms/arguments.h"
+#include "forms/exit_status.h"
+#include "forms/failure_line.h"
+#include "forms/show.h"
+#include "forms/show_image.h"
 #include "os/descriptors.h"
 #include "os/file_services.h"
 #include "os/program_location.h"
@@ -202,7 +204,12 @@ int main(int argc, char** argv) {
         .environment = environ,
         .installedTemplate = karvelo::besideProgram(KARVELO_TEMPLATE_FROM_PROGRAM),
         .fileArguments = dialogue ? std::nullopt : std::optional(arguments.files),
-        .writeStandardError = writeStandardError,
+        .reportFileFailure =
+            [](std::string_view name, std::uint16_t errorCode, int hostError,
+               std::string_view reason) {
+                writeStandardError(karvelo::failureLine(
+                    name, karvelo::failureMessage(errorCode, hostError, reason)));
+            },
     };
     karvelo::runSession(ports);
 }

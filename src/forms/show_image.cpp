@@ -1,13 +1,14 @@
-#include "convert/show_image.h"
+#include "forms/show_image.h"
 
 #include <bitset>
 #include <cstring>
 
 #include "convert/conversion.h"
-#include "convert/picture_file.h"
 #include "convert/readable_file.h"
-#include "convert/show.h"
 #include "convert/tile_writer.h"
+#include "forms/failure_line.h"
+#include "forms/picture_file.h"
+#include "forms/show.h"
 #include "image/cell_image.h"
 #include "os/replacement_file.h"
 #include "runtime/run_error.h"

@@ -1,12 +1,12 @@
-#include "convert/arguments.h"
+#include "forms/arguments.h"
 
 #include <array>
 #include <charconv>
 #include <optional>
 #include <vector>
 
-#include "convert/failure_line.h"
-#include "convert/show.h"
+#include "forms/failure_line.h"
+#include "forms/show.h"
 
 namespace karvelo {
 

@@ -1,4 +1,4 @@
-#include "convert/failure_line.h"
+#include "forms/failure_line.h"
 
 #include <cstring>
 

@@ -64,11 +64,4 @@ std::string usageErrorText(std::string_view problem);
 // to a non-empty value.
 bool showsColours(ColourWhen when, bool otherwise, const char* noColor);
 
-// Exit statuses of the command-line forms.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
-// Ended by Ctrl-C (128 + SIGINT): the program then ends by that signal.
-inline constexpr int kExitInterrupted = 130;
-
 }  // namespace karvelo
