@@ -441,6 +441,38 @@ TEST_F(TerminalFrontEndTest, KeysTypedBeforeTheStartComeFirstEnterIncluded) {
     frontEnd->restore(screen);
 }
 
+// Answers piped in while the screen is on a terminal are the caller's:
+// the front end reads nothing from a standard input that is no terminal,
+// not even what waits there when it starts, and gives no keys from it.
+TEST_F(TerminalFrontEndTest, APipeAsInputIsNeverRead) {
+    PseudoTerminal terminal;
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    const std::string piped = "sample.ans\nsample.brd\n";
+    ASSERT_EQ(write(answers[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+    {
+        auto frontEnd = TerminalFrontEnd::open(answers[0], terminal.slave(), true);
+        ASSERT_NE(frontEnd, nullptr);
+        ASSERT_TRUE(frontEnd->showsScreen());
+        EXPECT_EQ(frontEnd->readKey(false), std::nullopt);
+        EXPECT_EQ(frontEnd->readKey(true), std::nullopt) << "no key can come";
+        frontEnd->flushKeys();
+        TextScreen screen;
+        screen.writeCells(1, 1, "drawn", 0x07);
+        frontEnd->present(screen);
+        EXPECT_NE(terminal.settled(0).find("drawn"), std::string::npos);
+        frontEnd->restore(screen);
+    }
+    close(answers[1]);
+    std::string left;
+    char buffer[64];
+    for (ssize_t got; (got = read(answers[0], buffer, sizeof buffer)) > 0;) {
+        left.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(answers[0]);
+    EXPECT_EQ(left, piped);
+}
+
 TEST_F(TerminalFrontEndTest, ModesAroundACommandAndAtTheEnd) {
     PseudoTerminal terminal;
     const termios start = terminal.modes();

@@ -51,15 +51,19 @@ protected:
     // Runs karvelo in the scratch folder; its process id, the terminal's
     // modes before and after, and the exit status once it has ended are
     // written down there.
+    // `input`, when given, stands before the program's command to give it
+    // another standard input than the terminal ("cat answers |").
     std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 25,
-                                       const std::string& setting = "") {
+                                       const std::string& setting = "",
+                                       const std::string& input = "") {
         // What a run before wrote down would pass for this run's.
         for (const char* name : {"pid", "status", "modes.before", "modes.after"}) {
             std::filesystem::remove(dir_.file(name));
         }
         const std::string command = "cd '" + dir_.path().string() +
                                     "' && stty -g > modes.before; unset COMSPEC; " +
-                                    (setting.empty() ? std::string() : setting + "; ") +
+                                    (setting.empty() ? std::string() : setting + "; ") + input +
+                                    (input.empty() ? "" : " ") +
                                     "sh -c 'echo $$ > "
                                     "pid; exec \"$0\"' '" KARVELO_BINARY
                                     "'; echo $? > status; stty -g > modes.after; sleep 120";
@@ -221,6 +225,28 @@ TEST_F(TerminalSession, AnswersTypedBeforeTheProgramStarts) {
     EXPECT_EQ(statusAfterEnd(), "0\n");
     EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
     EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
+// Answers from a pipe or a file, the screen on the terminal (the README's
+// first command): the answers are read from standard input, none taken for
+// keys typed ahead, and the run shows its screens and makes the board.
+TEST_F(TerminalSession, AnswersFromStandardInputWithTheScreenOnTheTerminal) {
+    writeText(dir_.file("answers"), "sample.ans\nsample.brd\n");
+    const struct {
+        const char* input;
+        int rows;
+    } cases[] = {{"cat answers |", 25}, {"< answers", 24}};
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.input);
+        std::filesystem::remove(dir_.file("sample.brd"));
+        const auto session = start(80, run.rows, "", run.input);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->waitFor("Conversion successful.")) << session->captureText();
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        EXPECT_EQ(session->capture()[0], "Conversion successful.") << session->captureText();
+        EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file("sample.brd"))), "");
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
 }
 
 // A terminal that cannot place its cursor gets the dialogue as a byte

@@ -178,6 +178,9 @@ struct TerminalFrontEnd::State {
     int inputFd = -1;
     int outputFd = -1;
     bool showScreen = false;
+    // Keys come only from a terminal: input from anything else (a pipe of
+    // answers) is the caller's to read.
+    bool readsKeys = false;
     int modesFd = -1;  // the terminal whose modes are switched
     bool haveModes = false;
     termios startModes{};
@@ -276,7 +279,8 @@ bool TerminalFrontEnd::State::openCursesStreams() {
     nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nullFd < 0) return false;
     const int curseOutFd = fcntl(modesFd, F_DUPFD_CLOEXEC, 0);
-    const int curseInFd = fcntl(inputFd, F_DUPFD_CLOEXEC, 0);
+    const int curseInFd =
+        readsKeys ? fcntl(inputFd, F_DUPFD_CLOEXEC, 0) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (curseOutFd >= 0) out = fdopen(curseOutFd, "w");
     if (curseInFd >= 0) in = fdopen(curseInFd, "r");
     if (out == nullptr || in == nullptr) {
@@ -385,7 +389,7 @@ TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* termin
         }
         write(keypadTransmit);
     }
-    readTypedAhead();
+    if (readsKeys) readTypedAhead();
     return SetUp::Done;
 }
 
@@ -661,6 +665,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int output
         state->inputFd = inputFd;
         state->outputFd = outputFd;
         state->showScreen = withScreen;
+        state->readsKeys = ::isatty(inputFd) != 0;
         state->modesFd = withScreen ? outputFd : inputFd;
         state->haveModes = tcgetattr(state->modesFd, &state->startModes) == 0;
         const State::SetUp result = state->setUp(terminalName);
@@ -753,7 +758,7 @@ int TerminalFrontEnd::redrawDelay() const {
 
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     State& s = *state_;
-    if (s.finished) return std::nullopt;
+    if (s.finished || !s.readsKeys) return std::nullopt;
     if (s.followResize()) return Key{KeyAction::Silent, 0};
     for (;;) {
         if (s.nextDecoded < s.decoded.count) {
@@ -788,7 +793,7 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
 
 void TerminalFrontEnd::flushKeys() {
     State& s = *state_;
-    if (s.finished) return;
+    if (s.finished || !s.readsKeys) return;
     flushinp();
     // ncurses no longer reaches the terminal: discard there.
     tcflush(s.inputFd, TCIFLUSH);

@@ -40,8 +40,11 @@ namespace karvelo {
 class TerminalFrontEnd : public Terminal {
 public:
     // `inputFd` and `outputFd` are the terminal's; a test passes the two
-    // sides of a pseudo-terminal. With `showScreen` false (standard output
-    // redirected) nothing is drawn and only keys are read from `inputFd`. A
+    // sides of a pseudo-terminal. Keys (those typed ahead among them) are
+    // read from `inputFd` only when it is a terminal: anything else (a pipe
+    // of answers) is never read, and readKey() gives nothing. With
+    // `showScreen` false (standard output redirected) nothing is drawn and
+    // only keys are read from `inputFd`. A
     // terminal that cannot place its cursor (TERM=dumb) cannot show the
     // screen either: it is opened for keys alone, and showsScreen() says so.
     // Returns nothing when the terminal cannot be set up, or when a front end
