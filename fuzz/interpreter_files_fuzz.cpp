@@ -183,12 +183,10 @@ private:
     }
     karvelo::FileStatus statusOfPath(const std::string& path) {
         if (path == "/dev/null") return {.kind = karvelo::FileKind::CharacterDevice, .inode = 3};
-        std::uint64_t inode = 10;
-        for (const auto& entry : files) {
-            if (entry.first == path) break;
-            ++inode;
-        }
-        return {.kind = karvelo::FileKind::Regular, .inode = inode};
+        // A file keeps the number it was first given, whatever files are
+        // made after it, as a file system keeps an inode.
+        const auto given = inodes_.try_emplace(path, 10 + inodes_.size()).first;
+        return {.kind = karvelo::FileKind::Regular, .inode = given->second};
     }
     karvelo::HostResult put(int handle, std::span<const std::uint8_t> bytes) {
         if (bytes.empty()) return {0, 0};
@@ -215,6 +213,7 @@ private:
     int errnum_;
     std::array<int, kKinds> counts_{};
     std::map<int, Handle> handles_;
+    std::map<std::string, std::uint64_t> inodes_;
     int next_ = 10;
 };
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/command_outcome.h"
 #include "interpreter/builtins.h"
 #include "interpreter/command_text.h"
 #include "support/faulty_file_services.h"
@@ -967,6 +969,64 @@ TEST_F(Interpreter, UsageTellsTheExitStatusAndTheHandedFiles) {
     const Outcome asked = runInterpreter(folder_, {"/?"});
     EXPECT_EQ(asked.status, 0);
     EXPECT_EQ(asked.out, wrong.err);
+}
+
+// Each code the usage gives for the exit status is one the program takes
+// from the interpreter as what it is: a code it did not accept would be told
+// as 5, a command that could not be carried out. The table holds one row for
+// each code the usage lists, and the usage lists no code the table lacks.
+TEST_F(Interpreter, EveryCodeTheUsageListsIsTakenAsItIs) {
+    struct Row {
+        std::uint16_t code;
+        const char* told;
+    };
+    const Row rows[] = {
+        {53, "53 file not found"}, {76, "76 path not found"},
+        {75, "75 access denied"},  {57, "57 device I/O error"},
+        {61, "61 disk full"},      {64, "64 bad file name"},
+        {55, "55 a file copied"},  {70, "70 a write-protected disk"},
+        {5, "5 a text it does"},
+    };
+    const std::string usage = runInterpreter(folder_, {"/?"}).out;
+    const std::size_t from = usage.find("Exit status:");
+    const std::size_t to = usage.find("KARVELO_COMMAND_FILES");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::string paragraph = usage.substr(from, to - from);
+    for (char& c : paragraph) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    std::set<int> listed;
+    for (std::size_t at = 0; at < paragraph.size();) {
+        if (std::isdigit(static_cast<unsigned char>(paragraph[at])) == 0) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < paragraph.size() &&
+               std::isdigit(static_cast<unsigned char>(paragraph[end])) != 0) {
+            ++end;
+        }
+        if (const int value = std::stoi(paragraph.substr(at, end - at)); value != 0)
+            listed.insert(value);
+        at = end;
+    }
+    std::set<int> tabled;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.told);
+        tabled.insert(row.code);
+        EXPECT_NE(paragraph.find(row.told), std::string::npos);
+        const CommandOutcome alone = commandOutcome(W_EXITCODE(row.code, 0), "", false);
+        EXPECT_EQ(alone.end, CommandEnd::Failed);
+        EXPECT_EQ(alone.failure.code, row.code);
+        const CommandReport report{row.code, 0, 1};
+        const CommandOutcome reported =
+            commandOutcome(W_EXITCODE(row.code, 0), formatCommandReport(report), false);
+        EXPECT_TRUE(reported.reported);
+        EXPECT_EQ(reported.failure.code, row.code);
+        EXPECT_EQ(reported.failure.nameIndex, 1);
+    }
+    EXPECT_EQ(listed, tabled);
 }
 
 // Runs karvelo-command in `folder` as the converter does: `handed` as its

@@ -184,6 +184,22 @@ TEST_F(View, StatusLine) {
               " rows 1-23 of 100, columns 1-60 | board: rows 76-100, columns 1-60");
 }
 
+// The status keeps off the last line's last cell, which a terminal that
+// wraps at once would scroll: the keys' reminder comes only where the whole
+// line then ends before that cell.
+TEST_F(View, TheStatusEndsBeforeTheLastCell) {
+    const std::pair<int, bool> widths[] = {{74, false}, {75, false}, {76, true}, {77, true}};
+    for (const auto& [columns, withKeys] : widths) {
+        SCOPED_TRACE(columns);
+        const std::string status = view().status({24, columns});
+        EXPECT_LT(status.size(), static_cast<std::size_t>(columns));
+        EXPECT_EQ(status.ends_with(" | q ends"), withKeys) << status;
+    }
+    EXPECT_EQ(view().status({24, 76}),
+              " rows 1-23 of 100, columns 1-76 | board: rows 76-100, "
+              "columns 1-60 | q ends");
+}
+
 // A terminal narrower than the picture shows the columns that fit, and
 // Left and Right move them.
 TEST_F(View, ANarrowTerminal) {

@@ -133,6 +133,26 @@ TEST(Show, RowsAsTextWithColours) {
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
 }
 
+// Each PC attribute as its colour sequence: the foreground's low three bits
+// in ANSI order, its bit 3 as the bright 90-97 (dark grey, 8, is bright
+// black, not black), the background's three bits, bit 7 as blink.
+TEST(Show, EachAttributeAsItsColourSequence) {
+    const std::pair<std::uint8_t, const char*> rows[] = {
+        {0x08, "\x1b[0;90;40m"}, {0x00, "\x1b[0;30;40m"},   {0x07, "\x1b[0;37;40m"},
+        {0x0F, "\x1b[0;97;40m"}, {0x01, "\x1b[0;34;40m"},   {0x09, "\x1b[0;94;40m"},
+        {0x03, "\x1b[0;36;40m"}, {0x0C, "\x1b[0;91;40m"},   {0x4E, "\x1b[0;93;41m"},
+        {0x78, "\x1b[0;90;47m"}, {0x87, "\x1b[0;37;40;5m"}, {0xF8, "\x1b[0;90;47;5m"},
+        {0x26, "\x1b[0;33;42m"}, {0x5D, "\x1b[0;95;45m"},
+    };
+    for (const auto& [attribute, sequence] : rows) {
+        SCOPED_TRACE(static_cast<int>(attribute));
+        const ScreenCell cell{'x', attribute};
+        std::string text;
+        appendRowText(text, std::span(&cell, 1), true);
+        EXPECT_EQ(text, std::string(sequence) + "x\x1b[0m\n");
+    }
+}
+
 // showFile on a scripted terminal: what it is asked to show, and when the
 // terminal is taken.
 class ShowOnATerminal : public ::testing::Test {

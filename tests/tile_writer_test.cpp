@@ -71,6 +71,13 @@ std::vector<std::uint8_t> templateOf(std::size_t size) {
     return bytes;
 }
 
+// Opens the board file named `name` as file number 1, as the conversion
+// opens it, and writes the tiles into it; the file stays open.
+void writeTileData(ByteFiles& files, const TextScreen& screen, const std::string& name) {
+    files.open(kBoardFileNumber, name);
+    writeTiles(files, screen);
+}
+
 int writeAndCatch(ByteFiles& files, const TextScreen& screen, const std::string& name) {
     return testing::raisedCode([&] { writeTileData(files, screen, name); });
 }

@@ -19,12 +19,6 @@ void putTileByte(ByteFiles& files, std::int16_t value) {
     files.putByte(kBoardFileNumber, static_cast<std::uint8_t>(value));
 }
 
-void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName,
-                   int left) {
-    files.open(kBoardFileNumber, boardFileName);
-    writeTiles(files, screen, left);
-}
-
 void writeTiles(ByteFiles& files, const TextScreen& screen, int left) {
     files.setPosition(kBoardFileNumber, kTileDataPosition);
     for (int row = 1; row <= kBoardRows; ++row) {

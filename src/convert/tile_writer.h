@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "console/text_screen.h"
 #include "convert/byte_files.h"
@@ -27,14 +26,9 @@ inline constexpr int kBoardCells = (kBoardRows - 1) * kBoardColumns + kLastRowCo
 // 32. Rows 1-25 and columns 1-80 only, anything else raises error code 5.
 int readCell(const TextScreen& screen, int row, int column, int part);
 
-// Opens the board file as file number 1, sets its position to 54 and writes
-// the 1,498 runs, read from the screen's columns `left` to left + 59 (1 to
-// 60 in the dialogue). The file stays open. Raises the codes of the file
-// operations.
-void writeTileData(ByteFiles& files, const TextScreen& screen, std::string_view boardFileName,
-                   int left = 1);
-
-// The same into the board file already open as file number 1.
+// Sets the position of the board file, open as file number 1, to 54 and
+// writes the 1,498 runs, read from the screen's columns `left` to left + 59
+// (1 to 60 in the dialogue). Raises the codes of the file operations.
 void writeTiles(ByteFiles& files, const TextScreen& screen, int left = 1);
 
 // One byte of tile data to file number 1; a value outside 0-255 raises 5.
