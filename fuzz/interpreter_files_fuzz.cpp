@@ -86,7 +86,15 @@ public:
     karvelo::HostResult createNew(const std::string&, std::uint32_t) override {
         return {-1, ENOSYS};
     }
+    karvelo::HostResult createUnnamed(const std::string&, std::uint32_t) override {
+        return {-1, ENOSYS};
+    }
+    int linkUnnamed(int, const std::string&) override { return ENOSYS; }
+    karvelo::LinkText readLink(const std::string&) override {
+        return {.error = ENOSYS, .text = {}};
+    }
     int setPermissions(int, std::uint32_t) override { return ENOSYS; }
+    int setOwner(int, std::uint32_t, std::uint32_t) override { return ENOSYS; }
     int rename(const std::string&, const std::string&) override { return ENOSYS; }
     int remove(const std::string&) override { return ENOSYS; }
     int seek(int handle, std::int64_t offset) override {

@@ -5,6 +5,7 @@
 // messages in their words.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -182,6 +183,90 @@ TEST_F(ProgramBoard, TheDialogueWaitsForABoardLockedByAnotherRun) {
     EXPECT_EQ(testing::boardProblem(readBytes(dir_.file("b.brd"))), "");
 }
 
+// BOARD is written through its links, as cp writes: through a link to a
+// regular file, or a chain of them, the file it names is replaced whole in
+// its own folder, keeping its permissions, and the link stays; standard
+// output's names (the process table's, and a link to it as /dev/stdout is,
+// but of the test's own, which a fault would not cost the system) write the
+// board where the shell sent it, and are checked as any board is; a
+// dangling link is refused, and nothing is made.
+TEST_F(ProgramBoard, ABoardThatIsALinkIsWrittenThroughIt) {
+    const std::vector<std::uint8_t> expected = boardOf("pic.ans");
+    std::filesystem::create_directory(dir_.file("boards"));
+    const std::string real = dir_.file("boards/real.brd");
+    std::filesystem::create_symlink("boards/real.brd", dir_.file("link.brd"));
+    std::filesystem::create_symlink("link.brd", dir_.file("chain.brd"));
+    for (const char* name : {"link.brd", "chain.brd"}) {
+        SCOPED_TRACE(name);
+        writeText(real, kOldBoard);
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        const ProgramResult named = convertNamed({"pic.ans", name});
+        EXPECT_EQ(named.exitStatus, 0) << named.errors;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir_.file(name))) << "the link was replaced";
+        EXPECT_TRUE(readBytes(real) == expected) << "not the picture's board";
+        EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+        expectNoTemporary();
+        expectNoTemporary(dir_.file("boards"));
+    }
+
+    const auto throughShell = [this](const std::string& redirected) {
+        ProgramRun run;
+        run.arguments = {"/bin/sh", "-c", "exec \"$0\" " + redirected, KARVELO_BINARY};
+        run.separateErrors = true;
+        return start(std::move(run));
+    };
+    std::filesystem::create_symlink("/proc/self/fd/1", dir_.file("stdout"));
+    for (const char* name : {"stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        writeText(dir_.file("f.brd"), kOldBoard);
+        const auto inode = [this] {
+            struct stat status {};
+            EXPECT_EQ(::stat(dir_.file("f.brd").c_str(), &status), 0);
+            return status.st_ino;
+        };
+        const ino_t before = inode();
+        const ProgramResult named = throughShell(std::string("pic.ans ") + name + " > f.brd");
+        EXPECT_EQ(named.exitStatus, 0) << named.errors;
+        EXPECT_TRUE(readBytes(dir_.file("f.brd")) == expected) << "not the picture's board";
+        EXPECT_EQ(inode(), before) << "the shell's file was replaced, not written";
+        EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("stdout"))) << "the link was replaced";
+    }
+    const std::string picture = readText(dir_.file("pic.ans"));
+    const ProgramResult intoPicture = throughShell("pic.ans stdout >> pic.ans");
+    EXPECT_EQ(intoPicture.exitStatus, 1);
+    EXPECT_EQ(intoPicture.errors, "karvelo: stdout: the board would overwrite the picture\n");
+    EXPECT_TRUE(readText(dir_.file("pic.ans")) == picture) << "the picture was written";
+
+    std::filesystem::create_symlink("boards/missing.brd", dir_.file("dangling.brd"));
+    const ProgramResult dangling = convertNamed({"pic.ans", "dangling.brd"});
+    EXPECT_EQ(dangling.exitStatus, 1);
+    EXPECT_EQ(dangling.errors, "karvelo: dangling.brd: not writing through dangling symlink\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("dangling.brd")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("boards/missing.brd")));
+    expectNoTemporary();
+    expectNoTemporary(dir_.file("boards"));
+}
+
+// Run by root over a board that another user owns, the new board keeps its
+// owner and group as well as its permissions.
+TEST_F(ProgramBoard, RootKeepsTheOwnerOfAnotherUsersBoard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root writes a board that another user owns";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "there is no user nobody";
+    const std::string board = dir_.file("b.brd");
+    writeText(board, kOldBoard);
+    ASSERT_EQ(::chown(board.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(board.c_str(), 0604), 0);
+    const ProgramResult named = convertNamed({"pic.ans", "b.brd"});
+    EXPECT_EQ(named.exitStatus, 0) << named.errors;
+    struct stat status {};
+    ASSERT_EQ(::stat(board.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, nobody->pw_uid);
+    EXPECT_EQ(status.st_gid, nobody->pw_gid);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(testing::boardProblem(readBytes(board)), "");
+}
+
 // A full disk under an existing board (a small file system of its own,
 // filled up): the command-line form leaves the old board as it was.
 TEST_F(ProgramBoard, AFullDiskKeepsTheOldBoard) {
@@ -283,7 +368,10 @@ TEST_F(ProgramBoard, MessagesInTheSystemsWords) {
     std::filesystem::create_directory(dir_.file("folder.brd"));
     ASSERT_EQ(::mkfifo(dir_.file("fifo.brd").c_str(), 0666), 0);
     std::filesystem::create_directory(dir_.file("closed"));
+    writeText(dir_.file("closed/open.brd"), kOldBoard);
+    ::chmod(dir_.file("closed/open.brd").c_str(), 0666);
     ::chmod(dir_.file("closed").c_str(), 0555);
+    std::filesystem::create_symlink("closed/open.brd", dir_.file("into-closed.brd"));
     struct Case {
         std::vector<std::string> arguments;
         std::string errors;
@@ -298,7 +386,9 @@ TEST_F(ProgramBoard, MessagesInTheSystemsWords) {
         {{"pic.ans", "/dev/full"}, "karvelo: /dev/full: No space left on device\n"},
         {{"pic.ans", "pic.ans"}, "karvelo: pic.ans: the board would overwrite the picture\n"},
         {{"pic.ans", "out.brd"}, "karvelo: out.brd: the board would overwrite the template\n"},
-        {{"pic.ans", "closed/b.brd"}, "karvelo: closed/b.brd: Permission denied\n", true},
+        // The folder that may not be written to is named, not the board.
+        {{"pic.ans", "closed/b.brd"}, "karvelo: closed: Permission denied\n", true},
+        {{"pic.ans", "into-closed.brd"}, "karvelo: closed: Permission denied\n", true},
         {{"pic\x1b]2;PWNED\a.ans", "b.brd"},
          "karvelo: 'pic'$'\\033'']2;PWNED'$'\\a''.ans': No such file or directory\n"},
         {{"pic.ans", "no/x\x1b[2J.brd"},
@@ -320,6 +410,7 @@ TEST_F(ProgramBoard, MessagesInTheSystemsWords) {
         EXPECT_EQ(named.output, "");
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
+    EXPECT_EQ(readText(dir_.file("closed/open.brd")), kOldBoard);
     expectNoTemporary(dir_.path());
     expectNoTemporary(dir_.file("closed"));
 

@@ -88,6 +88,9 @@ TEST_F(ProgramCommands, EachFailedCallOfTheInterpreterFailsTheRun) {
         std::string message;
     };
     const std::string io = "Input/output error";
+    // The command-line form's new board, as the host names its open file:
+    // "FOLDER/#INODE (deleted)" while it has no name, else its temporary.
+    const std::string newBoardPart = testing::makesUnnamedFiles(dir_.path()) ? "/#" : "/.karvelo-";
     const Cell cells[] = {
         {"fstat", "1", EIO, "pic.ans", 57, io},
         {"pread", "1", EIO, "pic.ans", 57, io},
@@ -134,7 +137,7 @@ TEST_F(ProgramCommands, EachFailedCallOfTheInterpreterFailsTheRun) {
         EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
 
         writeText(dir_.file("b.brd"), kOldBoard);
-        run.setEnvironment = failing(fault(board ? "/.karvelo-" : std::string("/") + cell.file));
+        run.setEnvironment = failing(fault(board ? newBoardPart : std::string("/") + cell.file));
         const ProgramResult named = convertNamed({"pic.ans", "b.brd"}, run);
         EXPECT_EQ(named.exitStatus, 1);
         EXPECT_EQ(named.errors, "karvelo: " + std::string(board ? "b.brd" : cell.file) + ": " +
@@ -269,20 +272,46 @@ TEST_F(ProgramCommands, AFatalSignalLeavesNoTemporary) {
         writeText(dir_.file("b.brd"), kOldBoard);
         ProgramRun run;
         run.setEnvironment = {{"COMSPEC", sleeper}};
-        bool temporarySeen = false;
+        bool makingBoard = false;
         run.whileRunning = [&](pid_t program) {
             ASSERT_TRUE(testing::waitForFile(dir_.file("sleeper.pid")));
-            for (const std::string& name : testing::fileNames(dir_.path())) {
-                temporarySeen = temporarySeen || name.starts_with(".karvelo-");
-            }
+            makingBoard = makingNewBoard(program);
             ::kill(program, signal);
         };
         const ProgramResult named = convertNamed({"small.ans", "b.brd"}, run);
-        EXPECT_TRUE(temporarySeen) << "no new board was being made";
+        EXPECT_TRUE(makingBoard) << "no new board was being made";
         EXPECT_EQ(named.signal, signal);
         EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
         expectNoTemporary();
     }
+}
+
+// The converter killed outright (SIGKILL, which no handler sees) while its
+// interpreter is slow to start COPY: the interpreter then copies into a new
+// board that has no name, and nothing is left beside BOARD, which is as it
+// was.
+TEST_F(ProgramCommands, AKilledConverterLeavesNoNameBehind) {
+    if (!testing::makesUnnamedFiles(dir_.path())) {
+        GTEST_SKIP() << "this file system makes no file without a name";
+    }
+    writeText(dir_.file("small.ans"), "small");
+    writeText(dir_.file("b.brd"), kOldBoard);
+    ProgramRun run;
+    run.setEnvironment = {
+        {"COMSPEC", interpreterScript("slow.sh", "COPY", "echo $$ > slow.pid; sleep 0.5")}};
+    bool makingBoard = false;
+    run.whileRunning = [&](pid_t program) {
+        ASSERT_TRUE(testing::waitForFile(dir_.file("slow.pid")));
+        makingBoard = makingNewBoard(program);
+        ::kill(program, SIGKILL);
+    };
+    const ProgramResult named = convertNamed({"small.ans", "b.brd"}, run);
+    EXPECT_TRUE(makingBoard) << "no new board was being made";
+    EXPECT_EQ(named.signal, SIGKILL);
+    const pid_t interpreter = std::stoi(testing::fileText(dir_.file("slow.pid")));
+    EXPECT_TRUE(testing::processEnded(interpreter, 10000)) << "the interpreter runs on";
+    EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+    expectNoTemporary();
 }
 
 }  // namespace

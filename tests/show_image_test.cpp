@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "convert/tile_writer.h"
 #include "forms/show.h"
@@ -323,6 +324,41 @@ TEST_F(ShowImageTest, TheImageIsReplacedWholeAndDevicesAreWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null was replaced";
 }
 
+// IMAGE is written through its links, as cp writes: the file a link names
+// is replaced whole and the link stays; standard output's name writes the
+// image where the shell sent it; a dangling link is refused.
+TEST_F(ShowImageTest, AnImageThatIsALinkIsWrittenThroughIt) {
+    writeBytes(file("table.brd"), tableBoard());
+    std::filesystem::create_directory(file("images"));
+    writeText(file("images/real.png"), "old");
+    std::filesystem::create_symlink("images/real.png", file("link.png"));
+    ProgramResult result = karvelo({"--png", "link.png", "table.brd"}, dir_.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(file("link.png"))) << "the link was replaced";
+    const std::optional<DecodedImage> image = imageFile(file("images/real.png"));
+    EXPECT_TRUE(image);
+    EXPECT_EQ(testing::fileNames(file("images")), (std::set<std::string>{"real.png"}));
+
+    // The shell's file is emptied first, as cp empties it.
+    writeText(file("f.png"), std::string(100000, 'x'));
+    ProgramRun run;
+    run.arguments = {"/bin/sh", "-c", "exec \"$0\" --png /proc/self/fd/1 table.brd 1<>f.png",
+                     KARVELO_BINARY};
+    run.folder = dir_.path();
+    run.separateErrors = true;
+    result = testing::runProgram(run);
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    const std::optional<DecodedImage> shown = imageFile(file("f.png"));
+    EXPECT_TRUE(shown && image && shown->pixels == image->pixels);
+    EXPECT_EQ(readBytes(file("f.png")).size(), readBytes(file("images/real.png")).size());
+
+    std::filesystem::create_symlink("images/missing.png", file("dangling.png"));
+    result = karvelo({"--png", "dangling.png", "table.brd"}, dir_.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "karvelo: dangling.png: not writing through dangling symlink\n");
+    EXPECT_FALSE(std::filesystem::exists(file("images/missing.png")));
+}
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -411,7 +447,7 @@ TEST_F(ShowImageTest, AFolderThatMayNotBeWrittenTo) {
         GTEST_SKIP() << "another user cannot reach " << KARVELO_BINARY;
     }
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.errors, "karvelo: locked/x.png: Permission denied\n");
+    EXPECT_EQ(result.errors, "karvelo: locked: Permission denied\n");
     EXPECT_TRUE(testing::fileNames(file("locked")).empty());
 }
 
@@ -457,19 +493,26 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
         Call call;
         int errnum;
         const char* message;
+        bool folder = false;  // the failure is the folder's, and names it
     };
     const Case cases[] = {
         {Call::Write, EIO, "Input/output error"},
         {Call::Write, 0, "No space left on device"},
         {Call::Close, EIO, "Input/output error"},
         {Call::Rename, EACCES, "Permission denied"},
-        {Call::CreateNew, EROFS, "Read-only file system"},
+        {Call::LinkUnnamed, EMLINK, "Too many links"},
+        {Call::CreateUnnamed, EROFS, "Read-only file system", true},
     };
     for (const Case& c : cases) {
+        if (clean.calls(c.call) == 0) {
+            std::cout << "[ NOTE     ] left out: " << c.message << " (no such call here)\n";
+            continue;
+        }
         FaultyFileServices host(Fault{c.call, clean.calls(c.call), c.errnum});
         std::string errors;
         EXPECT_EQ(run(host, errors), 1) << c.message;
-        EXPECT_EQ(errors, "karvelo: " + file("kept.png") + ": " + c.message + "\n");
+        EXPECT_EQ(errors, "karvelo: " + (c.folder ? dir_.path().string() : file("kept.png")) +
+                              ": " + c.message + "\n");
         EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.message;
         EXPECT_EQ(testing::fileNames(dir_.path()), (std::set<std::string>{"kept.png", "table.brd"}))
             << c.message;

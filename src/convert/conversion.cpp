@@ -112,29 +112,34 @@ void checkBoard(Conversion& run, const ReadableFile& picture, const TemplateBoar
     run.files.setPosition(kBoardFileNumber, 1);
 }
 
-// The command-line form's board. BOARD, when it is a regular file already,
-// must be one the user may write; the new board is made beside it. BOARD
-// that is no regular file (a device) is written in place.
+// The command-line form's board, written through BOARD's links as cp
+// writes. The file they lead to, when it is a regular file already, must be
+// one the user may write; the new board is made in its folder and replaces
+// it whole. BOARD that leads to no regular file (a device, standard output)
+// is written in place; a dangling link is refused.
 void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
                   const ReadableFile& picture, const TemplateBoard& templateBoard) {
     FileServices& host = run.files.host();
-    const FileStatus existing = host.pathStatus(board);
-    if (existing.ok() && existing.kind != FileKind::Regular) {
+    const WriteTarget target = writeTarget(host, board);
+    if (target.error != 0) raiseHostFailure(FileCall::Open, target.error);
+    if (target.way == WriteTarget::Way::Dangling) raiseRefusal(code::kFileNotFound, kDanglingLink);
+    if (target.way == WriteTarget::Way::InPlace) {
         run.files.openPath(kBoardFileNumber, board);
         return;
     }
-    if (existing.ok()) {
-        const HostResult writable = host.open(board, FileAccess::WriteOnly, {.noWait = true});
+    if (target.status.ok()) {
+        const HostResult writable = host.open(target.path, FileAccess::WriteOnly, {.noWait = true});
         if (!writable.ok()) {
             raiseHostFailure(FileCall::Open, writable.error);
         }
         const FileStatus opened = host.status(writable.value);
         host.close(writable.value);
         refuseSameFile(opened, picture, templateBoard);
-    } else if (existing.error != ENOENT) {
-        raiseHostFailure(FileCall::Open, existing.error);
     }
-    if (const int error = replacement.create(board); error != 0) {
+    if (const int error = replacement.create(target.path); error != 0) {
+        if (const std::optional<std::string> folder = refusingFolder(target.path, error)) {
+            run.concerned = *folder;
+        }
         raiseHostFailure(FileCall::Create, error);
     }
     run.files.adopt(kBoardFileNumber, replacement.handle());

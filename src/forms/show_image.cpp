@@ -81,10 +81,12 @@ private:
     std::vector<ImageCell> row_;
 };
 
-// Writes the image of `shown` to IMAGE; 0, or the host error (with `problem`
-// the encoder's own).
+// Writes the image of `shown` to IMAGE, through its links as cp writes;
+// 0, or the host error (with `problem` the encoder's own, or the refusal of
+// a dangling link), and `concerned` the folder when it refused the new file.
 int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibraries& libraries,
-               const CellFont& font, const ShownCells& shown, std::string& problem) {
+               const CellFont& font, const ShownCells& shown, std::string& problem,
+               std::optional<std::string>& concerned) {
     FileServices& host = ports.files;
     ImageRows rows(shown, request.markWindow);
     const auto encode = [&](int handle) {
@@ -98,18 +100,29 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibrar
     };
     if (request.image == "-") return encode(ports.standardOutput);
 
-    const FileStatus existing = host.pathStatus(request.image);
-    if (existing.ok() && existing.kind == FileKind::Directory) return EISDIR;
-    if (existing.ok() && existing.kind != FileKind::Regular) {
-        // A device or a FIFO cannot be replaced: it is written as it is.
+    const WriteTarget target = writeTarget(host, request.image);
+    if (target.error != 0) return target.error;
+    if (target.way == WriteTarget::Way::Dangling) {
+        problem = kDanglingLink;
+        return ENOENT;
+    }
+    if (target.way == WriteTarget::Way::InPlace) {
+        if (target.status.kind == FileKind::Directory) return EISDIR;
+        // A device or a FIFO cannot be replaced, nor the open file that a
+        // link of the process table stands for: it is written as it is, a
+        // regular file from its start, as cp writes it.
         const HostResult opened = host.open(request.image, FileAccess::WriteOnly, {});
         if (!opened.ok()) return opened.error;
-        const int error = encode(opened.value);
+        int error = target.status.kind == FileKind::Regular ? host.truncate(opened.value, 0) : 0;
+        if (error == 0) error = encode(opened.value);
         const int closed = host.close(opened.value);
         return error != 0 ? error : closed;
     }
     ReplacementFile file(host);
-    if (const int error = file.create(request.image); error != 0) return error;
+    if (const int error = file.create(target.path); error != 0) {
+        concerned = refusingFolder(target.path, error);
+        return error;
+    }
     if (const int error = encode(file.handle()); error != 0) return error;
     return file.commit();
 }
@@ -193,9 +206,11 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     if (!font) return 1;
 
     std::string problem;
-    if (const int error = writeImage(request, ports, libraries, *font, *shown, problem);
+    std::optional<std::string> folder;
+    if (const int error = writeImage(request, ports, libraries, *font, *shown, problem, folder);
         error != 0) {
-        ports.writeError(imageLine(problem.empty() ? hostMessage(error) : problem));
+        const std::string message = problem.empty() ? hostMessage(error) : problem;
+        ports.writeError(folder ? failureLine(*folder, message) : imageLine(message));
         return 1;
     }
     if (shown->height > shown->keptRows()) {

@@ -44,15 +44,32 @@ struct FileStatus {
     std::uint64_t inode = 0;
     std::uint32_t permissions = 0;  // the mode's permission bits (07777)
     std::int64_t size = 0;
+    std::uint32_t owner = 0;  // the user and the group that own it
+    std::uint32_t group = 0;
     bool ok() const { return error == 0; }
     bool sameFile(const FileStatus& other) const {
         return device == other.device && inode == other.inode;
     }
 };
 
+// What a name holds when it may be a symbolic link.
+struct LinkText {
+    // EINVAL when the name is no link, ENOENT when nothing has that name.
+    int error = 0;
+    std::string text;  // the name the link holds
+    // A link of the process table (/proc/PID/fd/N and its like) stands for
+    // an open file or folder, not for the name it shows.
+    bool openFile = false;
+    bool ok() const { return error == 0; }
+};
+
 // Host errors from transfer() that mean only "not this way": the bytes are
 // to be read and written instead.
 bool transferUnsupported(int errnum);
+
+// Host errors from createUnnamed() that mean only "no file without a name
+// here": a named file is to be made instead.
+bool unnamedUnsupported(int errnum);
 
 class FileServices {
 public:
@@ -67,6 +84,15 @@ public:
     // the process's umask); EEXIST when the name is taken, by a file or a
     // link, so that nothing that exists is ever opened this way.
     virtual HostResult createNew(const std::string& path, std::uint32_t permissions) = 0;
+    // Creates a file with no name in `folder`, for reading and writing, with
+    // `permissions` (less the process's umask): it is gone when its last
+    // handle is closed, unless linkUnnamed() names it. EOPNOTSUPP, EISDIR or
+    // EINVAL (unnamedUnsupported()) when the file system or the host makes
+    // no such file, or none that linkUnnamed() could name.
+    virtual HostResult createUnnamed(const std::string& folder, std::uint32_t permissions) = 0;
+    // Gives the file that createUnnamed() made the name `path`; EEXIST when
+    // the name is taken.
+    virtual int linkUnnamed(int handle, const std::string& path) = 0;
     // Closes a handle. Linux releases it even when the close fails, so a
     // close is never retried; an interrupted close (EINTR) has closed the
     // file with its data written, and is success.
@@ -93,8 +119,13 @@ public:
     virtual FileStatus status(int handle) = 0;
     // The status of the file a path names, links followed.
     virtual FileStatus pathStatus(const std::string& path) = 0;
+    // What `path` holds when it is a symbolic link (the link itself, not
+    // followed).
+    virtual LinkText readLink(const std::string& path) = 0;
     // Sets the permission bits of an open file.
     virtual int setPermissions(int handle, std::uint32_t permissions) = 0;
+    // Gives an open file the owner and group of the given numbers.
+    virtual int setOwner(int handle, std::uint32_t owner, std::uint32_t group) = 0;
     // Gives the file named `from` the name `to` in one step, replacing what
     // `to` named: anyone who opens `to` finds the old file or the new one.
     virtual int rename(const std::string& from, const std::string& to) = 0;
@@ -117,6 +148,12 @@ protected:
 // it takes; returns 0, the host's error, or ENOSPC for a write that wrote
 // nothing.
 int writeAll(FileServices& host, int handle, std::span<const std::uint8_t> bytes);
+
+// The folder that holds `path`: "." for a bare name, "/" for a name at the
+// root.
+std::string folderOf(const std::string& path);
+// The path of `name` in `folder` (a name of folderOf()'s).
+std::string pathIn(const std::string& folder, const std::string& name);
 
 // Whether the folder that would hold `path` is missing or is no folder (the
 // folder of a bare name is the current one).

@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,10 @@ bool transferUnsupported(int errnum) {
            errnum == ESPIPE || errnum == EXDEV;
 }
 
+bool unnamedUnsupported(int errnum) {
+    return errnum == EOPNOTSUPP || errnum == EISDIR || errnum == EINVAL || errnum == ENOSYS;
+}
+
 int writeAll(FileServices& host, int handle, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const HostResult written = host.write(handle, bytes);
@@ -26,12 +32,19 @@ int writeAll(FileServices& host, int handle, std::span<const std::uint8_t> bytes
     return 0;
 }
 
-bool folderMissing(FileServices& host, const std::string& path) {
+std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : path.substr(0, slash);
-    const FileStatus status = host.pathStatus(folder);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string pathIn(const std::string& folder, const std::string& name) {
+    if (folder == ".") return name;
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+bool folderMissing(FileServices& host, const std::string& path) {
+    const FileStatus status = host.pathStatus(folderOf(path));
     return !status.ok() || status.kind != FileKind::Directory;
 }
 
@@ -45,6 +58,10 @@ auto retried(Call call) {
         const auto result = call();
         if (result >= 0 || errno != EINTR) return result;
     }
+}
+
+std::string processTableName(int handle) {
+    return "/proc/self/fd/" + std::to_string(handle);
 }
 
 HostResult counted(ssize_t count) {
@@ -64,6 +81,8 @@ FileStatus statusOf(const struct stat& info) {
     status.inode = info.st_ino;
     status.permissions = info.st_mode & 07777;
     status.size = info.st_size;
+    status.owner = info.st_uid;
+    status.group = info.st_gid;
     return status;
 }
 
@@ -95,6 +114,32 @@ public:
                           static_cast<mode_t>(permissions));
         });
         return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
+    }
+
+    // A file with no name is made only where linkUnnamed() can name it:
+    // through the process table's name for its handle (which a process
+    // that changed its user may not reach), or as root by the handle itself.
+    HostResult createUnnamed(const std::string& folder, std::uint32_t permissions) override {
+        const int fd = retried([&] {
+            return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                          static_cast<mode_t>(permissions));
+        });
+        if (fd < 0) return {-1, errno};
+        if (::access(processTableName(fd).c_str(), F_OK) != 0 && ::geteuid() != 0) {
+            ::close(fd);
+            return {-1, EOPNOTSUPP};
+        }
+        return {fd, 0};
+    }
+
+    int linkUnnamed(int handle, const std::string& path) override {
+        if (::linkat(AT_FDCWD, processTableName(handle).c_str(), AT_FDCWD, path.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            return 0;
+        }
+        const int refused = errno;
+        if (refused == EEXIST) return refused;
+        return ::linkat(handle, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : refused;
     }
 
     int closeHandle(int handle) override { return ::close(handle) == 0 ? 0 : errno; }
@@ -142,8 +187,29 @@ public:
         return statusOf(info);
     }
 
+    LinkText readLink(const std::string& path) override {
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        if (length < 0) return {.error = errno, .text = {}};
+        if (static_cast<std::size_t>(length) >= text.size())
+            return {.error = ENAMETOOLONG, .text = {}};
+        text.resize(static_cast<std::size_t>(length));
+        struct statfs folder {};
+        const bool processTable =
+            ::statfs(folderOf(path).c_str(), &folder) == 0 && folder.f_type == PROC_SUPER_MAGIC;
+        return {.text = std::move(text), .openFile = processTable};
+    }
+
     int setPermissions(int handle, std::uint32_t permissions) override {
         return retried([&] { return ::fchmod(handle, static_cast<mode_t>(permissions)); }) < 0
+                   ? errno
+                   : 0;
+    }
+
+    int setOwner(int handle, std::uint32_t owner, std::uint32_t group) override {
+        return retried([&] {
+                   return ::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+               }) < 0
                    ? errno
                    : 0;
     }

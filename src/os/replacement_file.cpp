@@ -19,6 +19,8 @@ constexpr std::string_view kPrefix = ".karvelo-";
 constexpr int kRandomLetters = 6;
 constexpr int kAttempts = 100;
 constexpr std::uint32_t kNewFilePermissions = 0666;
+// Links followed to the file a name stands for, as the host follows them.
+constexpr int kMostLinks = 40;
 
 // The temporaries not yet committed or discarded, for the signal handler:
 // the run-wide record of files to remove should the program be killed.
@@ -62,11 +64,6 @@ void strikeOff(int slot) {
     if (slot >= 0) temporaries[static_cast<std::size_t>(slot)].live.store(false);
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string randomLetters() {
     static constexpr std::string_view kLetters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -89,31 +86,83 @@ std::string randomLetters() {
 
 }  // namespace
 
+WriteTarget writeTarget(FileServices& host, const std::string& name) {
+    WriteTarget target;
+    target.path = name;
+    bool openFile = false;
+    for (int links = 0; !openFile; ++links) {
+        const LinkText link = host.readLink(target.path);
+        if (link.error == EINVAL) break;
+        if (link.error == ENOENT) {
+            target.way = links == 0 ? WriteTarget::Way::Replace : WriteTarget::Way::Dangling;
+            target.status.error = ENOENT;
+            return target;
+        }
+        if (!link.ok() || links == kMostLinks) {
+            target.error = link.ok() ? ELOOP : link.error;
+            return target;
+        }
+        openFile = link.openFile;
+        if (!openFile) {
+            target.path =
+                link.text.starts_with('/') ? link.text : pathIn(folderOf(target.path), link.text);
+        }
+    }
+    target.status = host.pathStatus(target.path);
+    if (target.status.error == ENOENT && !openFile) return target;
+    if (!target.status.ok()) {
+        target.error = target.status.error;
+    } else if (openFile || target.status.kind != FileKind::Regular) {
+        target.way = WriteTarget::Way::InPlace;
+        target.path = name;
+    }
+    return target;
+}
+
+std::optional<std::string> refusingFolder(const std::string& target, int error) {
+    if (error != EACCES && error != EROFS) return std::nullopt;
+    return folderOf(target);
+}
+
 ReplacementFile::~ReplacementFile() {
     discard();
+}
+
+template <typename Make>
+int ReplacementFile::underTemporaryName(Make make) {
+    const std::string folder = folderOf(target_);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+        const std::string candidate = pathIn(folder, std::string(kPrefix) + randomLetters());
+        const SignalsHeld held;
+        error = make(candidate);
+        if (error == 0) {
+            temporary_ = candidate;
+            slot_ = record(candidate);
+        }
+    }
+    return error;
 }
 
 int ReplacementFile::create(const std::string& target) {
     discard();
     target_ = target;
     const FileStatus existing = host_.pathStatus(target);
-    const bool keepPermissions = existing.ok() && existing.kind == FileKind::Regular;
-    const std::string folder = folderOf(target);
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-        const std::string candidate = folder + std::string(kPrefix) + randomLetters();
-        const SignalsHeld held;
-        const HostResult made = host_.createNew(candidate, kNewFilePermissions);
-        error = made.error;
-        if (made.ok()) {
-            handle_ = made.value;
-            temporary_ = candidate;
-            slot_ = record(candidate);
-        }
+    const HostResult unnamed = host_.createUnnamed(folderOf(target), kNewFilePermissions);
+    if (unnamed.ok()) {
+        handle_ = unnamed.value;
+    } else if (!unnamedUnsupported(unnamed.error)) {
+        return unnamed.error;
+    } else if (const int error = underTemporaryName([this](const std::string& name) {
+                   const HostResult made = host_.createNew(name, kNewFilePermissions);
+                   if (made.ok()) handle_ = made.value;
+                   return made.error;
+               });
+               error != 0) {
+        return error;
     }
-    if (error != 0) return error;
-    if (keepPermissions) {
-        if (const int refused = host_.setPermissions(handle_, existing.permissions); refused != 0) {
+    if (existing.ok() && existing.kind == FileKind::Regular) {
+        if (const int refused = keepOwnerAndPermissions(existing); refused != 0) {
             discard();
             return refused;
         }
@@ -121,8 +170,32 @@ int ReplacementFile::create(const std::string& target) {
     return 0;
 }
 
+// The owner and group first: a change of owner may clear the set-id bits.
+int ReplacementFile::keepOwnerAndPermissions(const FileStatus& existing) {
+    const FileStatus made = host_.status(handle_);
+    if (!made.ok()) return made.error;
+    if (made.owner != existing.owner || made.group != existing.group) {
+        if (const int refused = host_.setOwner(handle_, existing.owner, existing.group);
+            refused != 0) {
+            if (::geteuid() == 0) return refused;
+            if (made.owner != existing.owner && made.group != existing.group) {
+                (void)host_.setOwner(handle_, made.owner, existing.group);
+            }
+        }
+    }
+    return host_.setPermissions(handle_, existing.permissions);
+}
+
 int ReplacementFile::commit() {
     if (handle_ < 0) return EBADF;
+    if (temporary_.empty()) {
+        const int error = underTemporaryName(
+            [this](const std::string& name) { return host_.linkUnnamed(handle_, name); });
+        if (error != 0) {
+            discard();
+            return error;
+        }
+    }
     const int handle = handle_;
     handle_ = -1;
     int error = host_.close(handle);

@@ -37,6 +37,16 @@ HostResult FaultyFileServices::createNew(const std::string& path, std::uint32_t 
     return real_->createNew(path, permissions);
 }
 
+HostResult FaultyFileServices::createUnnamed(const std::string& folder, std::uint32_t permissions) {
+    if (const Fault* fault = failing(Call::CreateUnnamed)) return {-1, fault->errnum};
+    return real_->createUnnamed(folder, permissions);
+}
+
+int FaultyFileServices::linkUnnamed(int handle, const std::string& path) {
+    if (const Fault* fault = failing(Call::LinkUnnamed)) return fault->errnum;
+    return real_->linkUnnamed(handle, path);
+}
+
 int FaultyFileServices::closeHandle(int handle) {
     if (const Fault* fault = failing(Call::Close)) {
         ::close(handle);  // a refused close still releases the descriptor on Linux
@@ -83,6 +93,16 @@ FileStatus FaultyFileServices::status(int handle) {
 FileStatus FaultyFileServices::pathStatus(const std::string& path) {
     if (const Fault* fault = failing(Call::PathStatus)) return {.error = fault->errnum};
     return real_->pathStatus(path);
+}
+
+LinkText FaultyFileServices::readLink(const std::string& path) {
+    if (const Fault* fault = failing(Call::ReadLink)) return {.error = fault->errnum, .text = {}};
+    return real_->readLink(path);
+}
+
+int FaultyFileServices::setOwner(int handle, std::uint32_t owner, std::uint32_t group) {
+    if (const Fault* fault = failing(Call::SetOwner)) return fault->errnum;
+    return real_->setOwner(handle, owner, group);
 }
 
 int FaultyFileServices::setPermissions(int handle, std::uint32_t permissions) {

@@ -33,8 +33,12 @@ enum class Call : std::uint8_t {
     Rename,
     Remove,
     Lock,
+    CreateUnnamed,
+    LinkUnnamed,
+    ReadLink,
+    SetOwner,
 };
-inline constexpr std::size_t kCallKinds = 16;
+inline constexpr std::size_t kCallKinds = 20;
 
 struct Fault {
     Call call;
@@ -52,6 +56,8 @@ public:
     HostResult open(const std::string& path, FileAccess access, OpenOptions options) override;
     HostResult create(const std::string& path) override;
     HostResult createNew(const std::string& path, std::uint32_t permissions) override;
+    HostResult createUnnamed(const std::string& folder, std::uint32_t permissions) override;
+    int linkUnnamed(int handle, const std::string& path) override;
     int seek(int handle, std::int64_t offset) override;
     HostResult write(int handle, std::span<const std::uint8_t> bytes) override;
     HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override;
@@ -59,7 +65,9 @@ public:
     int truncate(int handle, std::int64_t length) override;
     FileStatus status(int handle) override;
     FileStatus pathStatus(const std::string& path) override;
+    LinkText readLink(const std::string& path) override;
     int setPermissions(int handle, std::uint32_t permissions) override;
+    int setOwner(int handle, std::uint32_t owner, std::uint32_t group) override;
     int rename(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     std::optional<std::string> currentDirectory() override;

@@ -63,6 +63,15 @@ protected:
     }
     void expectNoTemporary() { expectNoTemporary(dir_.path()); }
 
+    // Whether `program` is making a new board in the folder: under a
+    // temporary name there, or with no name.
+    bool makingNewBoard(pid_t program) {
+        return testing::holdsUnnamedFile(program, dir_.path()) ||
+               std::ranges::any_of(fileNames(dir_.path()), [](const std::string& name) {
+                   return name.starts_with(".karvelo-");
+               });
+    }
+
     TempDir dir_;
 };
 

@@ -1,6 +1,8 @@
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +70,25 @@ std::set<std::string> fileNames(const std::filesystem::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+bool makesUnnamedFiles(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// The host shows such a file as the folder's "#INODE (deleted)".
+bool holdsUnnamedFile(int pid, const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::string prefix = (std::filesystem::canonical(folder, error) / "#").string();
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(prefix) && target.ends_with(" (deleted)")) return true;
+    }
+    return false;
 }
 
 ChangeDirectory::ChangeDirectory(const std::filesystem::path& to)

@@ -36,6 +36,12 @@ std::string fileText(const std::string& path);
 bool waitForFile(const std::string& path, int milliseconds = 10000);
 // The names of the entries of a folder.
 std::set<std::string> fileNames(const std::filesystem::path& folder);
+// Whether the file system of `folder` makes files with no name (those that
+// the Linux forms make their new files as, where they can).
+bool makesUnnamedFiles(const std::filesystem::path& folder);
+// Whether process `pid` holds open a file with no name made in `folder`.
+bool holdsUnnamedFile(int pid, const std::filesystem::path& folder);
+
 // The pictures of the shared ANSI-art corpus, sorted by name; none when the
 // corpus is absent.
 std::vector<std::filesystem::path> corpusPictures();
