@@ -12,6 +12,7 @@
 #include "dos/dos_names.h"
 #include "dos/host_errors.h"
 #include "os/child_process.h"
+#include "os/file_lock.h"
 #include "os/program_location.h"
 #include "os/replacement_file.h"
 #include "runtime/run_error.h"
@@ -34,6 +35,10 @@ constexpr std::string_view kCredits[] = {
     "To see a board: karvelo --show BOARD.BRD",
 };
 constexpr std::string_view kTemplateBoard = "out.brd";
+// How long the dialogue tries for a board that another run holds.
+constexpr int kBoardLockMilliseconds = 1000;
+// A board renamed over at every opening is written as last opened.
+constexpr int kMostBoardReopenings = 10;
 
 // The template, open: its name as the user knows it.
 struct TemplateBoard {
@@ -140,19 +145,38 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
     run.files.adopt(kBoardFileNumber, replacement.handle());
 }
 
-// Opens the board as file number 1 and checks it. The dialogue's is opened
-// in place with the rules of opening a file and locked, so that another run
-// writing the same board waits until this one has closed it.
+// The dialogue's board, opened in place with the rules of opening a file and
+// locked against other runs until it is closed. A board that another run
+// holds is tried for a short while, as DOS retried a sharing violation
+// before it failed the call, and then refused with 70, DOS's code for a
+// sharing violation: no wait without end, and nothing of it is changed. A
+// board that another run renamed a new file over meanwhile is opened again
+// by its name. A file system that keeps no locks leaves the board unlocked,
+// as a DOS without file sharing did.
+void openLockedBoard(Conversion& run, const std::string& board) {
+    FileServices& host = run.files.host();
+    const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
+    for (int attempt = 0;; ++attempt) {
+        run.files.open(kBoardFileNumber, board);
+        const int handle = run.files.handle(kBoardFileNumber);
+        const int error = lockWithin(host, handle, FileLock::Exclusive, kBoardLockMilliseconds);
+        if (error == EWOULDBLOCK) raiseHostError(code::kPermissionDenied, error);
+        if (error != 0 || attempt == kMostBoardReopenings ||
+            stillNamed(host, handle, resolved.path)) {
+            return;
+        }
+        run.files.closeAll();
+    }
+}
+
+// Opens the board as file number 1 and checks it.
 void openBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
                const ReadableFile& picture, const TemplateBoard& templateBoard) {
     run.concerned = board;
     if (run.commandLine) {
         openNewBoard(run, board, replacement, picture, templateBoard);
     } else {
-        run.files.open(kBoardFileNumber, board);
-        // A file system that keeps no locks leaves the board unlocked, as a
-        // DOS without file sharing did.
-        (void)run.files.host().lockExclusive(run.files.handle(kBoardFileNumber));
+        openLockedBoard(run, board);
     }
     checkBoard(run, picture, templateBoard);
 }
@@ -355,7 +379,10 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     writeTiles(run.files, area.screen, area.left);
     run.files.closeAll();
     if (run.commandLine && replacement.handle() >= 0) {
-        if (const int error = replacement.commit(); error != 0) {
+        const auto waiting = [&run, &files] {
+            if (run.noteWaiting) run.noteWaiting(files.board);
+        };
+        if (const int error = replacement.commit(waiting); error != 0) {
             raiseHostFailure(FileCall::Close, error);
         }
     }

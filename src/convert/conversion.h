@@ -39,6 +39,9 @@ struct Conversion {
     // temporary name and renamed over BOARD only when complete, and the
     // commands name the files they are handed rather than the user's names.
     bool commandLine = false;
+    // Tells, once, that the run waits for another run that holds the board
+    // named `name` (the command-line form's; the dialogue waits silently).
+    std::function<void(const std::string& name)> noteWaiting = {};
 };
 
 // The files of one conversion. Without a template named, it is out.brd in

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "os/file_lock.h"
+
 namespace karvelo {
 
 namespace {
@@ -121,11 +123,12 @@ int ReplacementFile::create(const std::string& target) {
     return 0;
 }
 
-int ReplacementFile::commit() {
+int ReplacementFile::commit(const std::function<void()>& waiting) {
     if (handle_ < 0) return EBADF;
     const int handle = handle_;
     handle_ = -1;
     int error = host_.close(handle);
+    const NamedFileLock target(host_, target_, FileLock::Exclusive, waiting);
     if (error == 0) {
         const SignalsHeld held;
         error = host_.rename(temporary_, target_);

@@ -15,6 +15,7 @@
 // device, a FIFO) is the caller's to refuse or to write in place.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +43,13 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
     const std::string& target() const { return target_; }
 
-    // Closes the temporary and renames it over the target. Returns 0, or the
-    // host error of the close or the rename, after which the temporary is
-    // removed and the target is as it was.
-    int commit();
+    // Closes the temporary and renames it over the target. The rename waits
+    // for a run that holds the target (file_lock.h), holding its lock on the
+    // target until the rename is done; `waiting` is called once, before the
+    // wait, when there is one. Returns 0, or the host error of the close or
+    // the rename, after which the temporary is removed and the target is as
+    // it was.
+    int commit(const std::function<void()>& waiting = {});
 
     // Closes and removes the temporary; the target stays as it was.
     void discard();
