@@ -147,7 +147,8 @@ TEST_F(ProgramCommands, EachFailedCallOfTheInterpreterFailsTheRun) {
 // An interpreter of another kind is taken at its exit status: a failure
 // that is none of the interpreter's codes is 5; a command killed by a
 // signal is 5, one killed for writing past the file size limit 61. The
-// command-line form names the interpreter and tells how the command ended.
+// command-line form names the interpreter and tells how the command ended,
+// or that the board lacks the template that COPY was to copy.
 TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
     writeText(dir_.file("small.ans"), "small");
     struct Case {
@@ -166,6 +167,10 @@ TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
          "COPY terminated by signal 9 (Killed)"},
         {"past the file size limit", interpreterScript("limit.sh", "TYPE", "kill -XFSZ $$"), 61,
          "File too large"},
+        // Claiming a copy that was not made: nothing, or a template cut short.
+        {"true", "/bin/true", 5, "COPY did not copy the template to the board"},
+        {"a copy cut short", interpreterScript("short.sh", "COPY", "head -c 4600 <&3 >&4; exit 0"),
+         5, "COPY did not copy the template to the board"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +191,18 @@ TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
         EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
         expectNoTemporary();
     }
+}
+
+// COMSPEC set to nothing names no interpreter: both forms run our own.
+TEST_F(ProgramCommands, AnEmptyComspecIsTakenAsUnset) {
+    writeText(dir_.file("small.ans"), "small");
+    ProgramRun run;
+    run.setEnvironment = {{"COMSPEC", ""}};
+    const ProgramResult dialogue = convert("small.ans\nb.brd\n", run);
+    EXPECT_NE(dialogue.output.find("Conversion successful."), std::string::npos) << dialogue.output;
+    const ProgramResult named = convertNamed({"small.ans", "c.brd"}, run);
+    EXPECT_EQ(named.exitStatus, 0) << named.errors;
+    EXPECT_EQ(readText(dir_.file("b.brd")), readText(dir_.file("c.brd")));
 }
 
 // An interpreter of another kind that does its work by the names of the

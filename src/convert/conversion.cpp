@@ -3,8 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "convert/error_trap.h"
 #include "convert/readable_file.h"
@@ -217,6 +219,60 @@ void runStep(Conversion& run, std::string_view command, const std::string& comma
     raiseRefusal(failure.code, commandFailureReason(command, outcome));
 }
 
+// Up to bytes.size() bytes of the open file `handle` from `offset`, as many
+// reads as it takes; the count read, short only at the end of the file, or
+// nothing when the file cannot be read.
+std::optional<std::size_t> readAt(FileServices& host, int handle, std::int64_t offset,
+                                  std::span<std::uint8_t> bytes) {
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const HostResult got =
+            host.read(handle, offset + static_cast<std::int64_t>(have), bytes.subspan(have));
+        if (!got.ok()) return std::nullopt;
+        if (got.value == 0) break;
+        have += static_cast<std::size_t>(got.value);
+    }
+    return have;
+}
+
+// Whether the open board holds the open template's bytes wherever the
+// tiles are not; nothing when either cannot be read.
+std::optional<bool> holdsTemplate(FileServices& host, int board, int templateFile) {
+    constexpr std::int64_t kTilesFrom = kTileDataPosition - 1;
+    constexpr std::int64_t kTilesTo = kTilesFrom + 3 * std::int64_t{kBoardCells};
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<std::uint8_t> copied(kPiece);
+    std::vector<std::uint8_t> original(kPiece);
+    for (std::int64_t offset = 0;; offset += kPiece) {
+        const std::optional<std::size_t> wanted = readAt(host, templateFile, offset, original);
+        if (!wanted) return std::nullopt;
+        if (*wanted == 0) return true;
+        const std::optional<std::size_t> got =
+            readAt(host, board, offset, std::span(copied).first(*wanted));
+        if (!got) return std::nullopt;
+        if (*got != *wanted) return false;
+        for (std::size_t i = 0; i < *wanted; ++i) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(i);
+            if ((at < kTilesFrom || at >= kTilesTo) && copied[i] != original[i]) return false;
+        }
+    }
+}
+
+// A copy command that ended as done but left the board without the
+// template (an interpreter that does nothing and exits 0) fails the run as
+// a command that could not be carried out does, with 5, naming the
+// interpreter. A board that cannot be read back (opened for writing alone)
+// or is no regular file is taken as it is.
+void requireTemplateCopied(Conversion& run, const TemplateBoard& templateBoard) {
+    FileServices& host = run.files.host();
+    const int board = run.files.handle(kBoardFileNumber);
+    const FileStatus status = host.status(board);
+    if (!status.ok() || status.kind != FileKind::Regular) return;
+    if (holdsTemplate(host, board, templateBoard.file.handle()).value_or(true)) return;
+    run.concerned = run.interpreter;
+    raiseRefusal(code::kIllegalFunctionCall, "COPY did not copy the template to the board");
+}
+
 // The display command's console when the drawn picture is asked for: the
 // run's own, with the picture's rows handed to `rows` as the driver scrolls
 // them off, and the last screen's before the screen is taken back.
@@ -377,6 +433,7 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
 
     run.concerned = files.board;
     writeTiles(run.files, area.screen, area.left);
+    requireTemplateCopied(run, templateBoard);
     run.files.closeAll();
     if (run.commandLine && replacement.handle() >= 0) {
         const auto waiting = [&run, &files] {

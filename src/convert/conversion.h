@@ -80,7 +80,9 @@ struct ConversionFiles {
 // BOARD) and checked on its descriptor (55 for the picture or the template,
 // 75 for a folder or a file that cannot be positioned); the copy command is
 // handed the template and the board; the tile data (from the screen the
-// picture leaves, or from the chosen window) goes into that same board; all
+// picture leaves, or from the chosen window) goes into that same board, which
+// must then hold the template's bytes wherever the tiles are not (else 5,
+// naming the interpreter, for a copy that claimed work it did not do); all
 // files are closed, and the command-line form's board is renamed over
 // BOARD. A command that fails fails the run with the code it reports
 // (command_outcome.h); one that is interrupted ends it as the break end.
