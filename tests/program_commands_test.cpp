@@ -302,5 +302,49 @@ TEST_F(ProgramCommands, AFatalSignalLeavesNoTemporary) {
     }
 }
 
+// The program killed outright (SIGKILL, which it cannot catch) while COPY
+// runs: its interpreter does not outlive it, in either form, whether the
+// interpreter had already started on the copy or was still to begin it
+// (a script that sleeps, then becomes our interpreter).
+TEST_F(ProgramCommands, TheInterpreterDiesWithAProgramKilledOutright) {
+    writeText(dir_.file("small.ans"), "small");
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"copying", "echo $$ > sleeper.pid; exec sleep 60"},
+        {"still to copy", "echo $$ > sleeper.pid; sleep 2"},
+    };
+    for (const Case& c : cases) {
+        for (const bool dialogue : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (dialogue ? ", dialogue" : ", command line"));
+            std::filesystem::remove(dir_.file("sleeper.pid"));
+            writeText(dir_.file("b.brd"), kOldBoard);
+            ProgramRun run;
+            run.setEnvironment = {{"COMSPEC", interpreterScript("sleeper.sh", "COPY", c.body)}};
+            pid_t interpreter = -1;
+            run.whileRunning = [&](pid_t program) {
+                ASSERT_TRUE(testing::waitForFile(dir_.file("sleeper.pid")));
+                interpreter = std::stoi(readText(dir_.file("sleeper.pid")));
+                ::kill(program, SIGKILL);
+            };
+            const ProgramResult result = dialogue ? convert("small.ans\nb.brd\n", run)
+                                                  : convertNamed({"small.ans", "b.brd"}, run);
+            EXPECT_EQ(result.signal, SIGKILL);
+            ASSERT_GT(interpreter, 0);
+            EXPECT_TRUE(testing::processEnded(interpreter, 1000)) << "the interpreter lives on";
+            // Nothing more is written into the board once the program is gone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!dialogue) {
+                EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+            }
+            for (const std::string& name : testing::fileNames(dir_.path())) {
+                if (name.starts_with(".karvelo-")) std::filesystem::remove(dir_.file(name));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace karvelo
