@@ -156,7 +156,7 @@ public:
         if (fault(kCurrentDirectory) != 0) return std::nullopt;
         return std::string(kFolder);
     }
-    int lockExclusive(int) override { return 0; }
+    int lock(int, karvelo::FileLock, bool) override { return 0; }
 
 protected:
     int closeHandle(int handle) override {

@@ -69,7 +69,8 @@ TEST(InterpreterPath, TakesTheFirstExactComspecEntry) {
         {"lower case is another name", {"comspec=/lower", "Comspec=/mixed"}, "default"},
         {"longer name", {"COMSPECX=/x", "XCOMSPEC=/y"}, "default"},
         {"without '='", {"COMSPEC"}, "default"},
-        {"empty value", {"COMSPEC="}, ""},
+        {"empty value, as if unset", {"COMSPEC="}, "default"},
+        {"empty value first", {"COMSPEC=", "COMSPEC=/two"}, "default"},
         {"value kept as it is", {"COMSPEC=C:\\COMMAND.COM =x"}, "C:\\COMMAND.COM =x"},
     };
     for (const Row& row : rows) {

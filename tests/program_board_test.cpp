@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -29,6 +30,7 @@ using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::readBytes;
 using testing::readText;
+using testing::writeBytes;
 using testing::writeText;
 
 const std::string kOldBoard = "the board that was there";
@@ -115,9 +117,11 @@ TEST_F(ProgramBoard, APictureReplacedAfterTheCheckIsNotTheOneShown) {
 }
 
 // Twenty runs writing one board at once, each from a picture of its own,
-// the interpreter slow to copy: every run succeeds, and the board is one
-// run's board, whole. The dialogue's runs wait for each other's lock; the
-// command-line form's each rename a whole board over BOARD.
+// the interpreter slow to copy: the board is one successful run's board,
+// whole. The command-line form's runs all succeed, each renaming a whole
+// board over BOARD once no other run holds it. The dialogue's runs try for
+// each other's lock a while; one that does not get it in time fails with 70
+// and writes nothing.
 TEST_F(ProgramBoard, TwentyRunsOnOneBoardLeaveOneRunsBoardWhole) {
     constexpr int kRuns = 20;
     std::vector<std::vector<std::uint8_t>> boards;
@@ -147,24 +151,29 @@ TEST_F(ProgramBoard, TwentyRunsOnOneBoardLeaveOneRunsBoardWhole) {
             });
         }
         for (std::thread& run : runs) run.join();
+        std::vector<bool> succeeded;
         for (const ProgramResult& result : results) {
             EXPECT_EQ(result.exitStatus, 0) << result.errors;
-            if (dialogue) {
-                EXPECT_NE(result.output.find("Conversion successful."), std::string::npos)
+            succeeded.push_back(!dialogue ||
+                                result.output.find("Conversion successful.") != std::string::npos);
+            if (!succeeded.back()) {
+                EXPECT_NE(result.output.find("Error, aborting. [ 70 ]"), std::string::npos)
                     << result.output;
             }
         }
         const std::vector<std::uint8_t> shared = readBytes(dir_.file("shared.brd"));
         int matches = 0;
-        for (const std::vector<std::uint8_t>& board : boards) matches += board == shared ? 1 : 0;
-        EXPECT_EQ(matches, 1) << "the board is none of the runs' boards";
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+            matches += succeeded[i] && boards[i] == shared ? 1 : 0;
+        }
+        EXPECT_EQ(matches, 1) << "the board is none of the successful runs' boards";
         expectNoTemporary(dir_.path());
     }
 }
 
-// A run that finds the board locked by another waits, and writes it once
-// the lock is gone.
-TEST_F(ProgramBoard, TheDialogueWaitsForABoardLockedByAnotherRun) {
+// A dialogue that finds the board locked by another run tries for it a
+// short while, and writes it once the lock is gone.
+TEST_F(ProgramBoard, TheDialogueWaitsBrieflyForABoardLockedByAnotherRun) {
     writeText(dir_.file("b.brd"), kOldBoard);
     const int held = ::open(dir_.file("b.brd").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -265,6 +274,127 @@ TEST_F(ProgramBoard, RootKeepsTheOwnerOfAnotherUsersBoard) {
     EXPECT_EQ(status.st_gid, nobody->pw_gid);
     EXPECT_EQ(status.st_mode & 07777, 0604u);
     EXPECT_EQ(testing::boardProblem(readBytes(board)), "");
+}
+
+// A dialogue that finds the board held by another run for longer does not
+// wait without end: it fails with 70, DOS's code for a file another program
+// holds, and leaves the board as it was.
+TEST_F(ProgramBoard, TheDialogueRefusesABoardThatAnotherRunKeepsHolding) {
+    writeText(dir_.file("b.brd"), kOldBoard);
+    const int held = ::open(dir_.file("b.brd").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult result = convert("pic.ans\nb.brd\n");
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::close(held);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find("Error, aborting. [ 70 ]"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Conversion successful."), std::string::npos);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+}
+
+// A dialogue that waits for the lock of a board over which the run that
+// held it renames a new file (as the command-line form does) writes the
+// new file that the name now names, not the one it was renamed off.
+TEST_F(ProgramBoard, TheDialogueWritesTheBoardThatTheNameNamesOnceItHasTheLock) {
+    writeText(dir_.file("b.brd"), kOldBoard);
+    const int held = ::open(dir_.file("b.brd").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ProgramRun run;
+    run.whileRunning = [&](pid_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writeText(dir_.file("renamed.brd"), "the board renamed over it");
+        std::filesystem::rename(dir_.file("renamed.brd"), dir_.file("b.brd"));
+        ::close(held);
+    };
+    const ProgramResult result = convert("pic.ans\nb.brd\n", run);
+    EXPECT_NE(result.output.find("Conversion successful."), std::string::npos) << result.output;
+    EXPECT_TRUE(readBytes(dir_.file("b.brd")) == boardOf("pic.ans"))
+        << readText(dir_.file("b.brd"));
+}
+
+// While a dialogue writes b.brd (its interpreter slow to copy), another run
+// on b.brd waits for it, saying so once: the command-line form renames its
+// board over b.brd only once the dialogue's is written, and --show and
+// --png of b.brd show the dialogue's board whole.
+TEST_F(ProgramBoard, RunsOnABoardThatADialogueIsWritingWaitForIt) {
+    writeText(dir_.file("p2.ans"), "\xb1\xb1 another picture");
+    const std::vector<std::uint8_t> dialogueBoard = boardOf("pic.ans");
+    const std::vector<std::uint8_t> otherBoard = boardOf("p2.ans");
+    writeBytes(dir_.file("reference.brd"), dialogueBoard);
+    const std::string shownBoard = convertNamed({"--show", "reference.brd"}).output;
+    ASSERT_EQ(convertNamed({"--png", "reference.png", "reference.brd"}).exitStatus, 0);
+    const std::string waitLine = "karvelo: b.brd: waiting for another run to finish with it\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"command line", {"p2.ans", "b.brd"}},
+        {"--show", {"--show", "b.brd"}},
+        {"--png", {"--png", "b.png", "b.brd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_.file("copying"));
+        writeText(dir_.file("b.brd"), kOldBoard);
+        ProgramRun dialogue;
+        dialogue.setEnvironment = {
+            {"COMSPEC", slowInterpreter("COPY", "echo copying > copying; sleep 1")}};
+        ProgramResult other;
+        dialogue.whileRunning = [&](pid_t) {
+            ASSERT_TRUE(testing::waitForFile(dir_.file("copying")));
+            other = convertNamed(c.arguments);
+        };
+        const ProgramResult first = convert("pic.ans\nb.brd\n", dialogue);
+        EXPECT_NE(first.output.find("Conversion successful."), std::string::npos) << first.output;
+        EXPECT_EQ(other.exitStatus, 0) << other.errors;
+        EXPECT_EQ(other.errors, waitLine);
+        if (c.arguments[0] == "p2.ans") {
+            EXPECT_TRUE(readBytes(dir_.file("b.brd")) == otherBoard) << "not the later run's board";
+        } else if (c.arguments[0] == "--show") {
+            EXPECT_TRUE(other.output == shownBoard) << other.output;
+        } else {
+            EXPECT_TRUE(readBytes(dir_.file("b.png")) == readBytes(dir_.file("reference.png")));
+        }
+        expectNoTemporary();
+    }
+}
+
+// The command-line form's wait for a board another run holds, and --png's
+// for an image, end with Ctrl-C: by SIGINT, with the file as it was.
+TEST_F(ProgramBoard, CtrlCEndsTheWaitForAHeldFile) {
+    writeText(dir_.file("shown.ans"), "x");
+    struct Case {
+        std::string held;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"b.brd", {"pic.ans", "b.brd"}},
+        {"b.png", {"--png", "b.png", "shown.ans"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        writeText(dir_.file(c.held), kOldBoard);
+        const int held = ::open(dir_.file(c.held).c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        ProgramRun run;
+        run.whileRunning = [](pid_t program) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(program, SIGINT);
+        };
+        const ProgramResult result = convertNamed(c.arguments, run);
+        ::close(held);
+        EXPECT_EQ(result.signal, SIGINT);
+        EXPECT_EQ(result.errors,
+                  "karvelo: " + c.held + ": waiting for another run to finish with it\n");
+        EXPECT_EQ(readText(dir_.file(c.held)), kOldBoard);
+        expectNoTemporary();
+    }
 }
 
 // A full disk under an existing board (a small file system of its own,

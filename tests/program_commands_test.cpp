@@ -150,7 +150,8 @@ TEST_F(ProgramCommands, EachFailedCallOfTheInterpreterFailsTheRun) {
 // An interpreter of another kind is taken at its exit status: a failure
 // that is none of the interpreter's codes is 5; a command killed by a
 // signal is 5, one killed for writing past the file size limit 61. The
-// command-line form names the interpreter and tells how the command ended.
+// command-line form names the interpreter and tells how the command ended,
+// or that the board lacks the template that COPY was to copy.
 TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
     writeText(dir_.file("small.ans"), "small");
     struct Case {
@@ -169,6 +170,10 @@ TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
          "COPY terminated by signal 9 (Killed)"},
         {"past the file size limit", interpreterScript("limit.sh", "TYPE", "kill -XFSZ $$"), 61,
          "File too large"},
+        // Claiming a copy that was not made: nothing, or a template cut short.
+        {"true", "/bin/true", 5, "COPY did not copy the template to the board"},
+        {"a copy cut short", interpreterScript("short.sh", "COPY", "head -c 4600 <&3 >&4; exit 0"),
+         5, "COPY did not copy the template to the board"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,6 +194,18 @@ TEST_F(ProgramCommands, AnInterpreterOfAnotherKindThatFailsFailsTheRun) {
         EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
         expectNoTemporary();
     }
+}
+
+// COMSPEC set to nothing names no interpreter: both forms run our own.
+TEST_F(ProgramCommands, AnEmptyComspecIsTakenAsUnset) {
+    writeText(dir_.file("small.ans"), "small");
+    ProgramRun run;
+    run.setEnvironment = {{"COMSPEC", ""}};
+    const ProgramResult dialogue = convert("small.ans\nb.brd\n", run);
+    EXPECT_NE(dialogue.output.find("Conversion successful."), std::string::npos) << dialogue.output;
+    const ProgramResult named = convertNamed({"small.ans", "c.brd"}, run);
+    EXPECT_EQ(named.exitStatus, 0) << named.errors;
+    EXPECT_EQ(readText(dir_.file("b.brd")), readText(dir_.file("c.brd")));
 }
 
 // An interpreter of another kind that does its work by the names of the
@@ -312,6 +329,50 @@ TEST_F(ProgramCommands, AKilledConverterLeavesNoNameBehind) {
     EXPECT_TRUE(testing::processEnded(interpreter, 10000)) << "the interpreter runs on";
     EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
     expectNoTemporary();
+}
+
+// The program killed outright (SIGKILL, which it cannot catch) while COPY
+// runs: its interpreter does not outlive it, in either form, whether the
+// interpreter had already started on the copy or was still to begin it
+// (a script that sleeps, then becomes our interpreter).
+TEST_F(ProgramCommands, TheInterpreterDiesWithAProgramKilledOutright) {
+    writeText(dir_.file("small.ans"), "small");
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"copying", "echo $$ > sleeper.pid; exec sleep 60"},
+        {"still to copy", "echo $$ > sleeper.pid; sleep 2"},
+    };
+    for (const Case& c : cases) {
+        for (const bool dialogue : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (dialogue ? ", dialogue" : ", command line"));
+            std::filesystem::remove(dir_.file("sleeper.pid"));
+            writeText(dir_.file("b.brd"), kOldBoard);
+            ProgramRun run;
+            run.setEnvironment = {{"COMSPEC", interpreterScript("sleeper.sh", "COPY", c.body)}};
+            pid_t interpreter = -1;
+            run.whileRunning = [&](pid_t program) {
+                ASSERT_TRUE(testing::waitForFile(dir_.file("sleeper.pid")));
+                interpreter = std::stoi(readText(dir_.file("sleeper.pid")));
+                ::kill(program, SIGKILL);
+            };
+            const ProgramResult result = dialogue ? convert("small.ans\nb.brd\n", run)
+                                                  : convertNamed({"small.ans", "b.brd"}, run);
+            EXPECT_EQ(result.signal, SIGKILL);
+            ASSERT_GT(interpreter, 0);
+            EXPECT_TRUE(testing::processEnded(interpreter, 1000)) << "the interpreter lives on";
+            // Nothing more is written into the board once the program is gone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!dialogue) {
+                EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+            }
+            for (const std::string& name : testing::fileNames(dir_.path())) {
+                if (name.starts_with(".karvelo-")) std::filesystem::remove(dir_.file(name));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -489,26 +489,30 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
     std::string none;
     ASSERT_EQ(run(clean, none), 0) << none;
     writeText(file("kept.png"), "kept");
+    // The call that fails is the last of its kind, or the one `beforeLast`
+    // calls before it: the image's close is followed by the close of the
+    // lock held on the old image through the rename.
     struct Case {
         Call call;
         int errnum;
         const char* message;
+        int beforeLast = 0;
         bool folder = false;  // the failure is the folder's, and names it
     };
     const Case cases[] = {
         {Call::Write, EIO, "Input/output error"},
         {Call::Write, 0, "No space left on device"},
-        {Call::Close, EIO, "Input/output error"},
+        {Call::Close, EIO, "Input/output error", 1},
         {Call::Rename, EACCES, "Permission denied"},
         {Call::LinkUnnamed, EMLINK, "Too many links"},
-        {Call::CreateUnnamed, EROFS, "Read-only file system", true},
+        {Call::CreateUnnamed, EROFS, "Read-only file system", 0, true},
     };
     for (const Case& c : cases) {
         if (clean.calls(c.call) == 0) {
             std::cout << "[ NOTE     ] left out: " << c.message << " (no such call here)\n";
             continue;
         }
-        FaultyFileServices host(Fault{c.call, clean.calls(c.call), c.errnum});
+        FaultyFileServices host(Fault{c.call, clean.calls(c.call) - c.beforeLast, c.errnum});
         std::string errors;
         EXPECT_EQ(run(host, errors), 1) << c.message;
         EXPECT_EQ(errors, "karvelo: " + (c.folder ? dir_.path().string() : file("kept.png")) +

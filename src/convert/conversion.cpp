@@ -3,8 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "convert/error_trap.h"
 #include "convert/readable_file.h"
@@ -12,6 +14,7 @@
 #include "dos/dos_names.h"
 #include "dos/host_errors.h"
 #include "os/child_process.h"
+#include "os/file_lock.h"
 #include "os/program_location.h"
 #include "os/replacement_file.h"
 #include "runtime/run_error.h"
@@ -34,6 +37,10 @@ constexpr std::string_view kCredits[] = {
     "To see a board: karvelo --show BOARD.BRD",
 };
 constexpr std::string_view kTemplateBoard = "out.brd";
+// How long the dialogue tries for a board that another run holds.
+constexpr int kBoardLockMilliseconds = 1000;
+// A board renamed over at every opening is written as last opened.
+constexpr int kMostBoardReopenings = 10;
 
 // The template, open: its name as the user knows it.
 struct TemplateBoard {
@@ -145,19 +152,38 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
     run.files.adopt(kBoardFileNumber, replacement.handle());
 }
 
-// Opens the board as file number 1 and checks it. The dialogue's is opened
-// in place with the rules of opening a file and locked, so that another run
-// writing the same board waits until this one has closed it.
+// The dialogue's board, opened in place with the rules of opening a file and
+// locked against other runs until it is closed. A board that another run
+// holds is tried for a short while, as DOS retried a sharing violation
+// before it failed the call, and then refused with 70, DOS's code for a
+// sharing violation: no wait without end, and nothing of it is changed. A
+// board that another run renamed a new file over meanwhile is opened again
+// by its name. A file system that keeps no locks leaves the board unlocked,
+// as a DOS without file sharing did.
+void openLockedBoard(Conversion& run, const std::string& board) {
+    FileServices& host = run.files.host();
+    const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
+    for (int attempt = 0;; ++attempt) {
+        run.files.open(kBoardFileNumber, board);
+        const int handle = run.files.handle(kBoardFileNumber);
+        const int error = lockWithin(host, handle, FileLock::Exclusive, kBoardLockMilliseconds);
+        if (error == EWOULDBLOCK) raiseHostError(code::kPermissionDenied, error);
+        if (error != 0 || attempt == kMostBoardReopenings ||
+            stillNamed(host, handle, resolved.path)) {
+            return;
+        }
+        run.files.closeAll();
+    }
+}
+
+// Opens the board as file number 1 and checks it.
 void openBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
                const ReadableFile& picture, const TemplateBoard& templateBoard) {
     run.concerned = board;
     if (run.commandLine) {
         openNewBoard(run, board, replacement, picture, templateBoard);
     } else {
-        run.files.open(kBoardFileNumber, board);
-        // A file system that keeps no locks leaves the board unlocked, as a
-        // DOS without file sharing did.
-        (void)run.files.host().lockExclusive(run.files.handle(kBoardFileNumber));
+        openLockedBoard(run, board);
     }
     checkBoard(run, picture, templateBoard);
 }
@@ -196,6 +222,60 @@ void runStep(Conversion& run, std::string_view command, const std::string& comma
     }
     if (failure.hostError != 0) raiseHostError(failure.code, failure.hostError);
     raiseRefusal(failure.code, commandFailureReason(command, outcome));
+}
+
+// Up to bytes.size() bytes of the open file `handle` from `offset`, as many
+// reads as it takes; the count read, short only at the end of the file, or
+// nothing when the file cannot be read.
+std::optional<std::size_t> readAt(FileServices& host, int handle, std::int64_t offset,
+                                  std::span<std::uint8_t> bytes) {
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const HostResult got =
+            host.read(handle, offset + static_cast<std::int64_t>(have), bytes.subspan(have));
+        if (!got.ok()) return std::nullopt;
+        if (got.value == 0) break;
+        have += static_cast<std::size_t>(got.value);
+    }
+    return have;
+}
+
+// Whether the open board holds the open template's bytes wherever the
+// tiles are not; nothing when either cannot be read.
+std::optional<bool> holdsTemplate(FileServices& host, int board, int templateFile) {
+    constexpr std::int64_t kTilesFrom = kTileDataPosition - 1;
+    constexpr std::int64_t kTilesTo = kTilesFrom + 3 * std::int64_t{kBoardCells};
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<std::uint8_t> copied(kPiece);
+    std::vector<std::uint8_t> original(kPiece);
+    for (std::int64_t offset = 0;; offset += kPiece) {
+        const std::optional<std::size_t> wanted = readAt(host, templateFile, offset, original);
+        if (!wanted) return std::nullopt;
+        if (*wanted == 0) return true;
+        const std::optional<std::size_t> got =
+            readAt(host, board, offset, std::span(copied).first(*wanted));
+        if (!got) return std::nullopt;
+        if (*got != *wanted) return false;
+        for (std::size_t i = 0; i < *wanted; ++i) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(i);
+            if ((at < kTilesFrom || at >= kTilesTo) && copied[i] != original[i]) return false;
+        }
+    }
+}
+
+// A copy command that ended as done but left the board without the
+// template (an interpreter that does nothing and exits 0) fails the run as
+// a command that could not be carried out does, with 5, naming the
+// interpreter. A board that cannot be read back (opened for writing alone)
+// or is no regular file is taken as it is.
+void requireTemplateCopied(Conversion& run, const TemplateBoard& templateBoard) {
+    FileServices& host = run.files.host();
+    const int board = run.files.handle(kBoardFileNumber);
+    const FileStatus status = host.status(board);
+    if (!status.ok() || status.kind != FileKind::Regular) return;
+    if (holdsTemplate(host, board, templateBoard.file.handle()).value_or(true)) return;
+    run.concerned = run.interpreter;
+    raiseRefusal(code::kIllegalFunctionCall, "COPY did not copy the template to the board");
 }
 
 // The display command's console when the drawn picture is asked for: the
@@ -358,9 +438,13 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
 
     run.concerned = files.board;
     writeTiles(run.files, area.screen, area.left);
+    requireTemplateCopied(run, templateBoard);
     run.files.closeAll();
     if (run.commandLine && replacement.handle() >= 0) {
-        if (const int error = replacement.commit(); error != 0) {
+        const auto waiting = [&run, &files] {
+            if (run.noteWaiting) run.noteWaiting(files.board);
+        };
+        if (const int error = replacement.commit(waiting); error != 0) {
             raiseHostFailure(FileCall::Close, error);
         }
     }

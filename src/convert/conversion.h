@@ -39,6 +39,9 @@ struct Conversion {
     // temporary name and renamed over BOARD only when complete, and the
     // commands name the files they are handed rather than the user's names.
     bool commandLine = false;
+    // Tells, once, that the run waits for another run that holds the board
+    // named `name` (the command-line form's; the dialogue waits silently).
+    std::function<void(const std::string& name)> noteWaiting = {};
 };
 
 // The files of one conversion. Without a template named, it is out.brd in
@@ -77,7 +80,9 @@ struct ConversionFiles {
 // BOARD) and checked on its descriptor (55 for the picture or the template,
 // 75 for a folder or a file that cannot be positioned); the copy command is
 // handed the template and the board; the tile data (from the screen the
-// picture leaves, or from the chosen window) goes into that same board; all
+// picture leaves, or from the chosen window) goes into that same board, which
+// must then hold the template's bytes wherever the tiles are not (else 5,
+// naming the interpreter, for a copy that claimed work it did not do); all
 // files are closed, and the command-line form's board is renamed over
 // BOARD. A command that fails fails the run with the code it reports
 // (command_outcome.h); one that is interrupted ends it as the break end.

@@ -5,6 +5,7 @@
 
 #include "dos/dos_names.h"
 #include "dos/host_errors.h"
+#include "os/file_lock.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {
@@ -60,6 +61,15 @@ int readOpenFile(FileServices& host, int handle,
     return error;
 }
 
+// Reads the open file from its start; raises the code of opening the file
+// for a failed read.
+void readWhole(FileServices& host, const ReadableFile& file,
+               const std::function<bool(std::span<const std::uint8_t>)>& consume) {
+    if (const int error = readOpenFile(host, file.handle(), consume); error != 0) {
+        raiseHostError(mapHostError(FileCall::Open, error).code, error);
+    }
+}
+
 }  // namespace
 
 ReadableFile openReadable(FileServices& host, const std::string& path) {
@@ -89,9 +99,15 @@ int readFile(FileServices& host, const std::string& path,
 void readReadable(FileServices& host, std::string_view name,
                   const std::function<bool(std::span<const std::uint8_t>)>& consume) {
     const ReadableFile file = openReadable(host, readablePath(host, name));
-    if (const int error = readOpenFile(host, file.handle(), consume); error != 0) {
-        raiseHostError(mapHostError(FileCall::Open, error).code, error);
-    }
+    readWhole(host, file, consume);
+}
+
+void readReadableLocked(FileServices& host, std::string_view name,
+                        const std::function<bool(std::span<const std::uint8_t>)>& consume,
+                        const std::function<void()>& waiting) {
+    const ReadableFile file = openReadable(host, readablePath(host, name));
+    (void)lockWaiting(host, file.handle(), FileLock::Shared, waiting);
+    readWhole(host, file, consume);
 }
 
 }  // namespace karvelo

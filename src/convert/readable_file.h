@@ -71,4 +71,12 @@ int readFile(FileServices& host, const std::string& path,
 void readReadable(FileServices& host, std::string_view name,
                   const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
+// The same, read under a shared lock (os/file_lock.h), so that a file that
+// another run is writing in place is read once it is written, whole;
+// `waiting` is called once, before the wait, when there is one. A file
+// system that keeps no locks has the file read as it is.
+void readReadableLocked(FileServices& host, std::string_view name,
+                        const std::function<bool(std::span<const std::uint8_t>)>& consume,
+                        const std::function<void()>& waiting);
+
 }  // namespace karvelo

@@ -170,6 +170,9 @@ void runSession(SessionPorts& ports) {
                           {},
                           !dialogue};
     concerned = &conversion.concerned;
+    if (!dialogue && ports.noteWaiting) {
+        conversion.noteWaiting = [&ports](const std::string& name) { ports.noteWaiting(name); };
+    }
     if (dialogue) runConversion(conversion);
     runFileConversion(conversion, *ports.fileArguments, reportFailure);
 }

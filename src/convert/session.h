@@ -54,6 +54,9 @@ struct SessionPorts {
     std::function<void(std::string_view name, std::uint16_t errorCode, int hostError,
                        std::string_view reason)>
         reportFileFailure;
+    // The command-line form's one line when it waits for another run that
+    // holds BOARD.
+    std::function<void(std::string_view name)> noteWaiting = {};
 };
 
 [[noreturn]] void runSession(SessionPorts& ports);

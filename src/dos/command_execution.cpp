@@ -76,7 +76,10 @@ std::string interpreterPath(const char* const* environment, const std::string& d
     if (environment != nullptr) {
         for (const char* const* entry = environment; *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
-            if (text.starts_with(kComspec)) return std::string(text.substr(kComspec.size()));
+            if (!text.starts_with(kComspec)) continue;
+            // Set to nothing names no interpreter: as if unset.
+            if (text.size() == kComspec.size()) break;
+            return std::string(text.substr(kComspec.size()));
         }
     }
     return defaultInterpreter;

@@ -33,7 +33,8 @@ public:
 };
 
 // The interpreter to start: the value of the first COMSPEC= entry of the
-// environment (compared byte for byte, upper case), else `defaultInterpreter`.
+// environment (compared byte for byte, upper case), else, and when that
+// value is empty, `defaultInterpreter`.
 std::string interpreterPath(const char* const* environment, const std::string& defaultInterpreter);
 
 // Our own interpreter and where it is looked for, relative to the folder of

@@ -24,7 +24,9 @@
 // code the interpreter ends with; a command ended by SIGXFSZ is a full disk
 // (61), as a write past the file size limit is; anything else (an
 // interpreter of another kind that reports a failure, a command killed by a
-// signal) is 5, the code of a command that could not be carried out.
+// signal) is 5, the code of a command that could not be carried out. (The
+// conversion also checks the board a copy that ended as done leaves, and
+// fails the run with 5 when it lacks the template.)
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,10 @@ inline constexpr std::string_view kStandardOutput = "standard output";
 // which is no file name and is not quoted.
 std::string streamFailureLine(std::string_view stream, std::string_view message);
 
+// What a run says, once, when it waits for another run that holds its file.
+inline constexpr std::string_view kWaitingForAnotherRun =
+    "waiting for another run to finish with it";
+
 // "karvelo: NAME: MESSAGE" and LF, NAME as quotedName() gives it.
 std::string failureLine(std::string_view name, std::string_view message);
 // The same, the message being the error code's text.

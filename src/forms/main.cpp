@@ -210,6 +210,10 @@ int main(int argc, char** argv) {
                 writeStandardError(karvelo::failureLine(
                     name, karvelo::failureMessage(errorCode, hostError, reason)));
             },
+        .noteWaiting =
+            [](std::string_view name) {
+                writeStandardError(karvelo::failureLine(name, karvelo::kWaitingForAnotherRun));
+            },
     };
     karvelo::runSession(ports);
 }

@@ -47,12 +47,16 @@ bool plainBlank(const ScreenCell& cell) {
 
 }  // namespace
 
-bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen) {
+bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen,
+                   const std::function<void()>& waiting) {
     std::vector<std::uint8_t> board;
-    readReadable(host, name, [&board](std::span<const std::uint8_t> piece) {
-        board.insert(board.end(), piece.begin(), piece.end());
-        return board.size() < kMostBoardBytes;
-    });
+    readReadableLocked(
+        host, name,
+        [&board](std::span<const std::uint8_t> piece) {
+            board.insert(board.end(), piece.begin(), piece.end());
+            return board.size() < kMostBoardBytes;
+        },
+        waiting);
     return drawBoard(board, screen) >= kBoardCells;
 }
 
@@ -98,7 +102,8 @@ void leaveClear(Terminal& terminal) {
 
 int showBoard(std::string_view name, ShowPorts& ports) {
     TextScreen screen;
-    if (!drawBoardFile(ports.files, name, screen)) {
+    const auto waiting = [&] { ports.writeError(failureLine(name, kWaitingForAnotherRun)); };
+    if (!drawBoardFile(ports.files, name, screen, waiting)) {
         ports.writeError(failureLine(name, kShortBoard));
         return kExitFailure;
     }

@@ -50,7 +50,8 @@ inline constexpr std::string_view kShortBoard = "too short to hold a board's til
 // Draws the tiles of the board file named `name` on `screen` (drawBoard).
 // False for a board too short for its tiles; raises the code of a file that
 // cannot be read.
-bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen);
+bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen,
+                   const std::function<void()>& waiting = {});
 
 // One row of cells as UTF-8 text, appended to `text`: an SGR sequence
 // wherever the attribute changes (PC colours in ANSI order, bright

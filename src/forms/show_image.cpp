@@ -124,7 +124,8 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibrar
         return error;
     }
     if (const int error = encode(file.handle()); error != 0) return error;
-    return file.commit();
+    return file.commit(
+        [&] { ports.writeError(failureLine(request.image, kWaitingForAnotherRun)); });
 }
 
 }  // namespace
@@ -135,11 +136,12 @@ void ShownCells::addRow(std::span<const ScreenCell> row, int mostRows) {
 }
 
 std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows,
-                                     const PictureChoice& choice) {
+                                     const PictureChoice& choice,
+                                     const std::function<void()>& waiting) {
     ShownCells shown;
     if (isBoardName(name)) {
         TextScreen screen;
-        if (!drawBoardFile(host, name, screen)) return std::nullopt;
+        if (!drawBoardFile(host, name, screen, waiting)) return std::nullopt;
         shown.columns = kBoardColumns;
         for (int row = 1; row <= kScreenRows; ++row) {
             shown.addRow(std::span(&screen.cell(row, 1), static_cast<std::size_t>(kBoardColumns)),
@@ -176,7 +178,11 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     }
     std::optional<ShownCells> shown;
     try {
-        shown = ports.cellsOf(ports.files, request.file, kMostImageRows, request.choice);
+        shown = ports.cellsOf
+                    ? ports.cellsOf(ports.files, request.file, kMostImageRows, request.choice)
+                    : shownCells(ports.files, request.file, kMostImageRows, request.choice, [&] {
+                          ports.writeError(failureLine(request.file, kWaitingForAnotherRun));
+                      });
         if (shown && shown->window) requireWindowOnPicture(request.choice, shown->height);
     } catch (const RunError& error) {
         ports.writeError(failureLine(request.file, error));

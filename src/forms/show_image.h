@@ -54,9 +54,12 @@ struct ShownCells {
 
 // The cells of the file named `name`, as --show draws them with `choice`,
 // keeping at most `mostRows` rows. Nothing for a board too short for its
-// tiles; raises the code of a file that cannot be read.
+// tiles; raises the code of a file that cannot be read. A board that a run
+// is writing is read once it is written (drawBoardFile), `waiting` called
+// once before the wait.
 std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows,
-                                     const PictureChoice& choice = {});
+                                     const PictureChoice& choice = {},
+                                     const std::function<void()>& waiting = {});
 
 struct ImageRequest {
     std::string image;  // the PNG to write; "-" for standard output
@@ -66,7 +69,8 @@ struct ImageRequest {
     PictureChoice choice{};  // --top, --left and --lf
 };
 
-// Where the image's cells come from: shownCells, or a stand-in for tests.
+// Where the image's cells come from: shownCells when none is given, or a
+// stand-in for tests.
 using ShownCellsSource = std::function<std::optional<ShownCells>(
     FileServices&, std::string_view name, int mostRows, const PictureChoice& choice)>;
 
@@ -79,7 +83,7 @@ struct ImagePorts {
     int standardOutput = 1;
     bool standardOutputIsTerminal = false;
     std::function<void(std::string_view)> writeError;
-    ShownCellsSource cellsOf = shownCells;
+    ShownCellsSource cellsOf = {};
 };
 
 // Writes the image; returns the exit status: 0, or 1 after one line

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,30 +23,6 @@ namespace {
 // large steps.
 constexpr std::size_t kOutputChunk = 1024 * 1024;
 
-// A posix_spawn record, initialised on construction and destroyed with the
-// scope when its initialisation succeeded.
-template <typename Record, int (*initialise)(Record*), int (*destroy)(Record*)>
-class SpawnRecord {
-public:
-    SpawnRecord() : error_(initialise(&record_)) {}
-    SpawnRecord(const SpawnRecord&) = delete;
-    SpawnRecord& operator=(const SpawnRecord&) = delete;
-    ~SpawnRecord() {
-        if (error_ == 0) destroy(&record_);
-    }
-    int error() const { return error_; }
-    Record* get() { return &record_; }
-
-private:
-    Record record_{};
-    int error_;
-};
-
-using SpawnActions = SpawnRecord<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
-                                 posix_spawn_file_actions_destroy>;
-using SpawnAttributes =
-    SpawnRecord<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
-
 // A descriptor of at least 3 with close-on-exec set, so that making it the
 // child's standard output and error never collides with itself.
 int aboveStandardStreams(int fd) {
@@ -65,56 +41,105 @@ int copyAtOrAbove(int fd, int lowest) {
     return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
 }
 
-// Starts the interpreter with its standard output and error on `outputEnd`,
-// `handed` as its descriptors 3, 4, ..., the default actions for the
-// signals, in a process group of its own that takes the foreground of
-// `terminal` (unless -1); returns 0 and the child's id, or the host error
-// that kept the child from starting.
+// What the child does between the fork and the exec, in the order done:
+// only async-signal-safe calls, nothing allocated. It dies with the program
+// (a program killed outright leaves no command writing on), takes a process
+// group of its own and the foreground of `terminal` (unless -1) while every
+// signal is still held back, so that no key typed early reaches the program
+// instead, finds its output and handed files in place, has the signals the
+// program catches or ignores for itself at their defaults and none held
+// back, and becomes the interpreter. A failed exec writes its error to
+// `reportEnd` and ends the child.
+struct ChildStart {
+    pid_t parent;
+    const char* program;
+    char* const* argv;
+    char* const* environment;
+    int outputEnd;
+    const int* handed;
+    std::size_t handedCount;
+    int terminal;
+    int reportEnd;
+};
+
+[[noreturn]] void becomeInterpreter(const ChildStart& start) {
+    int error = 0;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) error = errno;
+    // The program may have ended before the death signal was asked for.
+    if (error == 0 && ::getppid() != start.parent) ::_exit(127);
+    if (error == 0 && ::setpgid(0, 0) != 0) error = errno;
+    if (error == 0 && start.terminal >= 0 && ::tcsetpgrp(start.terminal, ::getpgrp()) != 0) {
+        error = errno;
+    }
+    if (error == 0 && (::dup2(start.outputEnd, STDOUT_FILENO) < 0 ||
+                       ::dup2(start.outputEnd, STDERR_FILENO) < 0)) {
+        error = errno;
+    }
+    for (std::size_t i = 0; error == 0 && i < start.handedCount; ++i) {
+        if (::dup2(start.handed[i], kFirstHandedDescriptor + static_cast<int>(i)) < 0) {
+            error = errno;
+        }
+    }
+    if (error == 0) {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        for (const int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTTOU, SIGXFSZ}) {
+            ::sigaction(signal, &byDefault, nullptr);
+        }
+        sigset_t noneHeld;
+        sigemptyset(&noneHeld);
+        ::sigprocmask(SIG_SETMASK, &noneHeld, nullptr);
+        ::execve(start.program, start.argv, start.environment);
+        error = errno;
+    }
+    while (::write(start.reportEnd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// Starts the interpreter as becomeInterpreter() says; returns 0 and the
+// child's id, or the host error that kept the child from starting (that of
+// the fork, or the one the child met before it became the interpreter).
 int startChild(const std::string& interpreter, const std::vector<char*>& argv,
                char* const* environment, int outputEnd, const std::vector<int>& handed,
                int terminal, pid_t& child) {
-    SpawnActions actions;
-    if (actions.error() != 0) return actions.error();
-    if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDOUT_FILENO); e != 0) {
-        return e;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+    OwnedFd readEnd(ends[0]);
+    // Above the numbers the child's files are put at, so that none of them
+    // takes its place.
+    OwnedFd writeEnd(
+        copyAtOrAbove(ends[1], kFirstHandedDescriptor + static_cast<int>(handed.size()) + 1));
+    const int copyError = errno;
+    ::close(ends[1]);
+    if (writeEnd.get() < 0) return copyError;
+    const ChildStart start{::getpid(),    interpreter.c_str(), argv.data(),   environment,
+                           outputEnd,     handed.data(),       handed.size(), terminal,
+                           writeEnd.get()};
+    // Held back across the fork, so that no handler of the program's runs
+    // in the child.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t saved;
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+    const pid_t forked = ::fork();
+    if (forked == 0) becomeInterpreter(start);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (forked < 0) return forkError;
+    writeEnd.reset();
+    int error = 0;
+    ssize_t got = 0;
+    while ((got = ::read(readEnd.get(), &error, sizeof error)) < 0 && errno == EINTR) {
     }
-    if (int e = posix_spawn_file_actions_adddup2(actions.get(), outputEnd, STDERR_FILENO); e != 0) {
-        return e;
-    }
-    for (std::size_t i = 0; i < handed.size(); ++i) {
-        const int target = kFirstHandedDescriptor + static_cast<int>(i);
-        if (int e = posix_spawn_file_actions_adddup2(actions.get(), handed[i], target); e != 0) {
-            return e;
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        while (::waitpid(forked, nullptr, 0) < 0 && errno == EINTR) {
         }
+        return error;
     }
-    if (terminal >= 0) {
-        // Done in the child before it runs anything, with every signal held
-        // back, so that no key typed early reaches the program instead.
-        if (int e = posix_spawn_file_actions_addtcsetpgrp_np(actions.get(), terminal); e != 0) {
-            return e;
-        }
-    }
-
-    SpawnAttributes attributes;
-    if (attributes.error() != 0) return attributes.error();
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTTOU);
-    sigaddset(&defaults, SIGXFSZ);
-    sigset_t noneBlocked;
-    sigemptyset(&noneBlocked);
-    const auto flags =
-        static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    if (int e = posix_spawnattr_setflags(attributes.get(), flags); e != 0) return e;
-    if (int e = posix_spawnattr_setpgroup(attributes.get(), 0); e != 0) return e;
-    if (int e = posix_spawnattr_setsigdefault(attributes.get(), &defaults); e != 0) return e;
-    if (int e = posix_spawnattr_setsigmask(attributes.get(), &noneBlocked); e != 0) return e;
-
-    return ::posix_spawn(&child, interpreter.c_str(), actions.get(), attributes.get(), argv.data(),
-                         environment);
+    child = forked;
+    return 0;
 }
 
 // Hands everything the child writes to the console, piece by piece, until

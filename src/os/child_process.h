@@ -54,9 +54,11 @@ inline constexpr std::size_t kMaxChildReport = 4096;
 // output and error on a pipe and `files` handed over; the signals the
 // program catches, and SIGXFSZ, are at their defaults in the child, which
 // runs in a process group of its own that takes the foreground of
-// `signals.terminal()` (unless -1). Hands all the output to `output` until
-// the last writer has closed the pipe, then reaps the child. When `output`
-// throws, the pipe is closed, the child reaped and the exception goes on.
+// `signals.terminal()` (unless -1) and is killed when the program ends
+// before it (even by SIGKILL), so that no command goes on without it.
+// Hands all the output to `output` until the last writer has closed the
+// pipe, then reaps the child. When `output` throws, the pipe is closed, the
+// child reaped and the exception goes on.
 ChildEnd runChild(const std::string& program, const std::vector<char*>& argv,
                   char* const* environment, const ChildFiles& files, ChildOutput& output,
                   CommandSignals& signals);

@@ -35,6 +35,11 @@ struct HostResult {
 
 enum class FileKind : std::uint8_t { Regular, Directory, CharacterDevice, Other };
 
+// A lock between runs of the program on one file: any number of shared
+// locks (runs that read it) together, or one exclusive lock (a run that
+// writes it) alone.
+enum class FileLock : std::uint8_t { Shared, Exclusive };
+
 // What the host knows of a file: its kind and its identity (two names of
 // one file have the same device and inode).
 struct FileStatus {
@@ -133,11 +138,13 @@ public:
     virtual int remove(const std::string& path) = 0;
     // The current folder, or nothing when it cannot be read.
     virtual std::optional<std::string> currentDirectory() = 0;
-    // Takes an exclusive lock on the open file, waiting while another open
-    // of it holds one; the lock goes with the open, to every copy of the
-    // handle, and ends when the last of them is closed. Returns 0, or the
-    // host error (a file system that keeps no locks).
-    virtual int lockExclusive(int handle) = 0;
+    // Takes a lock of `kind` on the open file; with `wait`, waiting while
+    // another open of it holds a lock that conflicts, else answering
+    // EWOULDBLOCK at once. The lock goes with the open, to every copy of the
+    // handle, and ends when the last of them is closed; a second lock taken
+    // on the same open replaces the first. Returns 0, or the host error (a
+    // file system that keeps no locks).
+    virtual int lock(int handle, FileLock kind, bool wait) = 0;
 
 protected:
     // The host's own close: its error as it reports it.

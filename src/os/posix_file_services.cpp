@@ -220,8 +220,9 @@ public:
 
     int remove(const std::string& path) override { return ::unlink(path.c_str()) < 0 ? errno : 0; }
 
-    int lockExclusive(int handle) override {
-        return retried([&] { return ::flock(handle, LOCK_EX); }) < 0 ? errno : 0;
+    int lock(int handle, FileLock kind, bool wait) override {
+        const int operation = (kind == FileLock::Shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
+        return retried([&] { return ::flock(handle, operation); }) < 0 ? errno : 0;
     }
 
     std::optional<std::string> currentDirectory() override {

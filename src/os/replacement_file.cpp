@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "os/file_lock.h"
+
 namespace karvelo {
 
 namespace {
@@ -186,8 +188,11 @@ int ReplacementFile::keepOwnerAndPermissions(const FileStatus& existing) {
     return host_.setPermissions(handle_, existing.permissions);
 }
 
-int ReplacementFile::commit() {
+int ReplacementFile::commit(const std::function<void()>& waiting) {
     if (handle_ < 0) return EBADF;
+    // The wait for a run that holds the target comes first, so that a new
+    // file without a name is given one only to be renamed at once.
+    const NamedFileLock target(host_, target_, FileLock::Exclusive, waiting);
     if (temporary_.empty()) {
         const int error = underTemporaryName(
             [this](const std::string& name) { return host_.linkUnnamed(handle_, name); });

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -74,10 +75,13 @@ public:
     // create() and after commit() or discard().
     int handle() const { return handle_; }
 
-    // Names the new file, closes it and renames it over the target. Returns
-    // 0, or the host error of the naming, the close or the rename, after
-    // which the new file is gone and the target is as it was.
-    int commit();
+    // Names the new file, closes it and renames it over the target. The
+    // rename waits for a run that holds the target (file_lock.h), holding
+    // its lock on the target until the rename is done; `waiting` is called
+    // once, before the wait, when there is one. Returns 0, or the host error
+    // of the naming, the close or the rename, after which the new file is
+    // gone and the target is as it was.
+    int commit(const std::function<void()>& waiting = {});
 
     // Closes and removes the new file; the target stays as it was.
     void discard();

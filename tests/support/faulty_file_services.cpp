@@ -125,9 +125,9 @@ std::optional<std::string> FaultyFileServices::currentDirectory() {
     return real_->currentDirectory();
 }
 
-int FaultyFileServices::lockExclusive(int handle) {
+int FaultyFileServices::lock(int handle, FileLock kind, bool wait) {
     if (const Fault* fault = failing(Call::Lock)) return fault->errnum;
-    return real_->lockExclusive(handle);
+    return real_->lock(handle, kind, wait);
 }
 
 }  // namespace karvelo::testing

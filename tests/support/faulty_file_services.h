@@ -71,7 +71,7 @@ public:
     int rename(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     std::optional<std::string> currentDirectory() override;
-    int lockExclusive(int handle) override;
+    int lock(int handle, FileLock kind, bool wait) override;
 
 protected:
     int closeHandle(int handle) override;
