@@ -48,6 +48,12 @@ const Row kRows[] = {
     {{"--show", "-"}, Action::Show, {"-"}},
     {{"--", "-pic.ans", "--b.brd"}, Action::Convert, {"-pic.ans", "--b.brd"}},
     {{"pic.ans", "--", "--help"}, Action::Convert, {"pic.ans", "--help"}},
+    {{"--pick", "pic.ans", "b.brd"}, Action::Pick, {"pic.ans", "b.brd"}},
+    {{"--top", "40", "--pick", "--lf", "pic.ans", "b.brd", "--template", "t.brd"},
+     Action::Pick,
+     {"pic.ans", "b.brd"},
+     "t.brd"},
+    {{"--pick", "--", "-pic.ans", "b.brd"}, Action::Pick, {"-pic.ans", "b.brd"}},
     {{"--show", "b.brd"}, Action::Show, {"b.brd"}},
     {{"--show=b.brd"}, Action::Show, {"b.brd"}},
     // The window's options may stand between --show and its file; a file
@@ -91,6 +97,13 @@ const Row kRows[] = {
     usage({"--png", "b.png", "--show", "--lf", "a.ans"}, "--png and --show go one at a time"),
     usage({"--show", "a.brd", "--template", "t"}, "--show takes no template"),
     usage({"pic.ans"}, "no board file after 'pic.ans'"),
+    usage({"--pick"}, "--pick needs a picture and a board"),
+    usage({"--pick", "pic.ans"}, "no board file after 'pic.ans'"),
+    usage({"--pick", "a", "b", "c"}, "too many operands: 'c'"),
+    usage({"--pick", "--show", "pic.ans"}, "--pick goes with a picture and a board alone"),
+    usage({"--pick", "--png", "p.png", "pic.ans"}, "--pick goes with a picture and a board alone"),
+    usage({"--pick", "--mark", "pic.ans", "b.brd"}, "--mark goes with --png"),
+    usage({"--pick", "--pick", "pic.ans", "b.brd"}, "option '--pick' given twice"),
     usage({"--", "--"}, "no board file after '--'"),
     usage({"a", "b", "c"}, "too many operands: 'c'"),
     usage({"--png=", "b.brd"}, "a file name is empty"),
@@ -118,6 +131,7 @@ TEST(Arguments, WordsToTheActionItsFilesAndTheProblem) {
         if (got.action != row.action) continue;
         switch (row.action) {
             case Action::Convert:
+            case Action::Pick:
                 EXPECT_EQ(got.files.picture, row.files.at(0));
                 EXPECT_EQ(got.files.board, row.files.at(1));
                 EXPECT_EQ(got.files.templateBoard, row.templateBoard);

@@ -106,6 +106,7 @@ struct Given {
     ColourWhen colour = ColourWhen::Auto;
     bool markWindow = false;
     bool nineDots = false;
+    bool pick = false;
 };
 
 // The forms an option goes with.
@@ -115,6 +116,7 @@ enum Form : unsigned {
     kShowBoard = 4,
     kImagePicture = 8,
     kImageBoard = 16,
+    kPick = 32,
 };
 
 enum class Value : std::uint8_t { None, Required, Optional };
@@ -183,6 +185,11 @@ std::optional<std::string> takeNineDot(Given& given, std::string_view) {
     return std::nullopt;
 }
 
+std::optional<std::string> takePick(Given& given, std::string_view) {
+    given.pick = true;
+    return std::nullopt;
+}
+
 std::optional<std::string> takeColour(Given& given, std::string_view value) {
     if (value == "auto") {
         given.colour = ColourWhen::Auto;
@@ -198,12 +205,13 @@ std::optional<std::string> takeColour(Given& given, std::string_view value) {
 
 constexpr unsigned kShowAny = kShowPicture | kShowBoard;
 constexpr unsigned kImageAny = kImagePicture | kImageBoard;
-constexpr unsigned kPictureForms = kConvert | kShowPicture | kImagePicture;
+constexpr unsigned kPictureForms = kConvert | kPick | kShowPicture | kImagePicture;
 
 // Every option but --help and --version. A new option is a row here, and
 // what it gives a field of Given.
-constexpr std::array<Option, 9> kOptions = {{
-    {"--template", Value::Required, "file name", kConvert, takeFile<&Given::templateFile>},
+constexpr std::array<Option, 10> kOptions = {{
+    {"--template", Value::Required, "file name", kConvert | kPick, takeFile<&Given::templateFile>},
+    {"--pick", Value::None, "", kPick, takePick},
     {"--show", Value::Required, "file name", kShowAny, takeFile<&Given::showFile>},
     {"--png", Value::Required, "file name", kImageAny, takeFile<&Given::image>},
     {"--top", Value::Required, "row", kPictureForms, takeTop},
@@ -224,7 +232,8 @@ const Option* optionNamed(std::string_view name) {
 // Where an option does not belong: the problem for the form it met.
 std::string misplaced(const Option& option, unsigned form) {
     const std::string name(option.name);
-    if (option.forms == kConvert) {
+    if (option.name == "--pick") return "--pick goes with a picture and a board alone";
+    if ((option.forms & ~unsigned{kPick}) == kConvert) {
         if ((form & kShowAny) != 0) return "--show takes no " + name.substr(2);
         if ((form & kImageAny) != 0) return "--png takes no " + name.substr(2);
         return name + " needs a picture and a board";
@@ -316,6 +325,8 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (given.showFile) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
+    } else if (given.pick) {
+        form = kPick;
     } else if (!operands.empty()) {
         form = kConvert;
     }
@@ -339,11 +350,14 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
         show.show = {*given.showFile, given.choice, given.colour};
         return show;
     }
-    if (operands.empty()) return {};
+    if (operands.empty()) {
+        if (form == kPick) return usageError("--pick needs a picture and a board");
+        return {};
+    }
     if (operands.size() == 1) return usageError("no board file after " + quotedText(operands[0]));
     if (operands.size() > 2) return usageError("too many operands: " + quotedText(operands[2]));
     Arguments convert;
-    convert.action = Action::Convert;
+    convert.action = form == kPick ? Action::Pick : Action::Convert;
     convert.files = {std::string(operands[0]), std::string(operands[1]), given.templateFile,
                      given.choice};
     return convert;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "forms/arguments.h"
 #include "forms/exit_status.h"
 #include "forms/failure_line.h"
+#include "forms/pick.h"
 #include "forms/show.h"
 #include "forms/show_image.h"
 #include "os/descriptors.h"
@@ -129,6 +131,49 @@ int show(const karvelo::ShowRequest& request) {
     return status;
 }
 
+// --pick: the picture is drawn, then looked at on the terminal while the
+// window is chosen; nothing when the board is to be written with the window
+// chosen (put into `files`), else the exit status. Without a terminal to
+// show it on and read keys from, it is wrong usage.
+std::optional<int> pick(karvelo::ConversionFiles& files) {
+    int keysFd = -1;
+    const bool onTerminal = karvelo::TerminalFrontEnd::canShowScreen(STDOUT_FILENO);
+    const karvelo::OwnedFd keys = onTerminal
+                                      ? karvelo::terminalKeys(STDIN_FILENO, STDOUT_FILENO, keysFd)
+                                      : karvelo::OwnedFd();
+    if (keysFd < 0) {
+        writeStandardError(karvelo::usageErrorText(
+            "--pick needs a terminal to show the picture on and read keys from"));
+        return karvelo::kExitUsage;
+    }
+    installSignalHandlers(false);
+    std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
+    const std::unique_ptr<karvelo::FileServices> services = karvelo::makePosixFileServices();
+    karvelo::PickPorts ports{
+        .files = *services,
+        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
+            frontEnd = karvelo::TerminalFrontEnd::open(keysFd, STDOUT_FILENO, true);
+            if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
+            return frontEnd.get();
+        },
+        .writeError = writeStandardError,
+    };
+    const karvelo::Picked picked = karvelo::pickWindow(files.picture, files.choice, ports);
+    frontEnd.reset();
+    switch (picked.end) {
+        case karvelo::Picked::End::Write: break;
+        case karvelo::Picked::End::Quit:
+            writeStandardError(karvelo::programLine("nothing written"));
+            return karvelo::kExitFailure;
+        case karvelo::Picked::End::Interrupted: endBySignal(SIGINT);
+        case karvelo::Picked::End::Failed: return karvelo::kExitFailure;
+    }
+    files.choice = picked.choice;
+    writeStandardError(
+        karvelo::pickedCommandLine(files.choice, files.picture, files.board, files.templateBoard));
+    return std::nullopt;
+}
+
 // --png: the font folder is KARVELO_FONT_DIR when set, else where fonts-pc
 // puts its fonts.
 int image(const karvelo::Arguments& arguments) {
@@ -168,9 +213,14 @@ int main(int argc, char** argv) {
         case karvelo::Action::Show: return show(arguments.show);
         case karvelo::Action::Image: return image(arguments);
         case karvelo::Action::Dialogue:
-        case karvelo::Action::Convert: break;
+        case karvelo::Action::Convert:
+        case karvelo::Action::Pick: break;
     }
     const bool dialogue = arguments.action == karvelo::Action::Dialogue;
+    karvelo::ConversionFiles converted = arguments.files;
+    if (arguments.action == karvelo::Action::Pick) {
+        if (const std::optional<int> ended = pick(converted)) return *ended;
+    }
 
     karvelo::Redirection redirection = karvelo::findRedirection();
     bool streamDisplay = false;
@@ -203,7 +253,7 @@ int main(int argc, char** argv) {
         .defaultInterpreter = karvelo::defaultInterpreter(),
         .environment = environ,
         .installedTemplate = karvelo::besideProgram(KARVELO_TEMPLATE_FROM_PROGRAM),
-        .fileArguments = dialogue ? std::nullopt : std::optional(arguments.files),
+        .fileArguments = dialogue ? std::nullopt : std::optional(converted),
         .reportFileFailure =
             [](std::string_view name, std::uint16_t errorCode, int hostError,
                std::string_view reason) {

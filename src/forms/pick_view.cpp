@@ -1,0 +1,241 @@
+#include "forms/pick_view.h"
+
+#include <algorithm>
+
+#include "convert/cell_classifier.h"
+#include "forms/show.h"
+
+namespace karvelo {
+
+namespace {
+
+constexpr std::uint8_t kEdgeAttribute = 0x0E;   // yellow on black
+constexpr std::uint8_t kPanelAttribute = 0x70;  // black on grey
+constexpr int kNarrowestPanel = 9;
+
+namespace box {
+constexpr std::uint8_t kVertical = 179;
+constexpr std::uint8_t kHorizontal = 196;
+constexpr std::uint8_t kTopLeft = 218;
+constexpr std::uint8_t kTopRight = 191;
+constexpr std::uint8_t kBottomLeft = 192;
+constexpr std::uint8_t kBottomRight = 217;
+}  // namespace box
+
+std::string rowsText(std::int64_t first, std::int64_t last) {
+    return std::to_string(first) + "-" + std::to_string(last);
+}
+
+// The index of the line that holds `row`.
+std::size_t lineOf(std::span<const KeptRows::Line> lines, std::int64_t row) {
+    const auto found = std::lower_bound(
+        lines.begin(), lines.end(), row,
+        [](const KeptRows::Line& line, std::int64_t wanted) { return line.last < wanted; });
+    return static_cast<std::size_t>(
+        std::min(found - lines.begin(), static_cast<std::ptrdiff_t>(lines.size()) - 1));
+}
+
+// The cell that shows what the board makes of `cell`: its tile, and a
+// character tile, whose colours are lost, in reverse video too.
+ScreenCell boardCell(const ScreenCell& cell) {
+    const Tile tile = classifyCell(cell.character, cell.attribute);
+    ScreenCell shown =
+        tileCell(static_cast<std::uint8_t>(tile.element), static_cast<std::uint8_t>(tile.colour));
+    if (tile.element == element::kCharacter) shown.attribute = kPanelAttribute;
+    return shown;
+}
+
+// The items of the status wrapped at `width` columns, at most `rows` lines.
+std::vector<std::string> wrapped(const std::vector<std::string>& items, int width, int rows) {
+    std::vector<std::string> lines;
+    const auto size = static_cast<std::size_t>(width);
+    for (const std::string& item : items) {
+        std::string line;
+        std::size_t at = 0;
+        while (at < item.size()) {
+            const std::size_t space = item.find(' ', at);
+            const std::size_t end = space == std::string::npos ? item.size() : space;
+            std::string word = item.substr(at, end - at);
+            at = end == item.size() ? end : end + 1;
+            if (!line.empty() && line.size() + 1 + word.size() > size) {
+                lines.push_back(line);
+                line.clear();
+            }
+            while (word.size() > size) {
+                lines.push_back(word.substr(0, size));
+                word.erase(0, size);
+            }
+            if (!line.empty()) line += ' ';
+            line += word;
+        }
+        if (!line.empty()) lines.push_back(line);
+    }
+    if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(static_cast<std::size_t>(rows));
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLabels& labels) {
+    std::vector<std::string> items;
+    if (const auto& typed = pick.typedRow()) items.push_back("go to row: " + *typed + "_");
+    const BoardWindow window = pick.window();
+    const std::string options = pick.options();
+    const std::string height = " of " + std::to_string(pick.height());
+    if (pick.choice().top) {
+        items.push_back(options);
+        items.push_back("rows " + rowsText(window.top, window.lastRow()) + height);
+    } else {
+        items.push_back(options.empty() ? "no --top" : options + ", no --top");
+        if (window.rows < kBoardRows) {
+            items.push_back("the last screen: rows " + rowsText(window.top, window.lastRow()) +
+                            height +
+                            " and a blank row before the last, as the cursor ended on "
+                            "row 25 and the screen scrolled once");
+        } else {
+            items.push_back("the last screen: rows " + rowsText(window.top, window.lastRow()) +
+                            height);
+        }
+    }
+    if (!labels.title.empty() || !labels.author.empty()) {
+        std::string said = labels.title.empty() ? "untitled" : labels.title;
+        if (!labels.author.empty()) said += " by " + labels.author;
+        items.push_back(said);
+    }
+    items.push_back(pick.showsBoard() ? "the board: b the picture" : "b the board");
+    items.push_back("Enter writes, q quits");
+    return items;
+}
+
+PickView::PickView(std::span<const KeptRows::Line> lines, PictureLabels labels)
+    : lines_(lines), labels_(std::move(labels)) {}
+
+void PickView::layOut(const WindowPick& pick, TerminalSize size) {
+    const BoardWindow window = pick.window();
+    const std::size_t windowFirst = lineOf(lines_, window.top);
+    const std::size_t windowLast = lineOf(lines_, window.lastRow());
+    const bool allKept = windowLast - windowFirst + 1 == static_cast<std::size_t>(window.rows) &&
+                         lines_[windowFirst].kept && lines_[windowLast].kept;
+    const bool board = pick.showsBoard() && allKept;
+    // The board of a default window that scrolled gets a blank row before
+    // its last: shown as a line of its own.
+    const bool blankRow = board && window.rows < kBoardRows;
+    const std::size_t blankAt = windowFirst + kBoardRows - 2;
+    const std::size_t total = lines_.size() + (blankRow ? 1 : 0);
+    const std::size_t windowEnd = windowLast + (blankRow ? 1 : 0);
+    const auto windowLines = static_cast<int>(windowEnd - windowFirst + 1);
+
+    // Where the status goes.
+    const int leftFree = window.left - 2;
+    const int rightFree = kScreenColumns - (window.left + kBoardColumns);
+    const int panelWidth = std::max(leftFree, rightFree);
+    const bool panel = size.columns >= kScreenColumns && size.lines == windowLines &&
+                       panelWidth >= kNarrowestPanel;
+    const auto shownCount =
+        static_cast<std::size_t>(panel ? size.lines : std::max(size.lines - 1, 1));
+
+    // The lines shown: the window's whole where it fits, else its edge the
+    // last move went towards.
+    const std::size_t lastFirst = total > shownCount ? total - shownCount : 0;
+    if (shownCount >= static_cast<std::size_t>(windowLines)) {
+        const std::size_t lowest = windowEnd + 1 >= shownCount ? windowEnd + 1 - shownCount : 0;
+        first_ = std::clamp(first_, lowest, windowFirst);
+    } else {
+        first_ = pick.leansDown() ? windowEnd + 1 - shownCount : windowFirst;
+    }
+    first_ = std::min(first_, lastFirst);
+
+    // The columns shown: the window's and its edge where they fit.
+    const int columns = std::clamp(size.columns, 1, kScreenColumns);
+    const int edgeFirst = std::max(window.left - 2, 0);
+    const int edgeLast = std::min(window.left + kBoardColumns - 1, kScreenColumns - 1);
+    if (edgeLast - edgeFirst + 1 <= columns) {
+        offset_ = std::clamp(offset_, edgeLast - columns + 1, edgeFirst);
+    } else {
+        offset_ = window.left - 1;
+    }
+    offset_ = std::clamp(offset_, 0, kScreenColumns - columns);
+
+    const std::size_t end = std::min(total, first_ + shownCount);
+    cells_.assign(end - first_, {});
+    shown_.assign(end - first_, {});
+    const int windowColumnFirst = window.left - 1;
+    const int windowColumnEnd = windowColumnFirst + kBoardColumns;
+    for (std::size_t at = first_; at < end; ++at) {
+        std::array<ScreenCell, kScreenColumns>& cells = cells_[at - first_];
+        ViewLine& view = shown_[at - first_];
+        const bool isBlank = blankRow && at == blankAt;
+        const std::size_t index = blankRow && at > blankAt ? at - 1 : at;
+        const KeptRows::Line& line = lines_[std::min(index, lines_.size() - 1)];
+        if (isBlank) {
+            cells.fill(ScreenCell{});
+        } else {
+            std::copy_n(line.cells, kScreenColumns, cells.begin());
+        }
+        const bool inWindow = at >= windowFirst && at <= windowEnd;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const bool inside =
+                inWindow && line.kept && column >= windowColumnFirst && column < windowColumnEnd;
+            ScreenCell& cell = cells[static_cast<std::size_t>(column)];
+            if (inside && board) cell = boardCell(cell);
+            if (column >= offset_ && column < offset_ + columns) {
+                view.dim[static_cast<std::size_t>(column - offset_)] = !inside;
+            }
+        }
+        if (board && at == windowEnd) {
+            // The board holds all but the last two cells of its last row.
+            for (int column = windowColumnEnd - (kBoardColumns - kLastRowColumns);
+                 column < windowColumnEnd; ++column) {
+                cells[static_cast<std::size_t>(column)] = ScreenCell{};
+            }
+        }
+        // The line round the window, on the cells just outside it.
+        const auto edge = [&](int column, std::uint8_t glyph) {
+            if (column < 0 || column >= kScreenColumns) return;
+            cells[static_cast<std::size_t>(column)] = {glyph, kEdgeAttribute};
+            if (column >= offset_ && column < offset_ + columns) {
+                view.dim[static_cast<std::size_t>(column - offset_)] = false;
+            }
+        };
+        if (inWindow) {
+            edge(windowColumnFirst - 1, box::kVertical);
+            edge(windowColumnEnd, box::kVertical);
+        } else if (at + 1 == windowFirst || at == windowEnd + 1) {
+            const bool above = at + 1 == windowFirst;
+            for (int column = windowColumnFirst; column < windowColumnEnd; ++column) {
+                edge(column, box::kHorizontal);
+            }
+            edge(windowColumnFirst - 1, above ? box::kTopLeft : box::kBottomLeft);
+            edge(windowColumnEnd, above ? box::kTopRight : box::kBottomRight);
+        }
+    }
+
+    const std::vector<std::string> items = pickStatusItems(pick, labels_);
+    status_.clear();
+    if (panel) {
+        const bool onLeft = leftFree >= rightFree;
+        const int from = onLeft ? 0 : windowColumnEnd + 1;
+        const std::vector<std::string> text = wrapped(items, panelWidth, size.lines);
+        for (std::size_t row = 0; row < cells_.size(); ++row) {
+            for (int column = 0; column < panelWidth; ++column) {
+                const std::string* said = row < text.size() ? &text[row] : nullptr;
+                const auto at = static_cast<std::size_t>(column);
+                const char glyph = said != nullptr && at < said->size() ? (*said)[at] : ' ';
+                cells_[row][static_cast<std::size_t>(from + column)] = {
+                    static_cast<std::uint8_t>(glyph), kPanelAttribute};
+                shown_[row].dim[static_cast<std::size_t>(from + column)] = false;
+            }
+        }
+    } else {
+        for (const std::string& item : items) {
+            status_ += status_.empty() ? " " : " | ";
+            status_ += item;
+        }
+    }
+    for (std::size_t row = 0; row < cells_.size(); ++row) {
+        shown_[row].cells =
+            std::span(cells_[row].data() + offset_, static_cast<std::size_t>(columns));
+    }
+}
+
+}  // namespace karvelo
