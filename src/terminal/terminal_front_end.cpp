@@ -202,21 +202,20 @@ struct TerminalFrontEnd::State {
     std::string keypadLocal;
     std::string cursorAddressing;
     std::string bell;
-    RestoreBytes restoreBytes;
-    // The terminal position (from 0) that restoreBytes leave the cursor at;
-    // -1 when they were made for something else than the screen.
-    int restoreRow = -1;
-    int restoreColumn = -1;
+    // Made with the screen: what gives the terminal back at every end.
+    std::optional<TerminalRestore> restoring;
 
-    // What is drawn, and what was.
+    // What is drawn: the painter keeps what the terminal shows, the
+    // follower the view of the screen and the screen's cells it leaves out.
     std::unique_ptr<FramePainter> painter;
+    ScreenFollower follower;
     int terminalRows = kScreenRows;
     int terminalColumns = kScreenColumns;
     const TextScreen* shown = nullptr;
     // A view is on the terminal rather than the screen.
     bool viewing = false;
-    ScreenView view;
-    std::array<ScreenCell, kScreenRows * kScreenColumns> presented{};
+    // The painter's frame is the screen's, in the follower's view.
+    bool screenPainted = false;
     bool heldBack = false;
     Clock::time_point heldSince{};
     unsigned bellsSounded = 0;
@@ -245,15 +244,12 @@ struct TerminalFrontEnd::State {
 
     void draw(const TextScreen& screen);
     void show(const Frame& frame, std::string_view after);
-    Frame frameOf(const TextScreen& screen) const;
+    Frame frameOf(const TextScreen& screen, const ScreenView& view) const;
     Frame viewFrame(std::span<const ViewLine> lines, std::string_view status) const;
-    int firstChangedRow(const TextScreen& screen);
     void write(std::string_view bytes);
     std::string bells(const TextScreen& screen);
-    void prepareRestoreBytes(const DisplayCursor& cursor);
     std::pair<int, int> onTerminal(const DisplayCursor& cursor) const;
-    std::string restoreText(const DisplayCursor& cursor) const;
-    std::string restoreTextAt(int row, int column) const;
+    std::pair<int, int> statusLineStart() const { return {std::max(terminalRows - 1, 0), 0}; }
     std::optional<char32_t> nextTypedAhead();
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
@@ -381,12 +377,13 @@ TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* termin
             styles[static_cast<std::size_t>(attribute)] =
                 cellStyle(static_cast<std::uint8_t>(attribute), colours);
         }
+        restoring.emplace(
+            sgr0 + keypadLocal,
+            [pattern = cursorAddressing](int row, int column) {
+                return filledIn(pattern, row, column);
+            },
+            cursorNormal);
         followTerminalSize();
-        const TextScreen blank;
-        for (int row = 1; row <= kScreenRows; ++row) {
-            std::copy_n(blank.rowCells(row), kScreenColumns,
-                        presented.begin() + (row - 1) * kScreenColumns);
-        }
         write(keypadTransmit);
     }
     if (readsKeys) readTypedAhead();
@@ -457,28 +454,16 @@ void TerminalFrontEnd::State::write(std::string_view bytes) {
     bytesWritten += bytes.size();
 }
 
-// The top row that changed since the screen was last presented (0 when
-// none did); the screen as it is now is kept for the next time.
-int TerminalFrontEnd::State::firstChangedRow(const TextScreen& screen) {
-    int first = 0;
-    for (int row = 1; row <= kScreenRows; ++row) {
-        ScreenCell* kept = &presented[static_cast<std::size_t>((row - 1) * kScreenColumns)];
-        const ScreenCell* now = screen.rowCells(row);
-        if (std::equal(now, now + kScreenColumns, kept)) continue;
-        if (first == 0) first = row;
-        std::copy_n(now, kScreenColumns, kept);
-    }
-    return first;
-}
-
 // The view of the screen at the terminal's size; outside the 80 x 25 cells
 // the terminal is blank, in the screen's grey on black.
-Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen) const {
+Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen, const ScreenView& view) const {
     Frame frame(terminalRows, terminalColumns, FrameCell{U' ', styles[kStartAttribute]});
-    for (int row = 0; row < view.rows; ++row) {
+    const int rows = std::min(view.rows, terminalRows);
+    const int columns = std::min(view.columns, terminalColumns);
+    for (int row = 0; row < rows; ++row) {
         const ScreenCell* cells = screen.rowCells(view.top + row) + (view.left - 1);
         const std::span<FrameCell> line = frame.row(row);
-        for (int column = 0; column < view.columns; ++column) {
+        for (int column = 0; column < columns; ++column) {
             const ScreenCell& cell = cells[column];
             line[static_cast<std::size_t>(column)] = {glyphs[cell.character],
                                                       styles[cell.attribute]};
@@ -524,13 +509,23 @@ Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
     return frame;
 }
 
+// The view follows what changed on the screen since it was last drawn:
+// the rows the terminal shows are compared with what it shows, before a
+// resize makes that unknown.
 void TerminalFrontEnd::State::draw(const TextScreen& screen) {
+    const ScreenView lastView = follower.view();
+    const Frame inLastView = screenPainted ? frameOf(screen, lastView) : Frame();
+    const int changedTop = follower.firstChangedRow(
+        screen, [&](int row) { return painter->rowChanged(inLastView, row - lastView.top); });
     followTerminalSize();
-    const DisplayCursor& cursor = screen.displayCursor();
-    view = screenViewFor(terminalRows, terminalColumns, cursor.row, cursor.column,
-                         firstChangedRow(screen), view);
-    show(frameOf(screen), bells(screen));
-    prepareRestoreBytes(cursor);
+    const ScreenView& view = follower.follow(screen, terminalRows, terminalColumns, changedTop);
+    const bool sameFrame = screenPainted && view == lastView && inLastView.rows() == terminalRows &&
+                           inLastView.columns() == terminalColumns;
+    show(sameFrame ? inLastView : frameOf(screen, view), bells(screen));
+    screenPainted = true;
+    follower.drawn(screen);
+    const auto [row, column] = onTerminal(screen.displayCursor());
+    restoring->leaveCursorAt(row, column);
 }
 
 // A frame onto the terminal, the bytes after it (bells) in the same write.
@@ -552,32 +547,9 @@ std::string TerminalFrontEnd::State::bells(const TextScreen& screen) {
 // Where the display cursor stands on the terminal: row and column from 0,
 // within the view.
 std::pair<int, int> TerminalFrontEnd::State::onTerminal(const DisplayCursor& cursor) const {
+    const ScreenView& view = follower.view();
     return {std::clamp(cursor.row - view.top, 0, view.rows - 1),
             std::clamp(cursor.column - view.left, 0, view.columns - 1)};
-}
-
-// The attributes reset, the keypad in local mode, the cursor at the display
-// cursor (as the terminal shows it) in its normal shape.
-std::string TerminalFrontEnd::State::restoreText(const DisplayCursor& cursor) const {
-    const auto [row, column] = onTerminal(cursor);
-    return restoreTextAt(row, column);
-}
-
-// As restoreText, with the cursor at the terminal's `row` and `column`,
-// from 0.
-std::string TerminalFrontEnd::State::restoreTextAt(int row, int column) const {
-    return sgr0 + keypadLocal + filledIn(cursorAddressing, row, column) + cursorNormal;
-}
-
-// The bytes a fatal signal writes, for the display cursor as the terminal
-// shows it now: where it stands there depends on the view as well as on the
-// cursor, so they are made again after every drawing that moves either.
-void TerminalFrontEnd::State::prepareRestoreBytes(const DisplayCursor& cursor) {
-    const auto [row, column] = onTerminal(cursor);
-    if (!showScreen || (row == restoreRow && column == restoreColumn)) return;
-    restoreRow = row;
-    restoreColumn = column;
-    restoreBytes.set(restoreTextAt(row, column));
 }
 
 bool TerminalFrontEnd::State::hungUp() const {
@@ -707,172 +679,177 @@ std::uint64_t TerminalFrontEnd::bytesWritten() const {
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
-    State& s = *state_;
-    if (!s.finished && s.restoredBySignal == 0) {
-        if (s.showScreen) writeAll(s.outputFd, s.restoreBytes.get());
-        s.setModes(s.startModes);
+    State& terminal = *state_;
+    if (!terminal.finished && terminal.restoredBySignal == 0) {
+        if (terminal.restoring) writeAll(terminal.outputFd, terminal.restoring->forSignal());
+        terminal.setModes(terminal.startModes);
     }
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
-    s.shutDown();
+    terminal.shutDown();
 }
 
 void TerminalFrontEnd::restoreFromSignal() noexcept {
     TerminalFrontEnd* frontEnd = openFrontEnd.load();
     if (frontEnd == nullptr || frontEnd->state_->finished) return;
     const int savedErrno = errno;
-    State* s = frontEnd->state_.get();
-    writeAll(s->outputFd, s->restoreBytes.get());
-    if (s->haveModes) tcsetattr(s->modesFd, TCSANOW, &s->startModes);
-    s->restoredBySignal = 1;
+    State* terminal = frontEnd->state_.get();
+    if (terminal->restoring) writeAll(terminal->outputFd, terminal->restoring->forSignal());
+    if (terminal->haveModes) tcsetattr(terminal->modesFd, TCSANOW, &terminal->startModes);
+    terminal->restoredBySignal = 1;
     errno = savedErrno;
 }
 
 void TerminalFrontEnd::present(const TextScreen& screen, bool urgent) {
-    State& s = *state_;
-    if (s.finished || s.restoredBySignal != 0) return;
-    s.shown = &screen;
-    s.viewing = false;
-    if (!s.showScreen) {
-        s.bellsSounded = screen.bellCount();
+    State& terminal = *state_;
+    if (terminal.finished || terminal.restoredBySignal != 0) return;
+    terminal.shown = &screen;
+    terminal.viewing = false;
+    if (!terminal.showScreen) {
+        terminal.bellsSounded = screen.bellCount();
         return;
     }
     if (!urgent) {
         const Clock::time_point now = Clock::now();
-        if (!s.heldBack) {
-            s.heldBack = true;
-            s.heldSince = now;
+        if (!terminal.heldBack) {
+            terminal.heldBack = true;
+            terminal.heldSince = now;
         }
-        if (now - s.heldSince < kFrameTime) return;
+        if (now - terminal.heldSince < kFrameTime) return;
     }
-    s.draw(screen);
+    terminal.draw(screen);
 }
 
 int TerminalFrontEnd::redrawDelay() const {
-    const State& s = *state_;
-    if (!s.heldBack || s.finished || s.restoredBySignal != 0) return -1;
-    const auto left = s.heldSince + kFrameTime - Clock::now();
+    const State& terminal = *state_;
+    if (!terminal.heldBack || terminal.finished || terminal.restoredBySignal != 0) return -1;
+    const auto left = terminal.heldSince + kFrameTime - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
     // Rounded up, so that the wait never ends before the frame interval.
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
-    State& s = *state_;
-    if (s.finished || !s.readsKeys) return std::nullopt;
-    if (s.followResize()) return Key{KeyAction::Silent, 0};
+    State& terminal = *state_;
+    if (terminal.finished || !terminal.readsKeys) return std::nullopt;
+    if (terminal.followResize()) return Key{KeyAction::Silent, 0};
     for (;;) {
-        if (s.nextDecoded < s.decoded.count) {
-            return s.decoded.keys[static_cast<std::size_t>(s.nextDecoded++)];
+        if (terminal.nextDecoded < terminal.decoded.count) {
+            return terminal.decoded.keys[static_cast<std::size_t>(terminal.nextDecoded++)];
         }
-        s.decoded = {};
-        s.nextDecoded = 0;
-        if (const std::optional<char32_t> typed = s.nextTypedAhead()) {
-            s.decoded = s.decoder.feed({*typed, {}});
+        terminal.decoded = {};
+        terminal.nextDecoded = 0;
+        if (const std::optional<char32_t> typed = terminal.nextTypedAhead()) {
+            terminal.decoded = terminal.decoder.feed({*typed, {}});
             continue;
         }
         // Inside an escape sequence its rest is waited for a moment only.
         const Wait waiting =
-            !s.decoder.idle() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
-        const std::optional<Input> input = s.nextInput(waiting);
+            !terminal.decoder.idle() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
+        const std::optional<Input> input = terminal.nextInput(waiting);
         if (!input) {
-            if (s.decoder.idle()) return std::nullopt;
-            s.decoded = s.decoder.timeOut();
+            if (terminal.decoder.idle()) return std::nullopt;
+            terminal.decoded = terminal.decoder.timeOut();
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
-            if (s.followResize() || s.viewing) return Key{KeyAction::Silent, 0};
+            if (terminal.followResize() || terminal.viewing) return Key{KeyAction::Silent, 0};
             continue;
         }
         if (input->keyCode) {
-            s.decoded = s.decoder.feed({0, keyName(input->value)});
+            terminal.decoded = terminal.decoder.feed({0, keyName(input->value)});
         } else {
-            s.decoded = s.decoder.feed({static_cast<char32_t>(input->value), {}});
+            terminal.decoded = terminal.decoder.feed({static_cast<char32_t>(input->value), {}});
         }
     }
 }
 
 void TerminalFrontEnd::flushKeys() {
-    State& s = *state_;
-    if (s.finished || !s.readsKeys) return;
+    State& terminal = *state_;
+    if (terminal.finished || !terminal.readsKeys) return;
     flushinp();
     // ncurses no longer reaches the terminal: discard there.
-    tcflush(s.inputFd, TCIFLUSH);
-    s.typedAhead.clear();
-    s.typedAheadUsed = 0;
-    s.decoder = KeyDecoder();
-    s.decoded = {};
-    s.nextDecoded = 0;
+    tcflush(terminal.inputFd, TCIFLUSH);
+    terminal.typedAhead.clear();
+    terminal.typedAheadUsed = 0;
+    terminal.decoder = KeyDecoder();
+    terminal.decoded = {};
+    terminal.nextDecoded = 0;
 }
 
-void TerminalFrontEnd::handOver() {
-    State& s = *state_;
-    if (s.finished) return;
-    s.setModes(commandModes(s.startModes, s.programModes));
+void TerminalFrontEnd::lendToCommand() {
+    State& terminal = *state_;
+    if (terminal.finished) return;
+    terminal.setModes(commandModes(terminal.startModes, terminal.programModes));
 }
 
-void TerminalFrontEnd::takeBack() {
-    State& s = *state_;
-    if (s.finished) return;
-    s.setModes(s.programModes);
+void TerminalFrontEnd::reclaimFromCommand() {
+    State& terminal = *state_;
+    if (terminal.finished) return;
+    terminal.setModes(terminal.programModes);
 }
 
-void TerminalFrontEnd::giveBack() {
+void TerminalFrontEnd::closeSession() {
     state_->setModes(state_->startModes);
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
     state_->shutDown();
 }
 
-void TerminalFrontEnd::restore(const TextScreen& screen) {
-    State& s = *state_;
-    if (s.finished) return;
+void TerminalFrontEnd::endWithScreen(const TextScreen& screen) {
+    State& terminal = *state_;
+    if (terminal.finished) return;
     present(screen, true);
-    if (s.showScreen && s.restoredBySignal == 0) {
+    if (terminal.showScreen && terminal.restoredBySignal == 0) {
         // The last screen stays as it is: the keypad and the attributes are
         // reset and the cursor goes to the display cursor, where the shell's
         // prompt is to appear (unless the last drawing left it there, shown
         // in its normal shape).
-        const FrameCursor& drawn = s.painter->shown().cursor;
+        const FrameCursor& drawn = terminal.painter->shown().cursor;
+        const ScreenView& view = terminal.follower.view();
         const bool inPlace = drawn.visibility == CursorVisibility::Normal && drawn.row >= 0 &&
-                             drawn.row < s.view.rows && drawn.column >= 0 &&
-                             drawn.column < s.view.columns;
-        s.write(inPlace ? s.sgr0 + s.keypadLocal : s.restoreText(screen.displayCursor()));
+                             drawn.row < view.rows && drawn.column >= 0 &&
+                             drawn.column < view.columns;
+        const auto [row, column] = terminal.onTerminal(screen.displayCursor());
+        terminal.write(inPlace ? terminal.restoring->resetBytes()
+                               : terminal.restoring->bytesAt(row, column));
     }
-    giveBack();
+    closeSession();
 }
 
 TerminalSize TerminalFrontEnd::size() {
-    State& s = *state_;
-    if (s.finished || !s.showScreen) return {};
-    s.followTerminalSize();
-    return {s.terminalRows, s.terminalColumns};
+    State& terminal = *state_;
+    if (terminal.finished || !terminal.showScreen) return {};
+    terminal.followTerminalSize();
+    return {terminal.terminalRows, terminal.terminalColumns};
 }
 
 void TerminalFrontEnd::presentView(std::span<const ViewLine> lines, std::string_view status) {
-    State& s = *state_;
-    if (s.finished || s.restoredBySignal != 0 || !s.showScreen) return;
-    s.followTerminalSize();
-    s.viewing = true;
-    s.shown = nullptr;
-    s.show(s.viewFrame(lines, status), {});
+    State& terminal = *state_;
+    if (terminal.finished || terminal.restoredBySignal != 0 || !terminal.showScreen) return;
+    terminal.followTerminalSize();
+    terminal.viewing = true;
+    terminal.shown = nullptr;
+    terminal.show(terminal.viewFrame(lines, status), {});
+    terminal.screenPainted = false;
     // A fatal signal leaves the cursor at the start of the status line.
-    s.restoreRow = -1;
-    s.restoreBytes.set(s.restoreTextAt(std::max(s.terminalRows - 1, 0), 0));
+    const auto [row, column] = terminal.statusLineStart();
+    terminal.restoring->leaveCursorAt(row, column);
 }
 
-void TerminalFrontEnd::restoreView() {
-    State& s = *state_;
-    if (s.finished) return;
-    if (s.showScreen && s.restoredBySignal == 0) {
-        Frame frame = s.painter->shown();
+void TerminalFrontEnd::endWithView() {
+    State& terminal = *state_;
+    if (terminal.finished) return;
+    if (terminal.showScreen && terminal.restoredBySignal == 0) {
+        Frame frame = terminal.painter->shown();
         if (frame.rows() > 0) {
             for (FrameCell& cell : frame.row(frame.rows() - 1)) {
-                cell = FrameCell{U' ', s.styles[kStartAttribute]};
+                cell = FrameCell{U' ', terminal.styles[kStartAttribute]};
             }
-            s.show(frame, {});
+            terminal.show(frame, {});
         }
-        s.write(s.restoreTextAt(std::max(s.terminalRows - 1, 0), 0));
+        const auto [row, column] = terminal.statusLineStart();
+        terminal.write(terminal.restoring->bytesAt(row, column));
     }
-    giveBack();
+    closeSession();
 }
 
 }  // namespace karvelo

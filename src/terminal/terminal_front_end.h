@@ -71,7 +71,7 @@ public:
     // terminal cannot place its cursor.
     bool showsScreen() const;
 
-    // Gives the terminal back as restore() does, when restore() was not
+    // Gives the terminal back as endWithScreen() does, when no end was
     // called (the last screen drawn stays).
     ~TerminalFrontEnd() override;
 
@@ -96,16 +96,16 @@ public:
     std::optional<Key> readKey(bool wait) override;
     void flushKeys() override;
 
-    // handOver: the start-up modes without echo (Ctrl-C becomes SIGINT for
-    // the command). The screen stays ours: present() keeps drawing.
-    // takeBack: raw mode again.
-    void handOver() override;
-    void takeBack() override;
+    // lendToCommand: the start-up modes without echo (Ctrl-C becomes SIGINT
+    // for the command). The screen stays ours: present() keeps drawing.
+    // reclaimFromCommand: raw mode again.
+    void lendToCommand() override;
+    void reclaimFromCommand() override;
 
     // Draws the final screen, leaves the real cursor at the display cursor in
     // the normal shape, and gives the terminal its start-up modes. After it,
     // every other call does nothing.
-    void restore(const TextScreen& screen) override;
+    void endWithScreen(const TextScreen& screen) override;
 
     // The view (see Terminal): each line's cells with the PC's colours, dim
     // where marked, clipped to the terminal's width; the status line in
@@ -114,12 +114,12 @@ public:
     // at the start of its last line.
     TerminalSize size() override;
     void presentView(std::span<const ViewLine> lines, std::string_view status) override;
-    void restoreView() override;
+    void endWithView() override;
 
 private:
     struct State;
     // The terminal's start-up modes back, the front end closed.
-    void giveBack();
+    void closeSession();
     explicit TerminalFrontEnd(std::unique_ptr<State> state);
 
     std::unique_ptr<State> state_;
