@@ -221,13 +221,7 @@ struct TerminalFrontEnd::State {
     unsigned bellsSounded = 0;
     std::uint64_t bytesWritten = 0;
 
-    // Keys.
-    KeyDecoder decoder;
-    DecodedKeys decoded;
-    int nextDecoded = 0;
-    std::string typedAhead;
-    std::size_t typedAheadUsed = 0;
-    std::mbstate_t typedAheadState{};
+    KeyQueue keys;
 
     // Start-up: the steps in order. A terminal that cannot place its cursor
     // cannot show the screen; it is then opened again for keys alone.
@@ -250,7 +244,6 @@ struct TerminalFrontEnd::State {
     std::string bells(const TextScreen& screen);
     std::pair<int, int> onTerminal(const DisplayCursor& cursor) const;
     std::pair<int, int> statusLineStart() const { return {std::max(terminalRows - 1, 0), 0}; }
-    std::optional<char32_t> nextTypedAhead();
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
     bool followTerminalSize();
@@ -431,7 +424,7 @@ void TerminalFrontEnd::State::readTypedAhead() {
         if (got <= 0) break;
         queued.append(buffer, static_cast<std::size_t>(got));
     }
-    typedAhead = keysTypedAhead(queued, startModes);
+    keys.setTypedAhead(keysTypedAhead(queued, startModes));
 }
 
 void TerminalFrontEnd::State::shutDown() {
@@ -556,28 +549,6 @@ bool TerminalFrontEnd::State::hungUp() const {
     pollfd descriptor{inputFd, POLLIN, 0};
     if (poll(&descriptor, 1, 0) < 0) return false;
     return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
-// The next character typed ahead, decoded in the locale's character set;
-// nothing once they are used up.
-std::optional<char32_t> TerminalFrontEnd::State::nextTypedAhead() {
-    while (typedAheadUsed < typedAhead.size()) {
-        wchar_t character = 0;
-        const std::size_t left = typedAhead.size() - typedAheadUsed;
-        const std::size_t length =
-            std::mbrtowc(&character, typedAhead.data() + typedAheadUsed, left, &typedAheadState);
-        if (length == static_cast<std::size_t>(-2)) break;
-        if (length == static_cast<std::size_t>(-1)) {
-            typedAheadState = {};
-            ++typedAheadUsed;
-            continue;
-        }
-        typedAheadUsed += std::max<std::size_t>(length, 1);
-        return static_cast<char32_t>(character);
-    }
-    typedAhead.clear();
-    typedAheadUsed = 0;
-    return std::nullopt;
 }
 
 std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
@@ -733,22 +704,12 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     if (terminal.finished || !terminal.readsKeys) return std::nullopt;
     if (terminal.followResize()) return Key{KeyAction::Silent, 0};
     for (;;) {
-        if (terminal.nextDecoded < terminal.decoded.count) {
-            return terminal.decoded.keys[static_cast<std::size_t>(terminal.nextDecoded++)];
-        }
-        terminal.decoded = {};
-        terminal.nextDecoded = 0;
-        if (const std::optional<char32_t> typed = terminal.nextTypedAhead()) {
-            terminal.decoded = terminal.decoder.feed({*typed, {}});
-            continue;
-        }
-        // Inside an escape sequence its rest is waited for a moment only.
+        if (std::optional<Key> key = terminal.keys.next()) return key;
         const Wait waiting =
-            !terminal.decoder.idle() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
+            terminal.keys.inSequence() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
         const std::optional<Input> input = terminal.nextInput(waiting);
         if (!input) {
-            if (terminal.decoder.idle()) return std::nullopt;
-            terminal.decoded = terminal.decoder.timeOut();
+            if (!terminal.keys.timeOut()) return std::nullopt;
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
@@ -756,9 +717,9 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
             continue;
         }
         if (input->keyCode) {
-            terminal.decoded = terminal.decoder.feed({0, keyName(input->value)});
+            terminal.keys.feed({0, keyName(input->value)});
         } else {
-            terminal.decoded = terminal.decoder.feed({static_cast<char32_t>(input->value), {}});
+            terminal.keys.feed({static_cast<char32_t>(input->value), {}});
         }
     }
 }
@@ -769,11 +730,7 @@ void TerminalFrontEnd::flushKeys() {
     flushinp();
     // ncurses no longer reaches the terminal: discard there.
     tcflush(terminal.inputFd, TCIFLUSH);
-    terminal.typedAhead.clear();
-    terminal.typedAheadUsed = 0;
-    terminal.decoder = KeyDecoder();
-    terminal.decoded = {};
-    terminal.nextDecoded = 0;
+    terminal.keys.clear();
 }
 
 void TerminalFrontEnd::lendToCommand() {
