@@ -25,6 +25,7 @@
 #include "console/cp437.h"
 #include "os/descriptors.h"
 #include "terminal/colour_mapping.h"
+#include "terminal/curses_session.h"
 #include "terminal/frame_painter.h"
 #include "terminal/key_decoding.h"
 #include "terminal/screen_view.h"
@@ -47,22 +48,17 @@ using Clock = std::chrono::steady_clock;
 // Command output arrives in many small writes; drawing at most once a frame
 // keeps a long picture from being drawn thousands of times.
 constexpr auto kFrameTime = std::chrono::milliseconds(16);
-// Long enough for an escape sequence to arrive whole, short enough that Esc
-// alone feels immediate.
-constexpr int kEscapeDelayMs = 25;
 // A stream of bell codes would otherwise hold the terminal up.
 constexpr unsigned kMaxBellsPerPresent = 16;
 // Keys typed ahead beyond this are left to be read as they come.
 constexpr std::size_t kMostTypedAhead = 65536;
-constexpr const char* kFallbackTerminal = "xterm-256color";
 
 bool isString(const char* value) {
     return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
 std::string capability(const char* name) {
-    const char* value = tigetstr(name);
-    return isString(value) ? withoutPadding(value) : std::string();
+    return terminfoString(name);
 }
 
 bool flag(const char* name) {
@@ -91,46 +87,6 @@ void chooseCharacterLocale() {
     if (!isCLocale(std::setlocale(LC_CTYPE, nullptr))) return;
     if (!isCLocale(std::setlocale(LC_CTYPE, ""))) return;
     std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-// ncurses catches SIGINT and SIGTERM for itself when they are at their
-// default; the program decides what these signals do, so they are held off
-// while the screen is set up.
-class SignalsKeptFromCurses {
-public:
-    SignalsKeptFromCurses() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            struct sigaction current {};
-            sigaction(kSignals[i], nullptr, &current);
-            wasDefault_[i] = current.sa_handler == SIG_DFL;
-            if (wasDefault_[i]) ::signal(kSignals[i], SIG_IGN);
-        }
-    }
-    ~SignalsKeptFromCurses() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            if (wasDefault_[i]) ::signal(kSignals[i], SIG_DFL);
-        }
-    }
-    SignalsKeptFromCurses(const SignalsKeptFromCurses&) = delete;
-    SignalsKeptFromCurses& operator=(const SignalsKeptFromCurses&) = delete;
-
-private:
-    static constexpr std::array<int, 2> kSignals = {SIGINT, SIGTERM};
-    std::array<bool, 2> wasDefault_{};
-};
-
-// A screen for the terminal `terminalName` (TERM), or for the fallback
-// terminal when it is unset or unknown, with the program's signals kept
-// from curses.
-SCREEN* newScreen(const char* terminalName, FILE* out, FILE* in) {
-    SignalsKeptFromCurses keptSignals;
-    const char* name =
-        (terminalName != nullptr && *terminalName != '\0') ? terminalName : kFallbackTerminal;
-    SCREEN* screen = newterm(name, out, in);
-    if (screen == nullptr && std::strcmp(name, kFallbackTerminal) != 0) {
-        screen = newterm(kFallbackTerminal, out, in);
-    }
-    return screen;
 }
 
 std::string_view keyName(wint_t code) {
@@ -175,22 +131,11 @@ CursorVisibility visibilityOf(CursorShape shape) {
 }  // namespace
 
 struct TerminalFrontEnd::State {
-    int inputFd = -1;
-    int outputFd = -1;
-    bool showScreen = false;
-    // Keys come only from a terminal: input from anything else (a pipe of
-    // answers) is the caller's to read.
-    bool readsKeys = false;
-    int modesFd = -1;  // the terminal whose modes are switched
-    bool haveModes = false;
-    termios startModes{};
-    termios programModes{};
-    SCREEN* curses = nullptr;
-    FILE* out = nullptr;
-    FILE* in = nullptr;
-    int nullFd = -1;
-    bool finished = false;
-    volatile sig_atomic_t restoredBySignal = 0;
+    State(int inputFd, int outputFd, bool withScreen)
+        : session(inputFd, outputFd, withScreen), showScreen(withScreen) {}
+
+    CursesSession session;
+    bool showScreen;
 
     // The terminal's strings and what it can show.
     ColourDepth colours = ColourDepth::None;
@@ -202,8 +147,6 @@ struct TerminalFrontEnd::State {
     std::string keypadLocal;
     std::string cursorAddressing;
     std::string bell;
-    // Made with the screen: what gives the terminal back at every end.
-    std::optional<TerminalRestore> restoring;
 
     // What is drawn: the painter keeps what the terminal shows, the
     // follower the view of the screen and the screen's cells it leaves out.
@@ -227,14 +170,10 @@ struct TerminalFrontEnd::State {
     // cannot show the screen; it is then opened again for keys alone.
     enum class SetUp { Done, Failed, CannotShowScreen };
     SetUp setUp(const char* terminalName);
-    bool openCursesStreams();
-    bool startCurses(const char* terminalName);
     bool loadCapabilities();
     TerminalStrings terminalStrings() const;
-    void setProgramModes();
     void loadGlyphs();
     void readTypedAhead();
-    void shutDown();
 
     void draw(const TextScreen& screen);
     void show(const Frame& frame, std::string_view after);
@@ -248,9 +187,8 @@ struct TerminalFrontEnd::State {
     bool hungUp() const;
     bool followTerminalSize();
     bool followResize();
-    void setModes(const termios& modes) const {
-        if (haveModes) tcsetattr(modesFd, TCSADRAIN, &modes);
-    }
+    // Nothing is drawn any more: the terminal was given back.
+    bool ended() const { return session.closed() || session.givenBackBySignal(); }
 };
 
 namespace {
@@ -259,34 +197,6 @@ namespace {
 std::atomic<TerminalFrontEnd*> openFrontEnd{nullptr};
 
 }  // namespace
-
-// ncurses reads the terminal's modes when it starts, so it starts on the
-// terminal; but whatever it writes (the alternate screen switch among it)
-// must never reach the terminal: it only buffers at first, and from its first
-// flush on its output goes to /dev/null, except while it sets the modes.
-bool TerminalFrontEnd::State::openCursesStreams() {
-    nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nullFd < 0) return false;
-    const int curseOutFd = fcntl(modesFd, F_DUPFD_CLOEXEC, 0);
-    const int curseInFd =
-        readsKeys ? fcntl(inputFd, F_DUPFD_CLOEXEC, 0) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (curseOutFd >= 0) out = fdopen(curseOutFd, "w");
-    if (curseInFd >= 0) in = fdopen(curseInFd, "r");
-    if (out == nullptr || in == nullptr) {
-        if (out == nullptr && curseOutFd >= 0) ::close(curseOutFd);
-        if (in == nullptr && curseInFd >= 0) ::close(curseInFd);
-        return false;
-    }
-    return true;
-}
-
-bool TerminalFrontEnd::State::startCurses(const char* terminalName) {
-    curses = newScreen(terminalName, out, in);
-    if (curses == nullptr) return false;
-    set_term(curses);
-    set_escdelay(kEscapeDelayMs);
-    return true;
-}
 
 // The strings the front end writes itself; false when the terminal cannot
 // place its cursor. ncurses's own copies of the strings it would send on
@@ -359,10 +269,9 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
 }
 
 TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* terminalName) {
-    if (!openCursesStreams() || !startCurses(terminalName)) return SetUp::Failed;
+    if (!session.start(terminalName)) return SetUp::Failed;
     if (!loadCapabilities() && showScreen) return SetUp::CannotShowScreen;
-    setProgramModes();
-    if (haveModes) tcgetattr(modesFd, &programModes);
+    session.takeProgramModes();
     loadGlyphs();
     if (showScreen) {
         painter = std::make_unique<FramePainter>(terminalStrings());
@@ -370,7 +279,7 @@ TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* termin
             styles[static_cast<std::size_t>(attribute)] =
                 cellStyle(static_cast<std::uint8_t>(attribute), colours);
         }
-        restoring.emplace(
+        session.restoring.emplace(
             sgr0 + keypadLocal,
             [pattern = cursorAddressing](int row, int column) {
                 return filledIn(pattern, row, column);
@@ -379,30 +288,8 @@ TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* termin
         followTerminalSize();
         write(keypadTransmit);
     }
-    if (readsKeys) readTypedAhead();
+    if (session.readsKeys()) readTypedAhead();
     return SetUp::Done;
-}
-
-// ncurses flushes its output before it changes the modes: what it buffered
-// so far goes to /dev/null, then it sets the modes on the terminal (the
-// drawing's modes first, on which it makes its raw mode), and from then on
-// all its output goes to /dev/null.
-void TerminalFrontEnd::State::setProgramModes() {
-    dup2(nullFd, fileno(out));
-    doupdate();
-    dup2(modesFd, fileno(out));
-    if (showScreen && haveModes) {
-        const termios modes = drawingModes(startModes);
-        tcsetattr(modesFd, TCSADRAIN, &modes);
-        def_prog_mode();
-    }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    def_prog_mode();
-    dup2(nullFd, fileno(out));
 }
 
 void TerminalFrontEnd::State::loadGlyphs() {
@@ -418,32 +305,18 @@ void TerminalFrontEnd::State::readTypedAhead() {
     std::string queued;
     char buffer[4096];
     while (queued.size() < kMostTypedAhead) {
-        pollfd waiting{inputFd, POLLIN, 0};
+        pollfd waiting{session.inputFd(), POLLIN, 0};
         if (poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) break;
-        const ssize_t got = ::read(inputFd, buffer, sizeof buffer);
+        const ssize_t got = ::read(session.inputFd(), buffer, sizeof buffer);
         if (got <= 0) break;
         queued.append(buffer, static_cast<std::size_t>(got));
     }
-    keys.setTypedAhead(keysTypedAhead(queued, startModes));
-}
-
-void TerminalFrontEnd::State::shutDown() {
-    if (curses != nullptr) {
-        delscreen(curses);
-        curses = nullptr;
-    }
-    if (out != nullptr) std::fclose(out);
-    if (in != nullptr) std::fclose(in);
-    out = nullptr;
-    in = nullptr;
-    if (nullFd >= 0) ::close(nullFd);
-    nullFd = -1;
-    finished = true;
+    keys.setTypedAhead(keysTypedAhead(queued, session.startModes()));
 }
 
 void TerminalFrontEnd::State::write(std::string_view bytes) {
     if (bytes.empty()) return;
-    writeAll(outputFd, bytes);
+    writeAll(session.outputFd(), bytes);
     bytesWritten += bytes.size();
 }
 
@@ -518,7 +391,7 @@ void TerminalFrontEnd::State::draw(const TextScreen& screen) {
     screenPainted = true;
     follower.drawn(screen);
     const auto [row, column] = onTerminal(screen.displayCursor());
-    restoring->leaveCursorAt(row, column);
+    session.restoring->leaveCursorAt(row, column);
 }
 
 // A frame onto the terminal, the bytes after it (bells) in the same write.
@@ -546,7 +419,7 @@ std::pair<int, int> TerminalFrontEnd::State::onTerminal(const DisplayCursor& cur
 }
 
 bool TerminalFrontEnd::State::hungUp() const {
-    pollfd descriptor{inputFd, POLLIN, 0};
+    pollfd descriptor{session.inputFd(), POLLIN, 0};
     if (poll(&descriptor, 1, 0) < 0) return false;
     return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
@@ -566,7 +439,7 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
             // size while the program waits on.
             if (followResize()) return Input{true, KEY_RESIZE};
         } else {
-            pollfd descriptor{inputFd, POLLIN, 0};
+            pollfd descriptor{session.inputFd(), POLLIN, 0};
             poll(&descriptor, 1, 10);
         }
     }
@@ -576,7 +449,7 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
 // shows is then unknown, and the next drawing is whole.
 bool TerminalFrontEnd::State::followTerminalSize() {
     winsize size{};
-    if (ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    if (ioctl(session.outputFd(), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         return false;
     }
     if (size.ws_row == terminalRows && size.ws_col == terminalColumns) return false;
@@ -604,17 +477,10 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int output
     const char* terminalName = std::getenv("TERM");
     std::unique_ptr<State> state;
     for (const bool withScreen : {showScreen, false}) {
-        state = std::make_unique<State>();
-        state->inputFd = inputFd;
-        state->outputFd = outputFd;
-        state->showScreen = withScreen;
-        state->readsKeys = ::isatty(inputFd) != 0;
-        state->modesFd = withScreen ? outputFd : inputFd;
-        state->haveModes = tcgetattr(state->modesFd, &state->startModes) == 0;
+        state = std::make_unique<State>(inputFd, outputFd, withScreen);
         const State::SetUp result = state->setUp(terminalName);
         if (result == State::SetUp::Done) break;
-        state->shutDown();
-        state->setModes(state->startModes);
+        state->session.giveBack();
         if (result == State::SetUp::Failed || !withScreen) return nullptr;
     }
     std::unique_ptr<TerminalFrontEnd> frontEnd(new TerminalFrontEnd(std::move(state)));
@@ -624,21 +490,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int output
 
 bool TerminalFrontEnd::canShowScreen(int outputFd) {
     if (::isatty(outputFd) == 0 || openFrontEnd.load() != nullptr) return false;
-    // The description is loaded for a screen on /dev/null, as open() loads
-    // it: nothing reaches the terminal.
-    FILE* sink = std::fopen("/dev/null", "we");
-    FILE* source = std::fopen("/dev/null", "re");
-    bool placesCursor = false;
-    if (sink != nullptr && source != nullptr) {
-        if (SCREEN* probe = newScreen(std::getenv("TERM"), sink, source)) {
-            set_term(probe);
-            placesCursor = !capability("cup").empty();
-            delscreen(probe);
-        }
-    }
-    if (sink != nullptr) std::fclose(sink);
-    if (source != nullptr) std::fclose(source);
-    return placesCursor;
+    return CursesSession::placesCursor(std::getenv("TERM"));
 }
 
 bool TerminalFrontEnd::showsScreen() const {
@@ -650,29 +502,21 @@ std::uint64_t TerminalFrontEnd::bytesWritten() const {
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
-    State& terminal = *state_;
-    if (!terminal.finished && terminal.restoredBySignal == 0) {
-        if (terminal.restoring) writeAll(terminal.outputFd, terminal.restoring->forSignal());
-        terminal.setModes(terminal.startModes);
-    }
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
-    terminal.shutDown();
+    state_->session.giveBackIfKept();
 }
 
 void TerminalFrontEnd::restoreFromSignal() noexcept {
     TerminalFrontEnd* frontEnd = openFrontEnd.load();
-    if (frontEnd == nullptr || frontEnd->state_->finished) return;
+    if (frontEnd == nullptr) return;
     const int savedErrno = errno;
-    State* terminal = frontEnd->state_.get();
-    if (terminal->restoring) writeAll(terminal->outputFd, terminal->restoring->forSignal());
-    if (terminal->haveModes) tcsetattr(terminal->modesFd, TCSANOW, &terminal->startModes);
-    terminal->restoredBySignal = 1;
+    frontEnd->state_->session.giveBackFromSignal();
     errno = savedErrno;
 }
 
 void TerminalFrontEnd::present(const TextScreen& screen, bool urgent) {
     State& terminal = *state_;
-    if (terminal.finished || terminal.restoredBySignal != 0) return;
+    if (terminal.ended()) return;
     terminal.shown = &screen;
     terminal.viewing = false;
     if (!terminal.showScreen) {
@@ -692,7 +536,7 @@ void TerminalFrontEnd::present(const TextScreen& screen, bool urgent) {
 
 int TerminalFrontEnd::redrawDelay() const {
     const State& terminal = *state_;
-    if (!terminal.heldBack || terminal.finished || terminal.restoredBySignal != 0) return -1;
+    if (!terminal.heldBack || terminal.ended()) return -1;
     const auto left = terminal.heldSince + kFrameTime - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
     // Rounded up, so that the wait never ends before the frame interval.
@@ -701,7 +545,7 @@ int TerminalFrontEnd::redrawDelay() const {
 
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
     State& terminal = *state_;
-    if (terminal.finished || !terminal.readsKeys) return std::nullopt;
+    if (terminal.session.closed() || !terminal.session.readsKeys()) return std::nullopt;
     if (terminal.followResize()) return Key{KeyAction::Silent, 0};
     for (;;) {
         if (std::optional<Key> key = terminal.keys.next()) return key;
@@ -726,36 +570,35 @@ std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
 
 void TerminalFrontEnd::flushKeys() {
     State& terminal = *state_;
-    if (terminal.finished || !terminal.readsKeys) return;
+    if (terminal.session.closed() || !terminal.session.readsKeys()) return;
     flushinp();
     // ncurses no longer reaches the terminal: discard there.
-    tcflush(terminal.inputFd, TCIFLUSH);
+    tcflush(terminal.session.inputFd(), TCIFLUSH);
     terminal.keys.clear();
 }
 
 void TerminalFrontEnd::lendToCommand() {
     State& terminal = *state_;
-    if (terminal.finished) return;
-    terminal.setModes(commandModes(terminal.startModes, terminal.programModes));
+    if (terminal.session.closed()) return;
+    terminal.session.lendToCommand();
 }
 
 void TerminalFrontEnd::reclaimFromCommand() {
     State& terminal = *state_;
-    if (terminal.finished) return;
-    terminal.setModes(terminal.programModes);
+    if (terminal.session.closed()) return;
+    terminal.session.reclaimFromCommand();
 }
 
 void TerminalFrontEnd::closeSession() {
-    state_->setModes(state_->startModes);
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
-    state_->shutDown();
+    state_->session.giveBack();
 }
 
 void TerminalFrontEnd::endWithScreen(const TextScreen& screen) {
     State& terminal = *state_;
-    if (terminal.finished) return;
+    if (terminal.session.closed()) return;
     present(screen, true);
-    if (terminal.showScreen && terminal.restoredBySignal == 0) {
+    if (terminal.showScreen && !terminal.session.givenBackBySignal()) {
         // The last screen stays as it is: the keypad and the attributes are
         // reset and the cursor goes to the display cursor, where the shell's
         // prompt is to appear (unless the last drawing left it there, shown
@@ -766,22 +609,22 @@ void TerminalFrontEnd::endWithScreen(const TextScreen& screen) {
                              drawn.row < view.rows && drawn.column >= 0 &&
                              drawn.column < view.columns;
         const auto [row, column] = terminal.onTerminal(screen.displayCursor());
-        terminal.write(inPlace ? terminal.restoring->resetBytes()
-                               : terminal.restoring->bytesAt(row, column));
+        terminal.write(inPlace ? terminal.session.restoring->resetBytes()
+                               : terminal.session.restoring->bytesAt(row, column));
     }
     closeSession();
 }
 
 TerminalSize TerminalFrontEnd::size() {
     State& terminal = *state_;
-    if (terminal.finished || !terminal.showScreen) return {};
+    if (terminal.session.closed() || !terminal.showScreen) return {};
     terminal.followTerminalSize();
     return {terminal.terminalRows, terminal.terminalColumns};
 }
 
 void TerminalFrontEnd::presentView(std::span<const ViewLine> lines, std::string_view status) {
     State& terminal = *state_;
-    if (terminal.finished || terminal.restoredBySignal != 0 || !terminal.showScreen) return;
+    if (terminal.ended() || !terminal.showScreen) return;
     terminal.followTerminalSize();
     terminal.viewing = true;
     terminal.shown = nullptr;
@@ -789,13 +632,13 @@ void TerminalFrontEnd::presentView(std::span<const ViewLine> lines, std::string_
     terminal.screenPainted = false;
     // A fatal signal leaves the cursor at the start of the status line.
     const auto [row, column] = terminal.statusLineStart();
-    terminal.restoring->leaveCursorAt(row, column);
+    terminal.session.restoring->leaveCursorAt(row, column);
 }
 
 void TerminalFrontEnd::endWithView() {
     State& terminal = *state_;
-    if (terminal.finished) return;
-    if (terminal.showScreen && terminal.restoredBySignal == 0) {
+    if (terminal.session.closed()) return;
+    if (terminal.showScreen && !terminal.session.givenBackBySignal()) {
         Frame frame = terminal.painter->shown();
         if (frame.rows() > 0) {
             for (FrameCell& cell : frame.row(frame.rows() - 1)) {
@@ -804,7 +647,7 @@ void TerminalFrontEnd::endWithView() {
             terminal.show(frame, {});
         }
         const auto [row, column] = terminal.statusLineStart();
-        terminal.write(terminal.restoring->bytesAt(row, column));
+        terminal.write(terminal.session.restoring->bytesAt(row, column));
     }
     closeSession();
 }

@@ -1,9 +1,15 @@
 // The front end: shows the text screen on the user's terminal and decodes
 // the terminal's keys. It is the only code that talks to the terminal;
-// nothing else includes curses. ncurses reads the keys and knows the
-// terminal's strings (terminfo); the front end alone writes to the
-// terminal, through a painter (frame_painter.h) that keeps the frame the
-// terminal shows and sends only what differs from it.
+// nothing else but its session includes curses. ncurses reads the keys and
+// knows the terminal's strings (terminfo); the front end alone writes to
+// the terminal. It puts together parts that each do one job: the session
+// (curses_session.h) takes the terminal over, switches its modes and gives
+// it back at every end; the painter (frame_painter.h) is the one record of
+// what the terminal shows, sends only what differs from it and tells which
+// rows would change; the follower (screen_view.h) chooses the rows a small
+// terminal shows; the key queue (key_decoding.h) turns the keys typed ahead
+// and the terminal's inputs into keys; the restoring (terminal_modes.h)
+// keeps the bytes that give the terminal back ready for a fatal signal.
 //
 // What it shows: each cell's code page 437 glyph as its Unicode character,
 // the 16 PC colours as the terminal's (bright colours as bold on a terminal
