@@ -155,6 +155,27 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
     }
 }
 
+// The painter tells which rows of a frame would change what the terminal
+// shows, by the rule it paints by; it knows nothing before its first frame
+// and after forget().
+TEST(FramePainter, TellsTheRowsThatWouldChange) {
+    FramePainter painter(xtermStrings());
+    const Frame first = frameOf({"ab", "", "cd"});
+    EXPECT_FALSE(painter.rowChanged(first, 0)) << "nothing shown yet";
+    painter.paint(first);
+    Frame next = frameOf({"ab", "x", "cd"});
+    next.at(2, 5) = FrameCell{U' ', colours(15, 0)};  // a blank alike to the one shown
+    const bool expected[] = {false, true, false};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(painter.rowChanged(next, row), expected[row]) << "row " << row;
+    }
+    EXPECT_FALSE(painter.rowChanged(frameOf({"zz", "", "", ""}), 0)) << "a frame of another size";
+    painter.paint(next);
+    EXPECT_FALSE(painter.rowChanged(next, 1)) << "what was painted is shown";
+    painter.forget();
+    EXPECT_FALSE(painter.rowChanged(first, 1));
+}
+
 // The first frame, and any frame after forget(), is drawn whole over a
 // cleared screen, from a known state: the attributes reset and the
 // scrolling region the whole screen.

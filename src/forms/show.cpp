@@ -97,7 +97,7 @@ private:
 // A terminal given back with a clear screen, as a viewer leaves it.
 void leaveClear(Terminal& terminal) {
     TextScreen blank;
-    terminal.restore(blank);
+    terminal.endWithScreen(blank);
 }
 
 int showBoard(std::string_view name, ShowPorts& ports) {
@@ -115,7 +115,7 @@ int showBoard(std::string_view name, ShowPorts& ports) {
     terminal->present(screen);
     if (!ports.readsKeys) {
         // No terminal to read a key from: drawn once, and left on it.
-        terminal->restore(screen);
+        terminal->endWithScreen(screen);
         return kExitSuccess;
     }
     const std::optional<Key> key = terminal->readKey(true);
@@ -131,7 +131,7 @@ int viewPicture(Terminal& terminal, KeptRows& kept, const DrawnPictureFile& draw
         const TerminalSize size = terminal.size();
         terminal.presentView(view.frame(size), view.status(size));
         if (!ports.readsKeys) {
-            terminal.restoreView();
+            terminal.endWithView();
             return kExitSuccess;
         }
         const std::optional<Key> key = terminal.readKey(true);

@@ -126,6 +126,12 @@ std::string FramePainter::paint(const Frame& wanted) {
     return bytes + best.bytes;
 }
 
+bool FramePainter::rowChanged(const Frame& wanted, int row) const {
+    if (shown_.rows() != wanted.rows() || shown_.columns() != wanted.columns()) return false;
+    if (row < 0 || row >= wanted.rows()) return false;
+    return !rowsLookAlike(shown_.row(row), wanted.row(row));
+}
+
 FramePainter::Painting FramePainter::changedCells(const Frame& wanted) const {
     Painting painting{{}, shown_, pen_, visibility_};
     drawDifference(painting, wanted);

@@ -88,6 +88,12 @@ public:
     // forget()).
     const Frame& shown() const { return shown_; }
 
+    // Whether row `row` (from 0) of `wanted` would change what the terminal
+    // shows (cells that look alike count as the same); false when what it
+    // shows is unknown (before the first paint, after forget(), or a frame
+    // of another size).
+    bool rowChanged(const Frame& wanted, int row) const;
+
 private:
     struct Pen {
         std::optional<CellStyle> style;  // unknown at first

@@ -39,4 +39,47 @@ ScreenView screenViewFor(int lines, int columns, int row, int column, int change
     return view;
 }
 
+bool ScreenFollower::leftOut(int row, int column) const {
+    if (!drawnView_) return true;
+    const ScreenView& shown = *drawnView_;
+    return row < shown.top || row >= shown.top + shown.rows || column < shown.left ||
+           column >= shown.left + shown.columns;
+}
+
+int ScreenFollower::firstChangedRow(const TextScreen& screen,
+                                    const ShownRowChanged& shownRowChanged) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        const ScreenCell* now = screen.rowCells(row);
+        const ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+        bool shownCells = false;
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (!leftOut(row, column)) {
+                shownCells = true;
+            } else if (now[column - 1] != kept[column - 1]) {
+                return row;
+            }
+        }
+        if (shownCells && shownRowChanged(row)) return row;
+    }
+    return 0;
+}
+
+const ScreenView& ScreenFollower::follow(const TextScreen& screen, int lines, int columns,
+                                         int changedTop) {
+    const DisplayCursor& cursor = screen.displayCursor();
+    view_ = screenViewFor(lines, columns, cursor.row, cursor.column, changedTop, view_);
+    return view_;
+}
+
+void ScreenFollower::drawn(const TextScreen& screen) {
+    drawnView_ = view_;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        const ScreenCell* now = screen.rowCells(row);
+        ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (leftOut(row, column)) kept[column - 1] = now[column - 1];
+        }
+    }
+}
+
 }  // namespace karvelo
