@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "convert/tile_writer.h"
 #include "forms/show.h"
@@ -381,6 +383,65 @@ TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
     EXPECT_EQ(testing::fileNames(dir_.path()),
               (std::set<std::string>{"Px_IBM_VGA8.ttf", "folder.png", "fonts", "kept.png",
                                      "short.brd", "table.brd"}));
+}
+
+// A font that cannot give the image its glyphs makes no image: a real copy
+// of the installed font cut short or with a bit changed, a FIFO in its place
+// (refused at once, not waited on: the run is killed after 10 s) and a
+// folder. Each is one line naming the font, status 1, the old image kept.
+TEST_F(ShowImageTest, AFontThatCannotServeMakesNoImage) {
+    const std::vector<std::uint8_t> font = testing::installedFontFile(CellWidth::Eight);
+    ASSERT_FALSE(font.empty()) << "the fonts of fonts-pc are not installed (tools/deps)";
+    writeBytes(file("table.brd"), tableBoard());
+    writeText(file("kept.png"), "kept");
+    std::vector<std::uint8_t> flipped = font;
+    flipped[font.size() / 2] ^= 0x01;
+    const std::string size = std::to_string(font.size());
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"cut",
+         [&](const std::string& path) {
+             writeBytes(path, {font.begin(), font.begin() + 20'000});
+         },
+         "is cut short: its tables reach to byte " + size + ", and it ends at byte 20000"},
+        {"damaged", [&](const std::string& path) { writeBytes(path, flipped); },
+         "is damaged: its glyf table does not match its checksum"},
+        {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "Is a directory (the VGA fonts come with the fonts-pc package)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = file(c.name);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/Px_IBM_VGA8.ttf";
+        c.make(path);
+        bool hung = false;
+        ProgramRun run;
+        run.arguments = {KARVELO_BINARY, "--png", "kept.png", "table.brd"};
+        run.folder = dir_.path();
+        run.setEnvironment = {{"KARVELO_FONT_DIR", folder}};
+        run.separateErrors = true;
+        run.whileRunning = [&hung](pid_t pid) {
+            if (!testing::processEnded(pid, 10'000)) {
+                hung = true;
+                ::kill(pid, SIGKILL);
+            }
+        };
+        const ProgramResult result = testing::runProgram(run);
+        ASSERT_FALSE(hung) << "the font was waited on";
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, "karvelo: " + path + ": " + c.problem + "\n");
+        EXPECT_EQ(result.output, "");
+        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept");
+    }
+    EXPECT_EQ(testing::fileNames(dir_.path()),
+              (std::set<std::string>{"cut", "damaged", "fifo", "folder", "kept.png", "table.brd"}));
 }
 
 TEST_F(ShowImageTest, AFullDisk) {

@@ -38,16 +38,33 @@ std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePor
         ports.fontFolder.empty() ? std::string(kDefaultFontFolder) : ports.fontFolder;
     if (path.back() != '/') path += '/';
     path += fontFileName(width);
+    // The font is opened without waiting and must be a regular file: a FIFO
+    // or a device in its place is refused, not waited on.
+    const auto unreadable = [&](const std::string& message) {
+        ports.writeError(failureLine(path, message + " (the VGA fonts come with the " +
+                                               std::string(kFontPackage) + " package)"));
+    };
     std::vector<std::uint8_t> bytes;
     bool tooLarge = false;
-    const int error = readFile(ports.files, path, [&](std::span<const std::uint8_t> piece) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-        tooLarge = bytes.size() > kMostFontBytes;
-        return !tooLarge;
-    });
-    if (error != 0) {
-        ports.writeError(failureLine(path, hostMessage(error) + " (the VGA fonts come with the " +
-                                               std::string(kFontPackage) + " package)"));
+    try {
+        const ReadableFile file = openReadable(ports.files, path);
+        tooLarge = file.status().size > static_cast<std::int64_t>(kMostFontBytes);
+        const int error =
+            tooLarge ? 0 : readFile(ports.files, file, [&](std::span<const std::uint8_t> piece) {
+                bytes.insert(bytes.end(), piece.begin(), piece.end());
+                tooLarge = bytes.size() > kMostFontBytes;
+                return !tooLarge;
+            });
+        if (error != 0) {
+            unreadable(hostMessage(error));
+            return std::nullopt;
+        }
+    } catch (const RunError& error) {
+        if (error.hostError != 0) {
+            unreadable(hostMessage(error.hostError));
+        } else {
+            ports.writeError(failureLine(path, error));
+        }
         return std::nullopt;
     }
     LoadedFont loaded = tooLarge ? LoadedFont{std::nullopt, "is too large for a VGA font"}

@@ -11,7 +11,9 @@
 // --show.
 //
 // The glyphs come from the VGA fonts of the package fonts-pc (cell_font.h),
-// read from the font folder at run time. IMAGE is made whole or not at all
+// read from the font folder at run time; a font that is not a regular file
+// (a FIFO is refused, never waited on), or that cannot give every glyph the
+// image needs, makes no image. IMAGE is made whole or not at all
 // (a temporary beside it, renamed into place); "-" is standard output; an
 // IMAGE that is a device or a FIFO is written in place.
 #pragma once
