@@ -69,13 +69,16 @@ std::string tablesProblem(std::span<const std::uint8_t> file) {
         const std::size_t offset = bigEndian32(file, entry + 8);
         const std::size_t length = bigEndian32(file, entry + 12);
         std::uint32_t sum = 0;
-        for (std::size_t at = 0; at < length; at += 4) {
-            if (head && at == 8) continue;
-            std::uint32_t word = 0;
+        for (std::size_t at = 0; at + 4 <= length; at += 4) {
+            if (!head || at != 8) sum += bigEndian32(file, offset + at);
+        }
+        // A table's last word is padded with zeros.
+        if (const std::size_t tail = length % 4; tail != 0) {
+            std::uint32_t last = 0;
             for (std::size_t k = 0; k < 4; ++k) {
-                word = word << 8 | (at + k < length ? file[offset + at + k] : 0);
+                last = last << 8 | (k < tail ? file[offset + length - tail + k] : 0);
             }
-            sum += word;
+            sum += last;
         }
         if (sum != bigEndian32(file, entry + 4)) {
             return "is damaged: its " + tagName(tag) + " table does not match its checksum";
