@@ -48,11 +48,13 @@ void BM_TallImage(benchmark::State& state) {
         return;
     }
     const std::vector<karvelo::ImageCell> cells = screenCells();
+    karvelo::ShownColours colours(*font);
+    colours.add(cells);
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
         const karvelo::ImageStatus status = karvelo::writeCellImage(
-            karvelo::testing::imageLibraries(), *font, 80, kRows,
+            karvelo::testing::imageLibraries(), *font, 80, kRows, colours.colours(),
             [&cells](int row) {
                 return std::span(cells).subspan(static_cast<std::size_t>(row % 25) * 80, 80);
             },

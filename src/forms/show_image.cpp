@@ -104,10 +104,12 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibrar
                const CellFont& font, const ShownCells& shown, std::string& problem) {
     FileServices& host = ports.files;
     ImageRows rows(shown, request.markWindow);
+    ShownColours colours(font);
+    for (int row = 0; row < shown.keptRows(); ++row) colours.add(rows(row));
     const auto encode = [&](int handle) {
         const ImageStatus status =
-            writeCellImage(libraries, font, shown.columns, shown.keptRows(), std::ref(rows),
-                           [&host, handle](std::span<const std::uint8_t> piece) {
+            writeCellImage(libraries, font, shown.columns, shown.keptRows(), colours.colours(),
+                           std::ref(rows), [&host, handle](std::span<const std::uint8_t> piece) {
                                return writeAll(host, handle, piece);
                            });
         problem = status.problem;
