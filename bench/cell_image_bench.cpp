@@ -25,8 +25,10 @@ std::vector<karvelo::ImageCell> screenCells() {
     const std::filesystem::path picture = std::filesystem::path(KARVELO_CORPUS_DIR) / "xtc2.ans";
     if (std::filesystem::exists(picture)) {
         if (const auto shown = karvelo::shownCells(*host, picture.string(), 25)) {
-            for (const karvelo::ScreenCell& cell : shown->cells) {
-                cells.push_back({cell.character, cell.attribute, false});
+            for (int row = 0; row < shown->keptRows(); ++row) {
+                for (const karvelo::ScreenCell& cell : shown->row(row)) {
+                    cells.push_back({cell.character, cell.attribute, false});
+                }
             }
             return cells;
         }
