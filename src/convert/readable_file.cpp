@@ -87,13 +87,9 @@ std::string readablePath(FileServices& host, std::string_view name) {
     return resolved.path;
 }
 
-int readFile(FileServices& host, const std::string& path,
+int readFile(FileServices& host, const ReadableFile& file,
              const std::function<bool(std::span<const std::uint8_t>)>& consume) {
-    const HostResult opened = host.open(path, FileAccess::ReadOnly, {});
-    if (!opened.ok()) return opened.error;
-    const int error = readOpenFile(host, opened.value, consume);
-    host.close(opened.value);
-    return error;
+    return readOpenFile(host, file.handle(), consume);
 }
 
 void readReadable(FileServices& host, std::string_view name,
