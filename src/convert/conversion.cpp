@@ -332,9 +332,8 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const BoardArea area = drawPicture(run, files, picture, window);
 
     // The copy command's text, refused when too long before the board is
-    // touched.
-    // The command-line form hands the template as the first file and the
-    // board as the second.
+    // touched. The command-line form hands the template as the first file
+    // and the board as the second.
     const std::string copyText =
         run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
                         : copyCommand(files.board);

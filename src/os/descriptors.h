@@ -43,10 +43,10 @@ bool writeAll(int fd, std::string_view bytes);
 // A descriptor to read the keys of the terminal that `terminalFd` writes
 // to: `inputFd` when it is that terminal, else the controlling terminal
 // (/dev/tty) opened for reading when it is that terminal (its session is the
-// program's). Nothing (an
-// OwnedFd holding -1, with `inputFd` not taken) when neither is: the
-// terminal then gives no keys to this program. `reading` is set to the
-// descriptor to read from (`inputFd` itself, or the one returned).
+// program's). Nothing (an OwnedFd holding -1, with `inputFd` not taken) when
+// neither is: the terminal then gives no keys to this program. `reading` is
+// set to the descriptor to read from (`inputFd` itself, or the one
+// returned).
 OwnedFd terminalKeys(int inputFd, int terminalFd, int& reading);
 
 }  // namespace karvelo
