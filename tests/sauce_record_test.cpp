@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sauce_bytes.h"
+
 namespace karvelo {
 namespace {
 
@@ -16,55 +18,14 @@ Bytes bytesOf(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-// `text` in a field of `length` bytes, padded with `pad`.
-void putField(Bytes& record, std::size_t at, std::size_t length, const std::string& text,
-              std::uint8_t pad = ' ') {
-    for (std::size_t i = 0; i < length; ++i) {
-        record[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : pad;
-    }
-}
+using testing::MadeSauce;
 
-struct Made {
-    std::string signature = "SAUCE00";
-    std::string title = "Castle";
-    std::string author = "Artist";
-    std::string group = "";
-    std::string date = "19960412";
-    std::uint16_t columns = 80;
-    std::uint8_t flags = 1;
-    std::uint8_t commentLines = 0;
-};
-
-// A record as art tools write it: texts padded with blanks (the author with
-// zeros), character data (1) of ANSi type (1).
-Bytes record(const Made& made) {
-    Bytes bytes(kSauceRecordBytes, 0);
-    putField(bytes, 0, 7, made.signature);
-    putField(bytes, 7, 35, made.title);
-    putField(bytes, 42, 20, made.author, 0);
-    putField(bytes, 62, 20, made.group);
-    putField(bytes, 82, 8, made.date);
-    bytes[90] = 0x34;
-    bytes[91] = 0x12;
-    bytes[94] = 1;
-    bytes[95] = 1;
-    bytes[96] = static_cast<std::uint8_t>(made.columns & 0xFF);
-    bytes[97] = static_cast<std::uint8_t>(made.columns >> 8);
-    bytes[98] = 25;
-    bytes[104] = made.commentLines;
-    bytes[105] = made.flags;
-    putField(bytes, 106, 22, "IBM VGA", 0);
-    return bytes;
+Bytes record(const MadeSauce& made) {
+    return testing::sauceRecord(made);
 }
 
 Bytes commentBlock(const std::vector<std::string>& lines) {
-    Bytes block = bytesOf("COMNT");
-    for (const std::string& line : lines) {
-        Bytes padded(64, ' ');
-        putField(padded, 0, 64, line);
-        block.insert(block.end(), padded.begin(), padded.end());
-    }
-    return block;
+    return testing::sauceComments(lines);
 }
 
 Bytes joined(std::initializer_list<Bytes> parts) {
@@ -77,11 +38,11 @@ const Bytes kPicture = bytesOf("\x1b[1;31mpicture\r\n");
 const Bytes kEndOfFile = {0x1A};
 
 TEST(SauceRecord, WhereThePictureEnds) {
-    Made twoLines;
+    MadeSauce twoLines;
     twoLines.commentLines = 2;
-    Made wrongVersion;
+    MadeSauce wrongVersion;
     wrongVersion.signature = "SAUCE01";
-    Made wrongName;
+    MadeSauce wrongName;
     wrongName.signature = "SAUCX00";
     const Bytes comments = commentBlock({"first line", "second"});
     const Bytes whole = record({});
@@ -130,7 +91,7 @@ TEST(SauceRecord, WhereThePictureEnds) {
 }
 
 TEST(SauceRecord, ItsFields) {
-    Made made;
+    MadeSauce made;
     made.title = std::string(35, 'T');
     made.group = "Group";
     made.commentLines = 1;
@@ -151,7 +112,7 @@ TEST(SauceRecord, ItsFields) {
     EXPECT_EQ(read.comments, std::vector<std::string>{"  indented, padded"});
 
     // Blank fields are empty; a record of other data gives no columns.
-    Made blank;
+    MadeSauce blank;
     blank.title = "";
     blank.author = "";
     blank.date = "";
@@ -169,7 +130,7 @@ TEST(SauceRecord, ItsFields) {
 
 // A reader that holds only the file's last bytes finds the same split.
 TEST(SauceRecord, FromTheLastBytesAlone) {
-    Made made;
+    MadeSauce made;
     made.commentLines = 1;
     Bytes file(100'000, 'x');
     const Bytes end = joined({kEndOfFile, commentBlock({"c"}), record(made)});

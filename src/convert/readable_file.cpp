@@ -37,8 +37,8 @@ std::optional<ReadableFile> openChecked(FileServices& host, const std::string& p
     return file;
 }
 
-// Reads the open file `handle` from its start, left open; 0 or the host
-// error of reading it.
+}  // namespace
+
 int readOpenFile(FileServices& host, int handle,
                  const std::function<bool(std::span<const std::uint8_t>)>& consume) {
     std::vector<std::uint8_t> buffer(kReadChunk);
@@ -59,8 +59,6 @@ int readOpenFile(FileServices& host, int handle,
     }
     return error;
 }
-
-}  // namespace
 
 ReadableFile openReadable(FileServices& host, const std::string& path) {
     return std::move(*openChecked(host, path, false));
