@@ -137,8 +137,9 @@ struct Effect {
     std::int16_t columnStep = 0;
     std::int16_t rowStep = 0;
     std::uint8_t final = 0;
-    std::uint8_t first = 0;
-    std::uint8_t second = 0;
+    // A command's first two parameters, as the parser holds them.
+    std::uint8_t firstParameter = 0;
+    std::uint8_t secondParameter = 0;
 };
 
 // Collects the event of one complete sequence from the parser.
@@ -203,8 +204,8 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
     }
     effect.kind = Effect::Kind::Command;
     effect.final = final;
-    effect.first = static_cast<std::uint8_t>(first);
-    effect.second = parameters.parameter(1);
+    effect.firstParameter = static_cast<std::uint8_t>(first);
+    effect.secondParameter = parameters.parameter(1);
 }
 
 bool isParameterByte(std::uint8_t b) {
@@ -416,7 +417,7 @@ void ConsoleDriver::State::command(std::uint8_t final, int first, int second) {
 
 void ConsoleDriver::State::apply(const Effect& effect) {
     if (effect.kind == Effect::Kind::Command) {
-        command(effect.final, effect.first, effect.second);
+        command(effect.final, effect.firstParameter, effect.secondParameter);
     } else if (ansi_detail::kByteClasses[effect.final] == ansi_detail::kControl) {
         control(effect.final);
     } else {

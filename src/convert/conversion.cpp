@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "convert/error_trap.h"
+#include "convert/picture_bytes.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
 #include "dos/dos_names.h"
@@ -311,25 +313,32 @@ struct BoardArea {
     int left;
 };
 
-// The display command, handed the picture. With --top the rows of the
-// chosen window are kept as the picture is drawn and the board is read from
-// them; a window past the picture's last row ends the run here, before the
-// board is touched. Without it the board is read from the screen the picture
-// leaves, as in the dialogue, from the column chosen.
+// The display command, handed the picture. The command-line form draws
+// the picture's own bytes alone, as art tools read it: a SAUCE record at
+// its end is no part of it. With --top the rows of the chosen window are
+// kept as the picture is drawn and the board is read from them; a window
+// past the picture's last row ends the run here, before the board is
+// touched. Without it the board is read from the screen the picture leaves,
+// as in the dialogue, from the column chosen.
 BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const ReadableFile& picture,
                       WindowRows& window) {
     const std::array<std::string_view, 1> names{files.picture};
     const std::array<int, 1> handles{picture.handle()};
     const std::string text = displayCommand(run.commandLine ? handedFileName(0) : files.picture);
     const PictureChoice& choice = files.choice;
+    run.concerned = files.picture;
+    const std::uint64_t ownBytes =
+        run.commandLine ? readSauce(run.files.host(), picture).pictureBytes : UINT64_MAX;
     if (!choice.top && !choice.lineFeedReturns) {
-        runStep(run, "TYPE", text, files.picture, handles, names, run.commands);
+        CutCommandOutput console(run.commands, ownBytes);
+        runStep(run, "TYPE", text, files.picture, handles, names, console);
         return {run.output.screen(), choice.left};
     }
-    DrawingConsole console(run, window, choice.lineFeedReturns);
+    DrawingConsole drawing(run, window, choice.lineFeedReturns);
+    CutCommandOutput console(drawing, ownBytes);
     runStep(run, "TYPE", text, files.picture, handles, names, console);
     if (!choice.top) return {run.output.screen(), choice.left};
-    const std::int64_t height = console.picture() ? console.picture()->height : 0;
+    const std::int64_t height = drawing.picture() ? drawing.picture()->height : 0;
     run.concerned = files.picture;
     requireWindowOnPicture(choice, height);
     return {window.screen(), choice.left};
@@ -417,9 +426,8 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const BoardArea area = drawPicture(run, files, picture, window);
 
     // The copy command's text, refused when too long before the board is
-    // touched.
-    // The command-line form hands the template as the first file and the
-    // board as the second.
+    // touched. The command-line form hands the template as the first file
+    // and the board as the second.
     const std::string copyText =
         run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
                         : copyCommand(files.board);

@@ -38,8 +38,8 @@ std::optional<ReadableFile> openChecked(FileServices& host, const std::string& p
     return file;
 }
 
-// Reads the open file `handle` from its start, left open; 0 or the host
-// error of reading it.
+}  // namespace
+
 int readOpenFile(FileServices& host, int handle,
                  const std::function<bool(std::span<const std::uint8_t>)>& consume) {
     std::vector<std::uint8_t> buffer(kReadChunk);
@@ -60,6 +60,8 @@ int readOpenFile(FileServices& host, int handle,
     }
     return error;
 }
+
+namespace {
 
 // Reads the open file from its start; raises the code of opening the file
 // for a failed read.

@@ -64,6 +64,11 @@ std::string readablePath(FileServices& host, std::string_view name);
 int readFile(FileServices& host, const ReadableFile& file,
              const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
+// Reads the open file `handle` from its start as readFile() does, and
+// leaves it open; 0 or the host error of reading it.
+int readOpenFile(FileServices& host, int handle,
+                 const std::function<bool(std::span<const std::uint8_t>)>& consume);
+
 // Opens the file named `name` as openReadable() does (its host path as
 // readablePath() gives it) and reads it as readFile() does. Raises the
 // codes of openReadable(), and for a failed read the code of opening the

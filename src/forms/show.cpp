@@ -62,7 +62,8 @@ bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen
 
 namespace {
 
-// Writes what standard output could not take as the line of a failure.
+// Tells on standard error that standard output failed with `error`; the
+// exit status of that failure.
 int outputFailure(ShowPorts& ports, int error) {
     ports.writeError(streamFailureLine(kStandardOutput, std::strerror(error)));
     return kExitFailure;

@@ -6,19 +6,34 @@ namespace karvelo {
 
 namespace {
 
-// The first shown index (1-based) of a span of `size` out of `total` that
-// holds `from` to `to` when they fit, else `at`, at the end of the span
-// nearer to the others. While what must be shown is inside the span that
-// starts at `first`, the span stays; otherwise it moves as little as it
-// must.
-int firstShown(int total, int size, int from, int to, int at, int first) {
-    first = std::clamp(first, 1, total - size + 1);
-    if (to - from + 1 > size) {
-        const int start = from < at ? at - size + 1 : at;
-        return std::clamp(start, 1, total - size + 1);
+// Indices 1 to `total`, of which `size` are shown at once.
+struct Extent {
+    int total;
+    int size;
+};
+
+// What a view is to hold: indices `from` to `to` when they fit, else the
+// cursor's index `cursor` (one of them) at the end of the view nearer to
+// the others.
+struct Wanted {
+    int from;
+    int to;
+    int cursor;
+};
+
+// The first shown index of a view over `extent` that holds `wanted`. While
+// what must be shown is inside the view that starts at `previousFirst`, the
+// view stays; otherwise it moves as little as it must.
+int firstShown(Extent extent, Wanted wanted, int previousFirst) {
+    const int lastFirst = extent.total - extent.size + 1;
+    const int first = std::clamp(previousFirst, 1, lastFirst);
+    if (wanted.to - wanted.from + 1 > extent.size) {
+        const int start =
+            wanted.from < wanted.cursor ? wanted.cursor - extent.size + 1 : wanted.cursor;
+        return std::clamp(start, 1, lastFirst);
     }
-    if (from < first) return from;
-    if (to > first + size - 1) return to - size + 1;
+    if (wanted.from < first) return wanted.from;
+    if (wanted.to > first + extent.size - 1) return wanted.to - extent.size + 1;
     return first;
 }
 
@@ -34,8 +49,10 @@ ScreenView screenViewFor(int lines, int columns, int row, int column, int change
     const bool changed = changedTop >= 1 && changedTop <= kScreenRows;
     const int from = changed ? std::min(changedTop, row) : row;
     const int to = changed ? std::max(changedTop, row) : row;
-    view.top = firstShown(kScreenRows, view.rows, from, to, row, previous.top);
-    view.left = firstShown(kScreenColumns, view.columns, column, column, column, previous.left);
+    view.top = firstShown({.total = kScreenRows, .size = view.rows},
+                          {.from = from, .to = to, .cursor = row}, previous.top);
+    view.left = firstShown({.total = kScreenColumns, .size = view.columns},
+                           {.from = column, .to = column, .cursor = column}, previous.left);
     return view;
 }
 
