@@ -536,6 +536,39 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
     }
 }
 
+// A SIGINT sent to the dialogue from outside (kill -INT), unlike Ctrl-C
+// typed at its terminal, ends it by that signal wherever it is: at a prompt,
+// while TYPE runs and while COPY runs, with status 130, no "*Break*" and no
+// exit prompt, and the terminal as it was.
+TEST_F(TerminalSession, ASigintFromOutsideEndsTheDialogueByTheSignalAtAnyPoint) {
+    for (const std::string phase : {"prompt", "TYPE", "COPY"}) {
+        SCOPED_TRACE(phase);
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        const std::string sleeper = dir_.file("sleeper.sh");
+        writeText(sleeper, "#!/bin/sh\ncase \"$2\" in " + phase +
+                               "*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                               "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+        ::chmod(sleeper.c_str(), 0755);
+        const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
+        ASSERT_TRUE(session);
+        if (phase == "prompt") {
+            ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+            session->typeText("abc");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "sample.ans", "sample.brd"));
+            ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(waitForFile(dir_.file("pid")));
+        ASSERT_EQ(::kill(std::stoi(fileText(dir_.file("pid"))), SIGINT), 0);
+        EXPECT_EQ(statusAfterEnd(), "130\n");
+        EXPECT_EQ(session->captureText().find("*Break*"), std::string::npos)
+            << session->captureText();
+        EXPECT_EQ(session->captureText().find("Hit any key"), std::string::npos);
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+    }
+}
+
 // Ctrl-C typed while the command-line form's command runs ends the run, by
 // SIGINT, so that a loop of runs stops with it: in an interactive shell
 // and in the shells a script runs in. Here the interpreter sleeps through
