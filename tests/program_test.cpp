@@ -669,5 +669,31 @@ TEST(Program, HelpAndVersion) {
     }
 }
 
+// --help and --version into an output that takes nothing (a full disk, a
+// closed standard output) fail with status 1 and a line saying so.
+TEST(Program, HelpAndVersionIntoAFailingOutput) {
+    struct Case {
+        const char* option;
+        const char* redirection;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--help", ">/dev/full", "No space left on device"},
+        {"--version", ">/dev/full", "No space left on device"},
+        {"--version", ">&-", "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + c.redirection);
+        ProgramRun run;
+        run.arguments = {"/bin/sh", "-c",
+                         std::string("exec \"$0\" ") + c.option + " " + c.redirection,
+                         KARVELO_BINARY};
+        run.separateErrors = true;
+        const ProgramResult result = runProgram(run);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, std::string("karvelo: standard output: ") + c.message + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace karvelo
