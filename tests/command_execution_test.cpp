@@ -276,7 +276,7 @@ TEST_F(RunCommand, APauseInTheOutputIsReportedWhileTheCommandRuns) {
 
 TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {
     runCommand("TYPE \"no such.ans\"", console_, interpreter_);
-    EXPECT_EQ(console_.output, "File not found - no such.ans\r\n");
+    EXPECT_EQ(console_.output, "File not found - 'no such.ans'\r\n");
 }
 
 TEST_F(RunCommand, CopyWithNulProducesNoOutputAtAll) {

@@ -10,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dos/host_errors.h"
 #include "os/descriptors.h"
+#include "os/quoted_name.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {
@@ -29,10 +30,12 @@ void writeLine(int fd, std::string_view text) {
     writeAll(fd, line);
 }
 
+// "MESSAGE - NAME", the name quoted as the converter quotes it, so that no
+// byte of it acts on the screen the message is drawn on.
 std::string withName(std::string_view message, std::string_view name) {
     std::string line(message);
     line += " - ";
-    line.append(name);
+    line += quotedName(name);
     return line;
 }
 
