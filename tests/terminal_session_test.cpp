@@ -463,6 +463,49 @@ TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
               testing::readBytes(std::string(KARVELO_SOURCE_DIR) + "/tests/golden/sample.ans.brd"));
 }
 
+// The limits of the names typed at the prompts are counted in the
+// characters the line held, one byte of code page 437 each, not in the
+// bytes of their UTF-8 names ("\u00e9" is two): the picture's name may be
+// 117 characters long and the board's 104, one more is refused with 5.
+TEST_F(TerminalSession, TypedNamesBeyondAsciiAreCountedInCharacters) {
+    const auto repeated = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "\u00e9";
+        return text;
+    };
+    struct Case {
+        std::string picture;
+        std::string board;
+        bool converts;
+    };
+    const Case cases[] = {
+        {repeated(113) + ".ans", "b.brd", true},
+        {repeated(114) + ".ans", "b.brd", false},
+        {"sample.ans", repeated(100) + ".brd", true},
+        {"sample.ans", repeated(101) + ".brd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.picture.size()) + " " + std::to_string(c.board.size()));
+        if (c.picture != "sample.ans") {
+            std::filesystem::copy_file(dir_.file("sample.ans"), dir_.file(c.picture),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        const auto session = start(80, 25, "export LANG=C.UTF-8");
+        ASSERT_TRUE(session);
+        ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, c.picture, c.board));
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        const std::string screen = session->captureText();
+        if (c.converts) {
+            EXPECT_NE(screen.find("Conversion successful."), std::string::npos) << screen;
+            EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file(c.board))), "");
+        } else {
+            EXPECT_NE(screen.find("Error, aborting. [ 5 ]"), std::string::npos) << screen;
+            EXPECT_FALSE(std::filesystem::exists(dir_.file(c.board)));
+        }
+        std::filesystem::remove(dir_.file(c.board));
+    }
+}
+
 // A character that the screen cannot show (outside code page 437) is
 // refused with the bell and takes no place in the line: what the line shows
 // is the name the program is given.

@@ -206,7 +206,8 @@ std::string commandFailureReason(std::string_view command, const CommandOutcome&
 void runStep(Conversion& run, std::string_view command, const std::string& commandText,
              std::string_view tooLong, std::span<const int> handed,
              std::span<const std::string_view> names, CommandConsole& console) {
-    run.concerned = commandText.size() > kMaxCommandText ? std::string(tooLong) : run.interpreter;
+    run.concerned =
+        commandTextLength(commandText) > kMaxCommandText ? std::string(tooLong) : run.interpreter;
     const CommandOutcome outcome = runCommand(commandText, console, run.interpreter, handed);
     if (outcome.end == CommandEnd::Done) return;
     if (outcome.end == CommandEnd::Interrupted) raiseError(code::kBreak);
@@ -418,7 +419,7 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const std::string copyText =
         run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
                         : copyCommand(files.board);
-    if (copyText.size() > kMaxCommandText) {
+    if (commandTextLength(copyText) > kMaxCommandText) {
         run.concerned = files.board;
         raiseError(code::kIllegalFunctionCall);
     }
