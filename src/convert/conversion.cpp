@@ -154,13 +154,15 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
 // sharing violation: no wait without end, and nothing of it is changed. A
 // board that another run renamed a new file over meanwhile is opened again
 // by its name. A file system that keeps no locks leaves the board unlocked,
-// as a DOS without file sharing did.
+// as a DOS without file sharing did, and so does a board that is a device.
 void openLockedBoard(Conversion& run, const std::string& board) {
     FileServices& host = run.files.host();
     const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
     for (int attempt = 0;; ++attempt) {
         run.files.open(kBoardFileNumber, board);
         const int handle = run.files.handle(kBoardFileNumber);
+        // A device (NUL, /dev/null) is shared by every program: never held.
+        if (host.status(handle).kind != FileKind::Regular) return;
         const int error = lockWithin(host, handle, FileLock::Exclusive, kBoardLockMilliseconds);
         if (error == EWOULDBLOCK) raiseHostError(code::kPermissionDenied, error);
         if (error != 0 || attempt == kMostBoardReopenings ||
