@@ -242,9 +242,9 @@ TEST_F(ProgramCommands, AnInterpreterOfAnotherKindWorksByTheNamesOfTheHandedFile
 }
 
 // SIGINT to the program while TYPE or COPY runs (a script: the interpreter
-// sleeps through that command) ends the command and the run. The dialogue
-// ends as the break end; the command-line form ends by SIGINT, claiming
-// nothing, with BOARD as it was.
+// sleeps through that command) ends the command and the run by SIGINT, as
+// at any other point, claiming nothing; the command-line form leaves BOARD
+// as it was.
 TEST_F(ProgramCommands, AnInterruptedCommandEndsTheRun) {
     writeText(dir_.file("small.ans"), "small");
     for (const std::string command : {"TYPE", "COPY"}) {
@@ -262,8 +262,8 @@ TEST_F(ProgramCommands, AnInterruptedCommandEndsTheRun) {
         run.setEnvironment = {{"COMSPEC", sleeper}};
         run.whileRunning = interrupt;
         const ProgramResult dialogue = convert("small.ans\nb.brd\n", run);
-        EXPECT_EQ(dialogue.exitStatus, 0);
-        EXPECT_TRUE(dialogue.output.ends_with("*Break*")) << dialogue.output;
+        EXPECT_EQ(dialogue.signal, SIGINT);
+        EXPECT_EQ(dialogue.output.find("*Break*"), std::string::npos) << dialogue.output;
         EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
         // The dialogue writes its board in place: opened for COPY, it stays.
         EXPECT_EQ(std::filesystem::exists(dir_.file("b.brd")), command == "COPY");

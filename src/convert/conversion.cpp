@@ -161,13 +161,15 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
 // sharing violation: no wait without end, and nothing of it is changed. A
 // board that another run renamed a new file over meanwhile is opened again
 // by its name. A file system that keeps no locks leaves the board unlocked,
-// as a DOS without file sharing did.
+// as a DOS without file sharing did, and so does a board that is a device.
 void openLockedBoard(Conversion& run, const std::string& board) {
     FileServices& host = run.files.host();
     const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
     for (int attempt = 0;; ++attempt) {
         run.files.open(kBoardFileNumber, board);
         const int handle = run.files.handle(kBoardFileNumber);
+        // A device (NUL, /dev/null) is shared by every program: never held.
+        if (host.status(handle).kind != FileKind::Regular) return;
         const int error = lockWithin(host, handle, FileLock::Exclusive, kBoardLockMilliseconds);
         if (error == EWOULDBLOCK) raiseHostError(code::kPermissionDenied, error);
         if (error != 0 || attempt == kMostBoardReopenings ||
@@ -213,7 +215,8 @@ std::string commandFailureReason(std::string_view command, const CommandOutcome&
 void runStep(Conversion& run, std::string_view command, const std::string& commandText,
              std::string_view tooLong, std::span<const int> handed,
              std::span<const std::string_view> names, CommandConsole& console) {
-    run.concerned = commandText.size() > kMaxCommandText ? std::string(tooLong) : run.interpreter;
+    run.concerned =
+        commandTextLength(commandText) > kMaxCommandText ? std::string(tooLong) : run.interpreter;
     const CommandOutcome outcome = runCommand(commandText, console, run.interpreter, handed);
     if (outcome.end == CommandEnd::Done) return;
     if (outcome.end == CommandEnd::Interrupted) raiseError(code::kBreak);
@@ -431,7 +434,7 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const std::string copyText =
         run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
                         : copyCommand(files.board);
-    if (copyText.size() > kMaxCommandText) {
+    if (commandTextLength(copyText) > kMaxCommandText) {
         run.concerned = files.board;
         raiseError(code::kIllegalFunctionCall);
     }
