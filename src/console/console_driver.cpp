@@ -119,17 +119,19 @@ std::uint8_t advanceCarriage(std::uint8_t counter, std::span<const std::uint8_t>
 // ---------------------------------------------------------------------------
 
 // What a complete sequence does, worked out once from its bytes and kept in
-// the sequence cache. Most sequences of a picture are SGR, "colour": ATTR
-// := (ATTR AND mask) OR value, the cursor left where it is, so the walk
-// goes on in the same row. The cursor moves and positions and the ignored
-// commands are "uniform": each cursor coordinate := (coordinate AND keep) +
-// step, kept on the screen, applied without a branch. The rest are carried
+// the sequence cache. Most sequences of a picture are "uniform": ATTR :=
+// (ATTR AND mask) OR value, and each cursor coordinate := (coordinate AND
+// keep) + step, kept on the screen; SGR, the cursor moves and positions and
+// the ignored commands are all of that form, applied with no branch on which
+// they are. (A separate branch for SGR alone saves its cursor arithmetic but
+// is taken or not at random where colour changes and cursor moves mix, and
+// the mispredictions cost more than the arithmetic.) The rest are carried
 // out by the command they name, or are a final byte to draw. "Parser" marks
 // the bytes of a sequence the fast path leaves to the parser: one ended
 // early by ':', '<' or '>' (which the first stage counts among the parameter
 // bytes), or one opening a quoted string.
 struct Effect {
-    enum class Kind : std::uint8_t { Uniform, Colour, Command, Draw, Parser };
+    enum class Kind : std::uint8_t { Uniform, Command, Draw, Parser };
     Kind kind = Kind::Uniform;
     Rendition rendition{};
     std::int16_t keepColumn = -1;  // all ones, or 0 for a new position
@@ -172,10 +174,7 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
     const auto n = static_cast<std::int16_t>(first == 0 ? 1 : first);
     effect = {};
     switch (final) {
-        case 'm':
-            effect.kind = Effect::Kind::Colour;
-            effect.rendition = composedRendition(parameters);
-            return;
+        case 'm': effect.rendition = composedRendition(parameters); return;
         case 'A': effect.rowStep = static_cast<std::int16_t>(-n); return;
         case 'B': effect.rowStep = n; return;
         case 'C': effect.columnStep = n; return;
@@ -509,13 +508,9 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 const Effect& effect =
                     cache.find(base + at + 2, static_cast<int>(length), effectOf);
                 textFrom = final + 1;
-                if (effect.kind == Effect::Kind::Colour) {
+                if (effect.kind == Effect::Kind::Uniform) {
                     attribute = static_cast<std::uint8_t>((attribute & effect.rendition.mask) |
                                                           effect.rendition.value);
-                    if (textFrom >= walk) goto windowDone;
-                    continue;
-                }
-                if (effect.kind == Effect::Kind::Uniform) {
                     column = std::clamp((column & effect.keepColumn) + effect.columnStep, 1,
                                         kScreenColumns);
                     row = std::clamp((row & effect.keepRow) + effect.rowStep, 1, kScreenRows);
