@@ -168,6 +168,15 @@ inline Key keyOf(const std::uint8_t* p, int count) {
             words[1] & detail::kHighKeyMasks[static_cast<std::size_t>(count)]};
 }
 
+inline constexpr int kWord = 8;
+
+// keyOf for a `count` of 1 to kWord: the 8 bytes at `p` must be readable.
+inline Key shortKeyOf(const std::uint8_t* p, int count) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return {word & detail::kLowKeyMasks[static_cast<std::size_t>(count)], 0};
+}
+
 namespace detail {
 
 constexpr std::array<std::uint8_t, 64> makeTakeBytes() {
