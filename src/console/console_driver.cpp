@@ -261,6 +261,7 @@ struct ConsoleDriver::State {
     // A cached effect that is not uniform: a command, or a final to draw.
     void apply(const Effect& effect);
     void lineFeed();
+    void findRows();
     // The row leaving the top, to the receiver: out of the line feed's way.
     [[gnu::noinline, gnu::cold]] void handOverTopRow();
     void clearScreen(std::uint8_t fill);
@@ -276,6 +277,12 @@ struct ConsoleDriver::State {
     const std::uint8_t* windowBase = nullptr;
     std::ptrdiff_t windowWalk = 0;
     int windowBlocks = 0;
+    // Where each row (1 to 25) starts in the screen's ring, rowStarts[row]:
+    // found when a write first takes the fast path, and moved on by one with
+    // each scroll along two turns of the ring.
+    std::array<ScreenCell*, 2 * kScreenRows> rowRing{};
+    ScreenCell** rowStarts = rowRing.data();
+    bool rowsFound = false;
     std::uint8_t attribute = kStartAttribute;
     bool wrap = true;
     int savedRow = 1;
@@ -295,12 +302,24 @@ void ConsoleDriver::State::handOverTopRow() {
         std::span<const ScreenCell, kScreenColumns>(screen.rowCells(1), kScreenColumns));
 }
 
+void ConsoleDriver::State::findRows() {
+    for (int r = 1; r <= kScreenRows; ++r) {
+        rowRing[static_cast<std::size_t>(r)] = screen.rowCells(r);
+    }
+    std::copy_n(&rowRing[1], kScreenRows - 1, &rowRing[kScreenRows + 1]);
+    rowStarts = rowRing.data();
+    rowsFound = true;
+}
+
 void ConsoleDriver::State::lineFeed() {
     if (row == kScreenRows) {
         if (scrolledRows != nullptr) [[unlikely]] {
             handOverTopRow();
         }
         screen.scrollUp(1, kScreenRows, attribute);
+        // The rows form a ring and only its top moves: each row now lies
+        // where the one below it lay, and the last where the first lay.
+        rowStarts = rowStarts == &rowRing[kScreenRows - 1] ? rowRing.data() : rowStarts + 1;
     } else {
         ++row;
     }
@@ -432,7 +451,8 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
     using byte_blocks::kBlock;
     if (end - p <= kTail) return p;
     const std::uint8_t* const limit = end - kTail;
-    ScreenCell* line = screen.rowCells(row);
+    if (!rowsFound) findRows();
+    ScreenCell* line = rowStarts[row];
 
     // The glyphs from `from` up to `to`; inlined, as it runs before every
     // sequence.
@@ -451,7 +471,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
             column += run;
         } else {
             text(std::span(from, to));
-            line = screen.rowCells(row);
+            line = rowStarts[row];
         }
     };
 
@@ -487,7 +507,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                         column = 1;
                     } else if (ansi_detail::kByteClasses[code] == ansi_detail::kControl) {
                         control(code);
-                        line = screen.rowCells(row);
+                        line = rowStarts[row];
                     } else {
                         textFrom = at;  // a control code drawn as its glyph, with the next run
                     }
@@ -519,7 +539,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 } else {
                     apply(effect);
                 }
-                line = screen.rowCells(row);
+                line = rowStarts[row];
                 if (textFrom >= walk) goto windowDone;
             }
         }
@@ -537,6 +557,7 @@ void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
     DisplayCursor& cursor = screen.displayCursor();
     row = std::clamp(cursor.row, 1, kScreenRows);
     column = std::clamp(cursor.column, 1, kScreenColumns);
+    rowsFound = false;
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
     EffectCache& cache = effectCache();
