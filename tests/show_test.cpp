@@ -598,6 +598,58 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
     }
 }
 
+// A view moved line by line and page by page, up and down, shows what the
+// same view drawn afresh shows, colour for colour: the rows that the
+// terminal scrolled, the rows drawn into the gap and the status line that
+// stayed. A picture of coloured rows, a run of them alike (which a scroll
+// could take for one another), on 80 x 24 and 80 x 25; the resize to 70
+// columns and back draws the view afresh.
+TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
+    std::string picture;
+    for (int row = 1; row <= 120; ++row) {
+        const int alike = row >= 50 && row <= 56 ? 50 : row;
+        picture +=
+            "\x1b[0;" + std::to_string(40 + alike / 3 % 8) + ";" + std::to_string(31 + alike % 7) +
+            (alike % 5 == 0 ? ";1" : "") + "mrow " + std::to_string(alike) + "\x1b[" +
+            std::to_string(12 + alike % 9) + "C" +
+            std::string(static_cast<std::size_t>(20 + alike % 30), alike % 2 ? '\xdb' : '\xb1') +
+            "\x1b[0m\r\n";
+    }
+    writeText(dir_.file("rows.ans"), picture);
+    for (const int lines : {24, 25}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        testing::TmuxSession session(command("--show rows.ans --top 40"), 80, lines);
+        ASSERT_TRUE(session.available());
+        const int page = lines - 1;
+        int first = 40;
+        const auto shows = [&](int row) {
+            return " rows " + std::to_string(row) + "-" + std::to_string(row + page - 1) +
+                   " of 121 | board";
+        };
+        ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
+        const std::pair<const char*, int> keys[] = {
+            {"Down", 1}, {"Down", 1}, {"Down", 1},    {"Up", -1},  {"Up", -1},  {"Up", -1},
+            {"Up", -1},  {"Up", -1},  {"PgDn", page}, {"Down", 1}, {"Up", -1},  {"PgUp", -page},
+            {"Down", 1}, {"Down", 1}, {"Down", 1},    {"Down", 1}, {"Down", 1}, {"Down", 1},
+            {"Down", 1}, {"Up", -1},  {"Up", -1}};
+        int pressed = 0;
+        for (const auto& [key, moves] : keys) {
+            session.sendKeys(key);
+            first += moves;
+            ASSERT_TRUE(session.waitFor(shows(first))) << key << "\n" << session.captureText();
+            if (++pressed % 7 != 0) continue;
+            const std::string scrolled = session.captureColoured();
+            session.resize(70, lines);
+            ASSERT_TRUE(session.waitFor(", columns 1-70 |")) << session.captureText();
+            session.resize(80, lines);
+            ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
+            EXPECT_EQ(scrolled, session.captureColoured()) << "after " << pressed << " keys";
+        }
+        session.sendKeys("q");
+        expectEndedWith("0");
+    }
+}
+
 // A terminal resized while the view is shown is drawn again at its size.
 TEST_F(ShowInTmux, FollowsAResize) {
     testing::TmuxSession session(command("--show hundred.ans --top 30"), 80, 24);
