@@ -232,9 +232,15 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
             return filledIn(pattern, top, bottom);
         };
     }
-    if (std::string pattern = capability("indn"); !pattern.empty()) {
-        strings.scrollUpBy = [pattern](int count) { return filledIn(pattern, count); };
-    }
+    const auto counted = [](const char* name) -> std::function<std::string(int)> {
+        std::string pattern = capability(name);
+        if (pattern.empty()) return nullptr;
+        return [pattern](int count) { return filledIn(pattern, count); };
+    };
+    strings.scrollUpBy = counted("indn");
+    strings.scrollDownBy = counted("rin");
+    strings.deleteLines = counted("dl");
+    strings.insertLines = counted("il");
     strings.carriageReturn = capability("cr");
     strings.lineDown = capability("cud1");
     strings.lineUp = capability("cuu1");
@@ -258,6 +264,9 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
     strings.clearScreen = capability("clear");
     strings.eraseToEndOfLine = capability("el");
     strings.scrollUp = capability("ind");
+    strings.scrollDown = capability("ri");
+    strings.deleteLine = capability("dl1");
+    strings.insertLine = capability("il1");
     strings.cursorHidden = capability("civis");
     strings.cursorNormal = cursorNormal;
     strings.cursorVeryVisible = capability("cvvis");
