@@ -25,8 +25,10 @@ std::vector<karvelo::ImageCell> screenCells() {
     const std::filesystem::path picture = std::filesystem::path(KARVELO_CORPUS_DIR) / "xtc2.ans";
     if (std::filesystem::exists(picture)) {
         if (const auto shown = karvelo::shownCells(*host, picture.string(), 25)) {
-            for (const karvelo::ScreenCell& cell : shown->cells) {
-                cells.push_back({cell.character, cell.attribute, false});
+            for (int row = 0; row < shown->keptRows(); ++row) {
+                for (const karvelo::ScreenCell& cell : shown->row(row)) {
+                    cells.push_back({cell.character, cell.attribute, false});
+                }
             }
             return cells;
         }
@@ -48,11 +50,13 @@ void BM_TallImage(benchmark::State& state) {
         return;
     }
     const std::vector<karvelo::ImageCell> cells = screenCells();
+    karvelo::ShownColours colours(*font);
+    colours.add(cells);
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
         const karvelo::ImageStatus status = karvelo::writeCellImage(
-            karvelo::testing::imageLibraries(), *font, 80, kRows,
+            karvelo::testing::imageLibraries(), *font, 80, kRows, colours.colours(),
             [&cells](int row) {
                 return std::span(cells).subspan(static_cast<std::size_t>(row % 25) * 80, 80);
             },

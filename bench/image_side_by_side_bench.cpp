@@ -4,13 +4,20 @@
 // - the time of `karvelo --png OUT.png FILE` against `ansilove FILE -o
 //   OUT.png`, as whole processes, on a real 22 KB picture and on a 2 MB one
 //   (the first 2 MiB of the shared art-like stream, to a line's end); each
-//   iteration times one run of each, and "ratio" is the median of karvelo's
-//   time over ansilove's;
+//   iteration times one run of each, "ratio" is the median of karvelo's
+//   time over ansilove's and "size_ratio" the size of karvelo's PNG over
+//   ansilove's;
+// - every picture of the corpus, both ways: the time of each run as
+//   above ("time_ratio", the median over the pictures of each picture's
+//   median ratio over the rounds, and the worst picture's) and the size of
+//   the two PNG files ("size_ratio", the median over the pictures of ours
+//   over ansilove's, and the worst);
 // - how far the two images agree on the pictures of the corpus that never
 //   scroll (where both draw the same cells): the share of equal pixels over
 //   the rows both drew, and the characters of the cells that differ.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +53,21 @@ std::string ansilove() {
         at = end + 1;
     }
     return {};
+}
+
+// The pictures of the shared corpus, in the order of their names; none
+// without it.
+std::vector<fs::path> corpusPictures() {
+    std::vector<fs::path> pictures;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(KARVELO_CORPUS_DIR, error)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".ans" || extension == ".asc" || extension == ".txt") {
+            pictures.push_back(entry.path());
+        }
+    }
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
 }
 
 std::vector<std::uint8_t> bytesOf(const fs::path& path) {
@@ -97,13 +119,79 @@ void BM_ImageVsAnsilove(benchmark::State& state) {
         return image ? image->height / karvelo::kCellHeight : 0;
     };
     state.counters["karvelo_rows"] = rows("k.png");
-    if (!peer.empty()) state.counters["ansilove_rows"] = rows("a.png");
+    if (!peer.empty()) {
+        state.counters["ansilove_rows"] = rows("a.png");
+        state.counters["size_ratio"] = static_cast<double>(fs::file_size(scratch.dir / "k.png")) /
+                                       static_cast<double>(fs::file_size(scratch.dir / "a.png"));
+    }
 }
 BENCHMARK(BM_ImageVsAnsilove)
     ->DenseRange(0, 1)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Each iteration is one round over the corpus: each picture drawn by both,
+// the one that goes first taking turns from round to round.
+void BM_CorpusVsAnsilove(benchmark::State& state) {
+    const std::string peer = ansilove();
+    const std::vector<fs::path> pictures = corpusPictures();
+    if (peer.empty() || pictures.empty()) {
+        state.SkipWithError("ansilove or the shared picture corpus is absent");
+        return;
+    }
+    karvelo::bench::ScratchFolder scratch;
+    std::vector<std::vector<double>> ratios(pictures.size());
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ourTotal = 0;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const auto ours = [&] {
+                return timed({KARVELO_BINARY, "--png", "k.png", pictures[i].string()}, scratch.dir,
+                             "");
+            };
+            const auto theirs = [&] {
+                return timed({peer, pictures[i].string(), "-o", "a.png"}, scratch.dir, "");
+            };
+            double mine = 0;
+            double other = 0;
+            if (oursFirst) {
+                mine = ours();
+                other = theirs();
+            } else {
+                other = theirs();
+                mine = ours();
+            }
+            ourTotal += mine;
+            ratios[i].push_back(mine / other);
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ourTotal);
+    }
+    std::vector<double> timeRatios;
+    std::vector<double> sizeRatios;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        timeRatios.push_back(karvelo::bench::median(ratios[i]));
+        timed({KARVELO_BINARY, "--png", "k.png", pictures[i].string()}, scratch.dir, "");
+        timed({peer, pictures[i].string(), "-o", "a.png"}, scratch.dir, "");
+        std::error_code error;
+        const auto ours = fs::file_size(scratch.dir / "k.png", error);
+        const auto theirs = fs::file_size(scratch.dir / "a.png", error);
+        if (!error && theirs > 0) {
+            sizeRatios.push_back(static_cast<double>(ours) / static_cast<double>(theirs));
+        }
+    }
+    state.counters["pictures"] = static_cast<double>(pictures.size());
+    state.counters["time_ratio"] = karvelo::bench::median(timeRatios);
+    state.counters["time_ratio_worst"] = *std::max_element(timeRatios.begin(), timeRatios.end());
+    if (!sizeRatios.empty()) {
+        state.counters["size_ratio"] = karvelo::bench::median(sizeRatios);
+        state.counters["size_ratio_worst"] =
+            *std::max_element(sizeRatios.begin(), sizeRatios.end());
+    }
+    state.SetLabel("the corpus vs ansilove");
+}
+BENCHMARK(BM_CorpusVsAnsilove)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The pixels of the cell at `column`, `row` (from 0, 8 dots across) in
 // which two images differ; one that `theirs` does not reach differs.
@@ -177,14 +265,7 @@ void BM_ImageAgreementWithAnsilove(benchmark::State& state) {
         state.SkipWithError("ansilove or the shared picture corpus is absent");
         return;
     }
-    std::vector<fs::path> pictures;
-    for (const auto& entry : fs::directory_iterator(KARVELO_CORPUS_DIR)) {
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".ans" || extension == ".asc" || extension == ".txt") {
-            pictures.push_back(entry.path());
-        }
-    }
-    std::sort(pictures.begin(), pictures.end());
+    const std::vector<fs::path> pictures = corpusPictures();
     Agreement agreement;
     karvelo::bench::ScratchFolder scratch;
     for (auto _ : state) {

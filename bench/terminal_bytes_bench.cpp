@@ -173,7 +173,7 @@ DrawnOnce screenDrawnOnce(const std::string& picture) {
     frontEnd->present(screen);
     pty.settle(100ms);
     const std::size_t drawn = pty.received().size() - before;
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
     pty.settle(50ms);
     return {drawn, pty.received().size()};
 }

@@ -53,9 +53,9 @@ public:
         return keyAt(pair);
     }
     void flushKeys() override {}
-    void handOver() override {}
-    void takeBack() override {}
-    void restore(const karvelo::TextScreen&) override {}
+    void lendToCommand() override {}
+    void reclaimFromCommand() override {}
+    void endWithScreen(const karvelo::TextScreen&) override {}
 
 private:
     const std::uint8_t* data_;

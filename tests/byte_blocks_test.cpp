@@ -188,7 +188,8 @@ TEST(ByteBlocks, GlyphStoresOfEveryCount) {
     }
 }
 
-// A key holds its first `count` bytes and nothing of the bytes after them.
+// A key holds its first `count` bytes and nothing of the bytes after them;
+// the one-word form gives the same key.
 TEST(ByteBlocks, KeysHoldTheirCountOfBytes) {
     std::array<std::uint8_t, 16> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>('0' + i);
@@ -200,6 +201,9 @@ TEST(ByteBlocks, KeysHoldTheirCountOfBytes) {
             changed[static_cast<std::size_t>(at)] ^= 0x40;
             EXPECT_EQ(byte_blocks::keyOf(changed.data(), count) == key, at >= count)
                 << "byte " << at << " changed";
+        }
+        if (count <= byte_blocks::kWord) {
+            EXPECT_EQ(byte_blocks::shortKeyOf(bytes.data(), count), key);
         }
     }
 }

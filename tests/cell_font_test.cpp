@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "support/png_image.h"
@@ -112,22 +115,82 @@ TEST(CellFont, OnlyTheCharactersAskedForAreDrawn) {
     EXPECT_EQ(loaded.font->glyphs[0xDB], Rows{});
 }
 
+// The place of a table of a TrueType file, found through its directory.
+struct Table {
+    std::size_t entry = 0;  // its entry in the directory
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+std::uint32_t word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+           std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+Table table(const std::vector<std::uint8_t>& font, std::string_view tag) {
+    const std::size_t tables = std::size_t{font[4]} << 8 | font[5];
+    for (std::size_t entry = 12; entry < 12 + 16 * tables; entry += 16) {
+        if (std::string_view(reinterpret_cast<const char*>(&font[entry]), 4) == tag) {
+            return {entry, word(font, entry + 8), word(font, entry + 12)};
+        }
+    }
+    throw std::runtime_error("the font has no " + std::string(tag) + " table");
+}
+
+// Writes the table's checksum into its directory entry, as a font editor
+// would after changing it (the head table's adjustment left out).
+void setChecksum(std::vector<std::uint8_t>& font, const Table& table) {
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at < table.length; at += 4) {
+        std::vector<std::uint8_t> padded(4, 0);
+        for (std::size_t k = 0; k < 4 && at + k < table.length; ++k) {
+            padded[k] = font[table.offset + at + k];
+        }
+        sum += word(padded, 0);
+    }
+    for (int k = 0; k < 4; ++k) {
+        font[table.entry + 4 + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(sum >> (24 - 8 * k));
+    }
+}
+
 TEST(CellFont, FontsThatCannotServeAreRefusedWithAReason) {
     const std::vector<std::uint8_t> eight = testing::installedFontFile(CellWidth::Eight);
     REQUIRE_FONT(eight);
+    const std::string size = std::to_string(eight.size());
+    const std::string directoryEnd =
+        std::to_string(12 + 16 * (std::size_t{eight[4]} << 8 | eight[5]));
+
+    std::vector<std::uint8_t> damaged = eight;
+    const Table glyphs = table(eight, "glyf");
+    damaged[glyphs.offset + glyphs.length / 2] ^= 0x10;
+    // Every glyph's outline emptied, the checksum made to match: the file is
+    // whole, but draws nothing.
+    std::vector<std::uint8_t> emptied = eight;
+    const Table locations = table(eight, "loca");
+    std::fill_n(emptied.begin() + static_cast<std::ptrdiff_t>(locations.offset), locations.length,
+                0);
+    setChecksum(emptied, locations);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         CellWidth width;
-        const char* problem;
+        std::string problem;
     };
     const Case cases[] = {
         {"empty", {}, CellWidth::Eight, "is not a font file"},
         {"text", {'h', 'e', 'l', 'l', 'o'}, CellWidth::Eight, "is not a font file"},
-        {"cut short",
-         {eight.begin(), eight.begin() + 2000},
+        {"cut to its first 20,000 bytes",
+         {eight.begin(), eight.begin() + 20'000},
          CellWidth::Eight,
-         "is not a font file"},
+         "is cut short: its tables reach to byte " + size + ", and it ends at byte 20000"},
+        {"cut in its table directory",
+         {eight.begin(), eight.begin() + 100},
+         CellWidth::Eight,
+         "is cut short: its tables reach to byte " + directoryEnd + ", and it ends at byte 100"},
+        {"a bit of a glyph changed", damaged, CellWidth::Eight,
+         "is damaged: its glyf table does not match its checksum"},
+        {"every glyph empty", emptied, CellWidth::Eight, "has a blank glyph for U+263A"},
         {"the 8-dot font for 9-dot cells", eight, CellWidth::Nine, "is not a font of 9-dot cells"},
     };
     for (const Case& c : cases) {
@@ -135,6 +198,17 @@ TEST(CellFont, FontsThatCannotServeAreRefusedWithAReason) {
         EXPECT_FALSE(loaded.font) << c.name;
         EXPECT_EQ(loaded.problem, c.problem) << c.name;
     }
+}
+
+// The head table's checksum leaves out its checksum adjustment, the word
+// that makes the whole file's sum come out right: a file whose adjustment
+// is stale is whole, and serves.
+TEST(CellFont, TheHeadTablesAdjustmentIsNoPartOfItsChecksum) {
+    std::vector<std::uint8_t> font = testing::installedFontFile(CellWidth::Eight);
+    REQUIRE_FONT(font);
+    font[table(font, "head").offset + 8] ^= 0xFF;
+    const LoadedFont loaded = loadCellFont(testing::imageLibraries(), font, CellWidth::Eight);
+    EXPECT_TRUE(loaded.font) << loaded.problem;
 }
 
 }  // namespace

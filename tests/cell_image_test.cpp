@@ -36,11 +36,18 @@ struct Written {
     std::vector<std::uint8_t> bytes;
 };
 
-Written write(const CellFont& font, const std::vector<ImageCell>& cells, int columns) {
+ImageColours coloursOf(const CellFont& font, std::span<const ImageCell> cells) {
+    ShownColours shown(font);
+    shown.add(cells);
+    return shown.colours();
+}
+
+Written write(const CellFont& font, const std::vector<ImageCell>& cells, int columns,
+              std::optional<ImageColours> colours = std::nullopt) {
     Written written;
     const int rows = static_cast<int>(cells.size()) / columns;
     written.status = writeCellImage(
-        testing::imageLibraries(), font, columns, rows,
+        testing::imageLibraries(), font, columns, rows, colours ? *colours : coloursOf(font, cells),
         [&](int row) {
             return std::span(cells).subspan(static_cast<std::size_t>(row * columns),
                                             static_cast<std::size_t>(columns));
@@ -89,6 +96,95 @@ TEST(CellImage, EveryPixelIsItsCellsGlyphInItsColours) {
         EXPECT_EQ(image->bitDepth, 8);
         EXPECT_EQ(cellMismatch(*image, font, cells, 32), "") << dotsAcross(width) << " dots";
     }
+}
+
+// The image holds the colours that its cells show, as few bits a pixel as
+// they need, and decodes to the same pixels whatever the depth; rows of 7
+// cells leave part of the last byte of each pixel row unused at every
+// depth below 8.
+TEST(CellImage, ThePixelsTakeAsFewBitsAsTheColoursNeed) {
+    const auto cellsOf = [](std::initializer_list<std::uint8_t> attributes, bool dimmedToo) {
+        std::vector<ImageCell> cells;
+        for (int row = 0; row < 3; ++row) {
+            for (const std::uint8_t attribute : attributes) {
+                cells.push_back({static_cast<std::uint8_t>('A' + cells.size()), attribute, false});
+            }
+        }
+        if (dimmedToo) cells.push_back({'x', 0x00, true});
+        while (cells.size() % 7 != 0) cells.push_back({'y', *attributes.begin(), false});
+        return cells;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ImageCell> cells;
+        std::optional<ImageColours> colours;
+        int bitDepth;
+    };
+    const Case cases[] = {
+        {"two colours", cellsOf({0x07, 0x70}, false), std::nullopt, 1},
+        {"three colours", cellsOf({0x07, 0x0F}, false), std::nullopt, 2},
+        {"four colours", cellsOf({0x07, 0x1E}, false), std::nullopt, 2},
+        {"five colours", cellsOf({0x07, 0x1E, 0x04}, false), std::nullopt, 4},
+        {"sixteen colours",
+         cellsOf({0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7, 0x08, 0x19, 0x2A, 0x3B, 0x4C,
+                  0x5D, 0x6E, 0x7F},
+                 false),
+         std::nullopt, 4},
+        {"seventeen: a dimmed cell more",
+         cellsOf({0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7, 0x08, 0x19, 0x2A, 0x3B, 0x4C,
+                  0x5D, 0x6E, 0x7F},
+                 true),
+         std::nullopt, 8},
+        {"two colours shown, every colour allowed", cellsOf({0x07, 0x70}, false),
+         ImageColours().set(), 8},
+    };
+    for (const Case& c : cases) {
+        for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(dotsAcross(width)) + " dots");
+            const CellFont font = madeUpFont(width);
+            const Written written = write(font, c.cells, 7, c.colours);
+            ASSERT_TRUE(written.status.ok()) << written.status.problem;
+            const std::optional<DecodedImage> image = decodePng(written.bytes);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->colourType, 3) << "indexed colour";
+            EXPECT_EQ(image->bitDepth, c.bitDepth);
+            EXPECT_EQ(cellMismatch(*image, font, c.cells, 7), "");
+        }
+    }
+}
+
+// A glyph of dots alone shows no background, but in a 9-dot cell its ninth
+// dot is background unless the character is a line-drawing one.
+TEST(CellImage, AGlyphWithoutGapsShowsItsBackgroundInTheNinthDotAlone) {
+    const std::vector<ImageCell> cells = {{'Z', 0x1E, false}, {0xDB, 0x2C, false}};
+    for (const CellWidth width : {CellWidth::Eight, CellWidth::Nine}) {
+        SCOPED_TRACE(std::to_string(dotsAcross(width)) + " dots");
+        CellFont font;
+        font.width = width;
+        font.glyphs['Z'].fill(0xFF);
+        font.glyphs[0xDB].fill(0xFF);
+        ImageColours expected;
+        expected.set(14).set(12);
+        if (width == CellWidth::Nine) expected.set(1);
+        EXPECT_EQ(coloursOf(font, cells), expected);
+        const Written written = write(font, cells, 2);
+        ASSERT_TRUE(written.status.ok()) << written.status.problem;
+        const std::optional<DecodedImage> image = decodePng(written.bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->bitDepth, width == CellWidth::Nine ? 2 : 1);
+        EXPECT_EQ(cellMismatch(*image, font, cells, 2), "");
+    }
+}
+
+// Told too few colours, the writer fails rather than draw a cell in the
+// wrong one.
+TEST(CellImage, AColourOutsideThePaletteEndsTheImage) {
+    const CellFont font = madeUpFont(CellWidth::Eight);
+    const std::vector<ImageCell> cells = {{'a', 0x07, false}, {'b', 0x1E, false}};
+    ImageColours colours;
+    colours.set(0).set(7);
+    const Written written = write(font, cells, 2, colours);
+    EXPECT_EQ(written.status.problem, "a cell shows a colour that is not in the image's palette");
 }
 
 // The rules themselves, spelled out on single cells rather than through the
@@ -141,7 +237,7 @@ TEST(CellImage, TheSinksFailureEndsTheImage) {
         int calls = 0;
         int callsAfterFailure = 0;
         const ImageStatus status = writeCellImage(
-            testing::imageLibraries(), font, 80, 400,
+            testing::imageLibraries(), font, 80, 400, ImageColours().set(),
             [&](int row) {
                 return std::span(cells).subspan(static_cast<std::size_t>(row) * 80, 80);
             },
@@ -165,7 +261,7 @@ TEST(CellImage, RowsAreEncodedAsTheyAreDrawn) {
     int rowAtFirstPiece = -1;
     std::size_t bytes = 0;
     const ImageStatus status = writeCellImage(
-        testing::imageLibraries(), font, 80, kRows,
+        testing::imageLibraries(), font, 80, kRows, ImageColours().set(),
         [&](int index) {
             lastRowAsked = index;
             for (int i = 0; i < 80; ++i) {
@@ -193,7 +289,8 @@ TEST(CellImage, SizesThatNoPngCanHaveAreRefused) {
     for (const auto& [columns, rows] : {std::pair{0, 1}, {1, 0}, {1, kMostCellRows + 1}}) {
         int written = 0;
         const ImageStatus status = writeCellImage(
-            testing::imageLibraries(), font, columns, rows, [&](int) { return std::span(row); },
+            testing::imageLibraries(), font, columns, rows, ImageColours().set(),
+            [&](int) { return std::span(row); },
             [&](std::span<const std::uint8_t>) {
                 ++written;
                 return 0;

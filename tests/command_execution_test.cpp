@@ -276,7 +276,7 @@ TEST_F(RunCommand, APauseInTheOutputIsReportedWhileTheCommandRuns) {
 
 TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {
     runCommand("TYPE \"no such.ans\"", console_, interpreter_);
-    EXPECT_EQ(console_.output, "File not found - no such.ans\r\n");
+    EXPECT_EQ(console_.output, "File not found - 'no such.ans'\r\n");
 }
 
 TEST_F(RunCommand, CopyWithNulProducesNoOutputAtAll) {
@@ -375,10 +375,11 @@ TEST_F(RunCommand, HandedFilesAndTheReportReachTheChild) {
     EXPECT_EQ(alone.output, "[] 3");
 }
 
-TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
+TEST_F(RunCommand, InterruptEndsTheCommandThenReachesTheProgram) {
     // The child sends SIGINT to the program, which passes it on to the
-    // command's process group and goes on: the sleep and the shell end
-    // there, the program's own handler never runs.
+    // command's process group: the sleep and the shell end there, and then
+    // the program's own handler runs, as it would without a command (here
+    // one that counts, and does not end the program).
     const std::string interrupting =
         script("interrupt.sh", "echo before; kill -INT $PPID; exec sleep 30\n");
     static volatile sig_atomic_t caught = 0;
@@ -394,7 +395,7 @@ TEST_F(RunCommand, InterruptEndsTheCommandAndNotTheProgram) {
     ::sigaction(SIGINT, &original, &after);
     EXPECT_EQ(outcome.end, CommandEnd::Interrupted);
     EXPECT_EQ(console_.output, "before\n");
-    EXPECT_EQ(caught, 0);
+    EXPECT_EQ(caught, 1);
     EXPECT_EQ(after.sa_handler, counting.sa_handler);
 }
 

@@ -15,6 +15,31 @@ namespace {
 
 using testing::raisedCode;
 
+// One for each UTF-8 character (what a name typed as code page 437 reaches
+// the host as) and one for each byte that is none.
+TEST(CommandTextLength, CountsCharactersOfCodePage437) {
+    const std::pair<std::string, std::size_t> rows[] = {
+        {"", 0},
+        {"TYPE a", 6},
+        {"\u00e9t\u00e9", 3},     // two bytes each
+        {"\u263a\u2502", 2},      // three bytes each: a control's glyph, a line
+        {"\x82t\x82", 3},         // code page 437 bytes, piped in as they are
+        {"\xc3", 1},              // a sequence cut short
+        {"\xe0\x80\xa9", 3},      // overlong
+        {"\xf0\x9f\x98\x80", 1},  // four bytes
+        {"\xc3\xa9\xa9", 2},      // a stray continuation byte
+    };
+    for (const auto& [text, length] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(commandTextLength(text), length);
+    }
+    // The longest text in those characters is carried; one more is refused.
+    std::string longest;
+    for (std::size_t i = 0; i < kMaxCommandText; ++i) longest += "\u00e9";
+    EXPECT_EQ(raisedCode([&] { commandArguments(longest); }), 0);
+    EXPECT_EQ(raisedCode([&] { commandArguments(longest + "x"); }), 5);
+}
+
 TEST(JoinTexts, JoinsUpToTheLongestText) {
     EXPECT_EQ(joinTexts("TYPE ", "\"a\""), "TYPE \"a\"");
     EXPECT_EQ(joinTexts("", ""), "");

@@ -723,6 +723,24 @@ TEST(ConsoleDriver, DrawsAtTheDisplayCursorAndLeavesItsShape) {
     EXPECT_EQ(screen.displayCursor().shape, CursorShape::Normal);
 }
 
+// Someone else scrolls the screen between two long writes (long enough for
+// the block path): the second write's rows are the screen's rows as they
+// stand then, not where they stood in the first.
+TEST(ConsoleDriver, DrawsOnTheRowsAsTheyStandAfterAnotherScrolledThem) {
+    TextScreen screen;
+    ConsoleDriver driver(screen);
+    std::string lines;
+    for (int line = 0; line < 30; ++line) lines += "line\r\n";
+    driver.writeCooked(csi("2J") + lines + repeat(100, 'a'));
+    for (int scrolls = 0; scrolls < 7; ++scrolls) screen.scrollUp(1, kScreenRows, 0x07);
+    driver.writeCooked(csi("1;1H") + repeat(100, 'b') + csi("25;1H") + repeat(40, 'c') +
+                       csi("12;1H") + repeat(80, 'd'));
+    EXPECT_EQ(rowTrimmed(screen, 1), repeat(80, 'b')) << dump(screen);
+    EXPECT_EQ(rowTrimmed(screen, 2), repeat(20, 'b')) << dump(screen);
+    EXPECT_EQ(rowTrimmed(screen, 12), repeat(80, 'd')) << dump(screen);
+    EXPECT_EQ(rowTrimmed(screen, 25), repeat(40, 'c')) << dump(screen);
+}
+
 // A driver made on a thread that has ended, written to on another: what the
 // fast path keeps of the sequences it met belongs to the writing thread, not
 // to the one that made the driver and is gone.

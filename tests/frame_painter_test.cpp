@@ -47,6 +47,12 @@ TerminalStrings xtermStrings() {
     s.eraseToEndOfLine = csi("K");
     s.scrollUp = "\n";
     s.scrollUpBy = [](int count) { return csi(std::to_string(count) + "S"); };
+    s.scrollDown = "\x1bM";
+    s.scrollDownBy = [](int count) { return csi(std::to_string(count) + "T"); };
+    s.deleteLine = csi("M");
+    s.deleteLines = [](int count) { return csi(std::to_string(count) + "M"); };
+    s.insertLine = csi("L");
+    s.insertLines = [](int count) { return csi(std::to_string(count) + "L"); };
     s.cursorHidden = csi("?25l");
     s.cursorNormal = csi("?12l") + csi("?25h");
     s.cursorVeryVisible = csi("?12;25h");
@@ -70,6 +76,17 @@ TerminalStrings plainStrings() {
     s.cursorVeryVisible.clear();
     s.resetAttributes = csi("m");
     s.backColourErase = false;
+    return s;
+}
+
+// A terminal that scrolls only by its scrolling region: no lines deleted
+// or inserted.
+TerminalStrings regionStrings() {
+    TerminalStrings s = xtermStrings();
+    s.deleteLine.clear();
+    s.deleteLines = nullptr;
+    s.insertLine.clear();
+    s.insertLines = nullptr;
     return s;
 }
 
@@ -143,16 +160,56 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
          frameOf({"Done", "", ""}), csi("H") + csi("2J") + "Done"},
         {"rows moved up: scrolled", frameOf({"r1", "r2", "r3", "r4", "r5"}),
          frameOf({"r2", "r3", "r4", "r5", "r6"}), "\r\nr6"},
-        {"a fixed bottom row stays out of the scrolling region",
+        {"a fixed bottom row stays: a line deleted above it and one inserted",
          frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"}),
          frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"}),
-         csi("1;4r") + csi("4;1H") + "\n" + csi("1;5r") + csi("4;1H") + "5555555555"},
+         csi("1;1H") + csi("M") + "\n\n\n" + csi("L") + "5555555555"},
+        {"rows moved down: scrolled down from the top", frameOf({"r1", "r2", "r3", "r4", "r5"}),
+         frameOf({"r0", "r1", "r2", "r3", "r4"}), csi("1;1H") + "\x1bMr0"},
+        {"a status line stays, and only its changed figures are sent",
+         frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "rows 1-4/9"}),
+         frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "rows 2-5/9"}),
+         csi("1;1H") + csi("M") + "\n\n\n" + csi("L") + "5555555555" + csi("5;6H") + "2-5"},
     };
     for (const Row& row : rows) {
         FramePainter painter(xtermStrings());
         painter.paint(row.before);
         EXPECT_EQ(painter.paint(row.after), row.bytes) << row.what;
     }
+}
+
+// The painter tells which rows of a frame would change what the terminal
+// shows, by the rule it paints by; it knows nothing before its first frame
+// and after forget().
+TEST(FramePainter, TellsTheRowsThatWouldChange) {
+    FramePainter painter(xtermStrings());
+    const Frame first = frameOf({"ab", "", "cd"});
+    EXPECT_FALSE(painter.rowChanged(first, 0)) << "nothing shown yet";
+    painter.paint(first);
+    Frame next = frameOf({"ab", "x", "cd"});
+    next.at(2, 5) = FrameCell{U' ', colours(15, 0)};  // a blank alike to the one shown
+    const bool expected[] = {false, true, false};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(painter.rowChanged(next, row), expected[row]) << "row " << row;
+    }
+    EXPECT_FALSE(painter.rowChanged(frameOf({"zz", "", "", ""}), 0)) << "a frame of another size";
+    painter.paint(next);
+    EXPECT_FALSE(painter.rowChanged(next, 1)) << "what was painted is shown";
+    painter.forget();
+    EXPECT_FALSE(painter.rowChanged(first, 1));
+}
+
+// A terminal without lines to delete and insert keeps a fixed row out of
+// the scroll by a scrolling region over the rows that move.
+TEST(FramePainter, AFixedRowStaysOutOfTheScrollingRegion) {
+    FramePainter painter(regionStrings());
+    painter.paint(frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"}));
+    EXPECT_EQ(
+        painter.paint(frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"})),
+        csi("1;4r") + csi("4;1H") + "\n" + csi("1;5r") + csi("4;1H") + "5555555555");
+    EXPECT_EQ(
+        painter.paint(frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"})),
+        csi("1;4r") + csi("1;1H") + "\x1bM" + csi("1;5r") + csi("1;1H") + "1111111111");
 }
 
 // The first frame, and any frame after forget(), is drawn whole over a
@@ -192,6 +249,7 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
         {"xterm", xtermStrings, true, true, false},
         {"no colours, no erasing in colour", plainStrings, false, false, false, false},
         {"immediate wrap, no region, no clear", bareStrings, true, false, true},
+        {"scrolling by a region alone", regionStrings, true, true, false},
     };
     for (const Flavour& flavour : flavours) {
         SCOPED_TRACE(flavour.name);
@@ -228,13 +286,17 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
                 case 0: frame = Frame(rows, columns, blank); break;
                 case 1:
                 case 2: {
-                    // Rows move up over the first `bottom` rows.
+                    // Rows move up, or down, over the rows `top` to `bottom`.
+                    const int top = pick(2) == 0 ? 0 : pick(3);
                     const int bottom = pick(2) == 0 ? rows - 1 : rows - 2;
-                    const int shift = 1 + pick(3);
-                    for (int row = 0; row <= bottom; ++row) {
+                    const int shift = (1 + pick(3)) * (pick(3) == 0 ? -1 : 1);
+                    const Frame before = frame;
+                    for (int row = top; row <= bottom; ++row) {
+                        const int source = row + shift;
                         for (int column = 0; column < columns; ++column) {
-                            frame.at(row, column) =
-                                row + shift <= bottom ? frame.at(row + shift, column) : blank;
+                            frame.at(row, column) = source >= top && source <= bottom
+                                                        ? before.at(source, column)
+                                                        : blank;
                         }
                     }
                     break;

@@ -836,7 +836,10 @@ TEST_F(Interpreter, TypeReportsAFileItCannotReadOnStandardError) {
     };
     const Row rows[] = {
         {"missing file", "TYPE nothere.ans", "File not found - nothere.ans\r\n", 53},
-        {"missing file, quoted", "TYPE \"no such.ans\"", "File not found - no such.ans\r\n", 53},
+        {"missing file, quoted", "TYPE \"no such.ans\"", "File not found - 'no such.ans'\r\n", 53},
+        // A name's control characters never reach the screen as they are.
+        {"control characters", "TYPE \"a\x1b[2J\nb.ans\"",
+         "File not found - 'a'$'\\033''[2J'$'\\n''b.ans'\r\n", 53},
         {"missing folder", "TYPE nofolder/x.ans", "Path not found - nofolder/x.ans\r\n", 76},
         {"a folder", "TYPE folder", "Access denied - folder\r\n", 75},
         {"output discarded, error still shown", "TYPE nothere.ans >NUL",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -308,6 +310,39 @@ TEST(KeyDecoding, KeyCodesThroughTheDecoder) {
     ASSERT_EQ(keys.count, 1);
     EXPECT_EQ(keys.keys[0], act(KeyAction::Delete));
     EXPECT_TRUE(decoder.idle());
+}
+
+// The queue of keys: those typed ahead first, decoded in the locale's
+// character set (a broken byte dropped, a character split at the end of
+// what was read kept for nothing), then the terminal's inputs; a sequence
+// left unfinished waits for its rest or for the time-out.
+TEST(KeyQueue, TypedAheadFirstThenTheTerminalsInputs) {
+    const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    KeyQueue keys;
+    keys.setTypedAhead("a\xff\r\x1b[Dc\xc3\xa9\x1b");
+    const std::optional<Key> typedAhead[] = {
+        typed('a'), act(KeyAction::Enter), act(KeyAction::Left), typed('c'), typed(130),
+    };
+    for (const std::optional<Key>& key : typedAhead) EXPECT_EQ(keys.next(), key);
+    EXPECT_EQ(keys.next(), std::nullopt) << "the Esc waits for what follows it";
+    EXPECT_TRUE(keys.inSequence());
+    keys.feed({U'x', {}});
+    EXPECT_EQ(keys.next(), std::optional<Key>(decodeCharacter(U'x', true))) << "Alt-x";
+    EXPECT_EQ(keys.next(), std::nullopt);
+    EXPECT_FALSE(keys.timeOut()) << "nothing in progress";
+
+    keys.feed({U'\x1b', {}});
+    EXPECT_EQ(keys.next(), std::nullopt);
+    EXPECT_TRUE(keys.timeOut());
+    EXPECT_EQ(keys.next(), std::optional<Key>(act(KeyAction::EraseLine))) << "Esc alone";
+
+    keys.setTypedAhead("xy\xc3");
+    keys.feed({U'\x1b', {}});
+    keys.clear();
+    EXPECT_EQ(keys.next(), std::nullopt) << "cleared";
+    EXPECT_FALSE(keys.inSequence());
+    std::setlocale(LC_CTYPE, locale.c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/faulty_file_services.h"
+#include "support/sauce_bytes.h"
 #include "support/temp_dir.h"
 
 namespace karvelo {
@@ -71,8 +72,53 @@ TEST_F(PictureFile, NoMoreIsReadOnceTheRowsAreStopped) {
     testing::FaultyFileServices host;
     Rows rows(1);
     drawPictureFile(host, "tall.txt", {}, rows);
-    EXPECT_EQ(host.calls(Call::Read), 1);
+    // The file's end, for a record there, then its first piece alone.
+    EXPECT_EQ(host.calls(Call::Read), 2);
     EXPECT_EQ(rows.texts.front(), "row 1");
+}
+
+// A SAUCE record at the end, its comments and the 1Ah before them are no
+// part of the picture, whether or not a 1Ah hides them from TYPE: the rows
+// are the picture's alone, and the record is handed back.
+TEST_F(PictureFile, ASauceRecordIsNoPartOfThePicture) {
+    const std::string picture = numberedRows(30) + "last";
+    testing::writeText(dir_.file("plain.ans"), picture);
+    testing::FaultyFileServices host;
+    Rows plain;
+    const DrawnPictureFile alone = drawPictureFile(host, "plain.ans", {}, plain);
+    EXPECT_FALSE(alone.record);
+    testing::MadeSauce titled;
+    titled.group = "Group";
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::size_t comments;
+    };
+    const Row rows[] = {
+        {"after a 1Ah", testing::withSauce(picture, titled, true), 0},
+        {"with no 1Ah", testing::withSauce(picture, titled, false), 0},
+        {"comments after a 1Ah", testing::withSauce(picture, titled, true, {"one", "two"}), 2},
+        {"comments with no 1Ah", testing::withSauce(picture, titled, false, {"one"}), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::writeBytes(dir_.file("signed.ans"), row.file);
+        Rows drawn;
+        const DrawnPictureFile signedPicture = drawPictureFile(host, "signed.ans", {}, drawn);
+        EXPECT_EQ(drawn.texts, plain.texts);
+        EXPECT_EQ(signedPicture.picture.height, alone.picture.height);
+        ASSERT_TRUE(signedPicture.record);
+        EXPECT_EQ(signedPicture.record->title, "Castle");
+        EXPECT_EQ(signedPicture.record->group, "Group");
+        EXPECT_EQ(signedPicture.record->comments.size(), row.comments);
+    }
+    // A wrong signature is no record: its bytes are drawn.
+    testing::MadeSauce wrong;
+    wrong.signature = "SAUCE01";
+    testing::writeBytes(dir_.file("wrong.ans"), testing::withSauce(picture, wrong, false));
+    Rows drawn;
+    EXPECT_FALSE(drawPictureFile(host, "wrong.ans", {}, drawn).record);
+    EXPECT_NE(drawn.texts, plain.texts);
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST_F(ProgramBoard, RootKeepsTheOwnerOfAnotherUsersBoard) {
 
 // A dialogue that finds the board held by another run for longer does not
 // wait without end: it fails with 70, DOS's code for a file another program
-// holds, and leaves the board as it was.
+// holds, and leaves the board as it was. A device is never held.
 TEST_F(ProgramBoard, TheDialogueRefusesABoardThatAnotherRunKeepsHolding) {
     writeText(dir_.file("b.brd"), kOldBoard);
     const int held = ::open(dir_.file("b.brd").c_str(), O_RDWR | O_CLOEXEC);
@@ -293,6 +293,14 @@ TEST_F(ProgramBoard, TheDialogueRefusesABoardThatAnotherRunKeepsHolding) {
     EXPECT_EQ(result.output.find("Conversion successful."), std::string::npos);
     EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_EQ(readText(dir_.file("b.brd")), kOldBoard);
+
+    // A device is every program's: a lock another holds on it is no hold.
+    const int device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(device, 0);
+    ASSERT_EQ(::flock(device, LOCK_EX), 0);
+    const ProgramResult onDevice = convert("pic.ans\n/dev/null\n");
+    ::close(device);
+    EXPECT_NE(onDevice.output.find("Conversion successful."), std::string::npos) << onDevice.output;
 }
 
 // A dialogue that waits for the lock of a board over which the run that

@@ -77,7 +77,9 @@ std::vector<std::pair<std::string, std::string>> failing(const std::string& faul
 // in both forms: the dialogue's error line with the code, the command-line
 // form's line naming the file and saying what the system said, and BOARD as
 // it was. (The picture and the template are two and a half pieces long:
-// four reads each, the last at the end; three writes of the board.)
+// four reads each, the last at the end; three writes of the board.) A call
+// that a signal interrupts on every try is retried a bounded number of
+// times and then fails as any other.
 TEST_F(ProgramCommands, EachFailedCallOfTheInterpreterFailsTheRun) {
     struct Cell {
         const char* call;
@@ -112,6 +114,9 @@ TEST_F(ProgramCommands, EachFailedCallOfTheInterpreterFailsTheRun) {
         {"write", "3", EFBIG, "board", 61, "File too large"},
         {"write", "3", EIO, "board", 57, io},
         {"close", "1", EIO, "board", 57, io},
+        // Interrupted on every try: the retries end, and the run fails.
+        {"pread", "1 on", EINTR, "pic.ans", 75, "Interrupted system call"},
+        {"write", "1 on", EINTR, "board", 75, "Interrupted system call"},
     };
     for (const Cell& cell : cells) {
         const bool board = std::string(cell.file) == "board";
@@ -237,9 +242,9 @@ TEST_F(ProgramCommands, AnInterpreterOfAnotherKindWorksByTheNamesOfTheHandedFile
 }
 
 // SIGINT to the program while TYPE or COPY runs (a script: the interpreter
-// sleeps through that command) ends the command and the run. The dialogue
-// ends as the break end; the command-line form ends by SIGINT, claiming
-// nothing, with BOARD as it was.
+// sleeps through that command) ends the command and the run by SIGINT, as
+// at any other point, claiming nothing; the command-line form leaves BOARD
+// as it was.
 TEST_F(ProgramCommands, AnInterruptedCommandEndsTheRun) {
     writeText(dir_.file("small.ans"), "small");
     for (const std::string command : {"TYPE", "COPY"}) {
@@ -257,8 +262,8 @@ TEST_F(ProgramCommands, AnInterruptedCommandEndsTheRun) {
         run.setEnvironment = {{"COMSPEC", sleeper}};
         run.whileRunning = interrupt;
         const ProgramResult dialogue = convert("small.ans\nb.brd\n", run);
-        EXPECT_EQ(dialogue.exitStatus, 0);
-        EXPECT_TRUE(dialogue.output.ends_with("*Break*")) << dialogue.output;
+        EXPECT_EQ(dialogue.signal, SIGINT);
+        EXPECT_EQ(dialogue.output.find("*Break*"), std::string::npos) << dialogue.output;
         EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
         // The dialogue writes its board in place: opened for COPY, it stays.
         EXPECT_EQ(std::filesystem::exists(dir_.file("b.brd")), command == "COPY");

@@ -436,9 +436,10 @@ TEST_F(ProgramTest, FailuresEndWithTheErrorLine) {
 }
 
 // A signal to the program while its command runs (here a command
-// interpreter that sleeps through TYPE) reaches the command as well: the
-// fatal ones end both and leave nothing running; Ctrl-C's SIGINT ends the
-// command, and the run with it as the break end.
+// interpreter that sleeps through TYPE) reaches the command as well, and
+// ends both, leaving nothing running: SIGINT too, which a signal sent to the
+// program is at any point of the dialogue (Ctrl-C typed at the terminal a
+// command has is the command's, tried in the terminal's tests).
 TEST_F(ProgramTest, SignalsWhileACommandRunsReachTheCommand) {
     const std::string sleeper = dir_.file("sleeper.sh");
     writeText(sleeper,
@@ -471,13 +472,8 @@ TEST_F(ProgramTest, SignalsWhileACommandRunsReachTheCommand) {
         EXPECT_TRUE(processEnded(sleeping));
         EXPECT_EQ(result.output.find("Conversion successful."), std::string::npos) << result.output;
         EXPECT_FALSE(std::filesystem::exists(dir_.file("b.brd")));
-        if (signal == SIGINT) {
-            EXPECT_EQ(result.exitStatus, 0);
-            EXPECT_TRUE(result.output.ends_with(".BRD file to write to? b.brd\r\n*Break*"))
-                << result.output;
-        } else {
-            EXPECT_EQ(result.signal, signal);
-        }
+        EXPECT_EQ(result.signal, signal);
+        EXPECT_EQ(result.output.find("*Break*"), std::string::npos) << result.output;
     }
 }
 
@@ -670,6 +666,32 @@ TEST(Program, HelpAndVersion) {
           "karvelo --help | --version\n", "../share/karvelo/out.brd",
           "--show castle.ans --top 1"}) {
         EXPECT_NE(result.output.find(form), std::string::npos) << form;
+    }
+}
+
+// --help and --version into an output that takes nothing (a full disk, a
+// closed standard output) fail with status 1 and a line saying so.
+TEST(Program, HelpAndVersionIntoAFailingOutput) {
+    struct Case {
+        const char* option;
+        const char* redirection;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--help", ">/dev/full", "No space left on device"},
+        {"--version", ">/dev/full", "No space left on device"},
+        {"--version", ">&-", "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + c.redirection);
+        ProgramRun run;
+        run.arguments = {"/bin/sh", "-c",
+                         std::string("exec \"$0\" ") + c.option + " " + c.redirection,
+                         KARVELO_BINARY};
+        run.separateErrors = true;
+        const ProgramResult result = runProgram(run);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, std::string("karvelo: standard output: ") + c.message + "\n");
     }
 }
 

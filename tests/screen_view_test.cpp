@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace karvelo {
 namespace {
 
@@ -70,6 +72,89 @@ TEST(ScreenView, TheRowsTheUserNeeds) {
         EXPECT_EQ(got, row.expected) << row.what << ": top " << got.top << " left " << got.left
                                      << " " << got.rows << " x " << got.columns;
     }
+}
+
+// Drawings of a screen through the follower onto a terminal that keeps the
+// cells of the view it was last drawn in, as the painter's frame does.
+class Drawings {
+public:
+    Drawings(int lines, int columns) : lines_(lines), columns_(columns) {}
+
+    // The top changed row the drawing found, and the view it chose.
+    std::pair<int, ScreenView> draw(const TextScreen& screen) {
+        const int changedTop = follower_.firstChangedRow(screen, [&](int row) {
+            for (int column = shown_.left; column < shown_.left + shown_.columns; ++column) {
+                if (screen.cell(row, column) != terminal_[at(row, column)]) return true;
+            }
+            return false;
+        });
+        shown_ = follower_.follow(screen, lines_, columns_, changedTop);
+        for (int row = shown_.top; row < shown_.top + shown_.rows; ++row) {
+            for (int column = shown_.left; column < shown_.left + shown_.columns; ++column) {
+                terminal_[at(row, column)] = screen.cell(row, column);
+            }
+        }
+        follower_.drawn(screen);
+        return {changedTop, shown_};
+    }
+
+private:
+    static std::size_t at(int row, int column) {
+        return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+    }
+    int lines_;
+    int columns_;
+    ScreenFollower follower_;
+    ScreenView shown_;
+    std::array<ScreenCell, kScreenRows * kScreenColumns> terminal_{};
+};
+
+// A change is reported by the drawing that first shows it, and never
+// again: rows changed together, above, inside and below the view, leave
+// nothing behind that a later drawing without a change would report, so
+// the view of a small terminal stays where the cursor is.
+TEST(ScreenFollower, AChangeIsReportedOnce) {
+    Drawings drawings(10, 80);
+    TextScreen screen;
+    screen.writeCells(3, 1, "above", 0x07);
+    screen.writeCells(22, 1, "far below", 0x07);
+    screen.writeCells(25, 1, "bottom", 0x07);
+    screen.displayCursor() = {3, 1, CursorShape::Normal};
+    EXPECT_EQ(drawings.draw(screen), std::pair(3, ScreenView{1, 1, 10, 80}));
+
+    screen.displayCursor().row = 5;
+    EXPECT_EQ(drawings.draw(screen), std::pair(0, ScreenView{1, 1, 10, 80})) << "nothing changed";
+
+    screen.writeCells(7, 1, "inside", 0x07);
+    screen.writeCells(9, 1, "inside too", 0x07);
+    EXPECT_EQ(drawings.draw(screen).first, 7);
+    EXPECT_EQ(drawings.draw(screen).first, 0);
+
+    // Off to the right of a narrow view, and in rows that leave the view.
+    Drawings narrow(10, 40);
+    narrow.draw(screen);
+    screen.writeCells(4, 60, "right", 0x07);
+    screen.writeCells(2, 1, "top", 0x07);
+    EXPECT_EQ(narrow.draw(screen).first, 2);
+    screen.displayCursor().row = 20;
+    EXPECT_EQ(narrow.draw(screen), std::pair(0, ScreenView{11, 1, 10, 40}));
+    screen.displayCursor().row = 2;
+    EXPECT_EQ(narrow.draw(screen), std::pair(0, ScreenView{2, 1, 10, 40}));
+}
+
+// The first drawing finds what differs from a blank screen; a screen
+// cleared and written from its top (the closing screen) brings its first
+// row into view however far down the view was.
+TEST(ScreenFollower, TheTextJustWrittenComesIntoView) {
+    Drawings drawings(10, 80);
+    TextScreen screen;
+    screen.writeCells(21, 1, "KARVELO v1.0", 0x07);
+    screen.displayCursor() = {24, 43, CursorShape::Normal};
+    EXPECT_EQ(drawings.draw(screen), std::pair(21, ScreenView{15, 1, 10, 80}));
+    screen.clearScreen();
+    screen.writeCells(1, 1, "Conversion successful.", 0x07);
+    screen.displayCursor() = {8, 1, CursorShape::Normal};
+    EXPECT_EQ(drawings.draw(screen), std::pair(1, ScreenView{1, 1, 10, 80}));
 }
 
 }  // namespace

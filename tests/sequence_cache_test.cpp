@@ -50,7 +50,8 @@ std::string lookUp(SequenceCache<Made, kIndexBits>& cache, Maker& maker, const S
 }
 
 // Keys that differ only in their first eight bytes, only in their last
-// eight, only in their final byte, in their length: in one slot, each in
+// eight, only in their final byte, in their length (on either side of one
+// word of eight): in one slot, each in
 // turn evicts the other and comes back right.
 TEST(SequenceCache, KeysSharingOneSlotEachComeBackWithTheirOwnValue) {
     const std::pair<std::string, std::string> pairs[] = {
@@ -59,6 +60,9 @@ TEST(SequenceCache, KeysSharingOneSlotEachComeBackWithTheirOwnValue) {
         {"0;1;33;44;5;7;1m", "9;1;33;44;5;7;1m"},
         {"12;40H", "12;40f"},
         {"5C", "55C"},
+        {"1;33;44m", "1;33;44;m"},
+        {"1;33;44m", "2;33;44m"},
+        {"1;33;44;m", "1;33;44;H"},
         {"0" + std::string(14, ';') + "m", "0" + std::string(13, ';') + "m"},
     };
     for (const auto& [first, second] : pairs) {

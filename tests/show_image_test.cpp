@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "convert/tile_writer.h"
@@ -279,25 +281,77 @@ TEST_F(ShowImageTest, InARealTerminal) {
     EXPECT_TRUE(imageFile(file("t.png")));
 }
 
-// A picture taller than the limit is cut there, and standard error says so;
-// the window marked beyond the cut dims every row kept.
-TEST_F(ShowImageTest, ATallPictureIsCutAtTheLimit) {
-    writeText(file("tall.ans"), "x");
-    const auto tall = [](FileServices&, std::string_view, int mostRows, const PictureChoice&) {
-        ShownCells shown;
-        shown.columns = kScreenColumns;
-        const std::vector<ScreenCell> row(kScreenColumns, ScreenCell{'#', 0x1F});
-        for (int i = 0; i < kMostImageRows + 50; ++i) shown.addRow(row, mostRows);
-        shown.window = BoardWindow{kMostImageRows + 26, 1};
-        return std::optional(shown);
+// Lines "row N" in changing colours, N from 1 to `rows`.
+std::string numberedRows(int rows) {
+    std::string text;
+    for (int row = 1; row <= rows; ++row) {
+        text += "\x1b[3" + std::to_string(1 + row % 7) + "mrow " + std::to_string(row) +
+                (row < rows ? "\r\n" : "");
+    }
+    return text;
+}
+
+// A picture taller than the image: the image's rows hold the board's
+// window, centred on a chosen one as far as the picture allows, the last
+// rows for the default window (the screen at the end), and standard error
+// says which rows they are. Marked, the window is where it is on the
+// picture. Here the image holds 100 rows of a 400-row picture.
+TEST_F(ShowImageTest, ATallPicturesImageHoldsTheWindow) {
+    constexpr int kHeight = 400;
+    constexpr int kKept = 100;
+    writeText(file("tall.ans"), numberedRows(kHeight));
+    struct Case {
+        std::optional<std::int64_t> top;
+        std::int64_t first;
     };
-    FaultyFileServices host;
-    std::string errors;
-    ImagePorts ports{host, "", 1, false, [&errors](std::string_view line) { errors += line; },
-                     tall};
-    ASSERT_EQ(writeShowImage({file("tall.png"), file("tall.ans"), true}, ports), 0) << errors;
-    EXPECT_EQ(errors, "karvelo: " + file("tall.ans") +
-                          ": the picture is 10050 rows high; the image shows its first 10000\n");
+    const Case cases[] = {
+        {std::nullopt, 301}, {1, 1}, {30, 1}, {200, 162}, {330, 292}, {376, 301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top ? "--top " + std::to_string(*c.top) : "the default window");
+        const PictureChoice choice{c.top, 6, false};
+        FaultyFileServices host;
+        const std::optional<ShownCells> whole = shownCells(host, file("tall.ans"), kHeight, choice);
+        ASSERT_TRUE(whole && whole->window);
+        ASSERT_EQ(whole->height, kHeight);
+        std::string errors;
+        ImagePorts ports{host, "", 1, false, [&errors](std::string_view line) { errors += line; }};
+        ports.mostRows = kKept;
+        ASSERT_EQ(writeShowImage(
+                      {file("tall.png"), file("tall.ans"), true, CellWidth::Eight, choice}, ports),
+                  0)
+            << errors;
+        EXPECT_EQ(errors, "karvelo: " + file("tall.ans") + ": the picture is 400 rows high; the " +
+                              "image holds rows " + std::to_string(c.first) + " to " +
+                              std::to_string(c.first + kKept - 1) + "\n");
+        const std::int64_t firstOfWindow = c.top.value_or(whole->window->top);
+        EXPECT_LE(c.first, firstOfWindow);
+        EXPECT_GE(c.first + kKept - 1, whole->window->lastRow());
+        std::vector<ImageCell> expected;
+        for (std::int64_t row = c.first; row < c.first + kKept; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                const ScreenCell& cell =
+                    whole->row(static_cast<int>(row - 1))[static_cast<std::size_t>(column - 1)];
+                expected.push_back(
+                    {cell.character, cell.attribute, !whole->window->contains(row, column)});
+            }
+        }
+        const std::optional<DecodedImage> image = imageFile(file("tall.png"));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(cellMismatch(*image, font(CellWidth::Eight), expected, kScreenColumns), "");
+    }
+}
+
+// The built program at its own limit of 10,000 rows: a window in the middle
+// of a picture of 16,000 rows is in the middle of the image.
+TEST_F(ShowImageTest, TheProgramsImageOfATallPictureHoldsTheWindow) {
+    writeText(file("tall.ans"), numberedRows(16'000));
+    const ProgramResult result =
+        karvelo({"--png", "tall.png", "--top", "8000", "tall.ans"}, dir_.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.errors,
+              "karvelo: tall.ans: the picture is 16000 rows high; the image holds rows 3012 to "
+              "13011\n");
     const std::optional<DecodedImage> header = imageFile(file("tall.png"), true);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->width, 640);
@@ -417,6 +471,65 @@ TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
     EXPECT_EQ(testing::fileNames(dir_.path()),
               (std::set<std::string>{"Px_IBM_VGA8.ttf", "folder.png", "fonts", "kept.png",
                                      "short.brd", "table.brd"}));
+}
+
+// A font that cannot give the image its glyphs makes no image: a real copy
+// of the installed font cut short or with a bit changed, a FIFO in its place
+// (refused at once, not waited on: the run is killed after 10 s) and a
+// folder. Each is one line naming the font, status 1, the old image kept.
+TEST_F(ShowImageTest, AFontThatCannotServeMakesNoImage) {
+    const std::vector<std::uint8_t> font = testing::installedFontFile(CellWidth::Eight);
+    ASSERT_FALSE(font.empty()) << "the fonts of fonts-pc are not installed (tools/deps)";
+    writeBytes(file("table.brd"), tableBoard());
+    writeText(file("kept.png"), "kept");
+    std::vector<std::uint8_t> flipped = font;
+    flipped[font.size() / 2] ^= 0x01;
+    const std::string size = std::to_string(font.size());
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"cut",
+         [&](const std::string& path) {
+             writeBytes(path, {font.begin(), font.begin() + 20'000});
+         },
+         "is cut short: its tables reach to byte " + size + ", and it ends at byte 20000"},
+        {"damaged", [&](const std::string& path) { writeBytes(path, flipped); },
+         "is damaged: its glyf table does not match its checksum"},
+        {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "Is a directory (the VGA fonts come with the fonts-pc package)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = file(c.name);
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/Px_IBM_VGA8.ttf";
+        c.make(path);
+        bool hung = false;
+        ProgramRun run;
+        run.arguments = {KARVELO_BINARY, "--png", "kept.png", "table.brd"};
+        run.folder = dir_.path();
+        run.setEnvironment = {{"KARVELO_FONT_DIR", folder}};
+        run.separateErrors = true;
+        run.whileRunning = [&hung](pid_t pid) {
+            if (!testing::processEnded(pid, 10'000)) {
+                hung = true;
+                ::kill(pid, SIGKILL);
+            }
+        };
+        const ProgramResult result = testing::runProgram(run);
+        ASSERT_FALSE(hung) << "the font was waited on";
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, "karvelo: " + path + ": " + c.problem + "\n");
+        EXPECT_EQ(result.output, "");
+        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept");
+    }
+    EXPECT_EQ(testing::fileNames(dir_.path()),
+              (std::set<std::string>{"cut", "damaged", "fifo", "folder", "kept.png", "table.brd"}));
 }
 
 TEST_F(ShowImageTest, AFullDisk) {
@@ -540,14 +653,31 @@ TEST_F(ShowImageTest, TheReadmesImageIsTheSamplesBoard) {
         << "doc/sample-board.png is out of date: run tools/sample-image";
 }
 
-TEST(ShownCells, RowsPastTheLimitAreCountedButNotKept) {
-    ShownCells shown;
-    shown.columns = 2;
-    const ScreenCell row[2] = {{'a', 1}, {'b', 2}};
-    for (int i = 0; i < 5; ++i) shown.addRow(row, 3);
-    EXPECT_EQ(shown.height, 5);
-    EXPECT_EQ(shown.keptRows(), 3);
-    EXPECT_EQ(shown.row(2)[1], (ScreenCell{'b', 2}));
+// Of the rows up to the last one to keep, the last ones are kept, in order;
+// every row is counted.
+TEST(ShownCells, TheRowsKeptAreTheLastUpToTheLastToKeep) {
+    struct Case {
+        std::int64_t lastKept;
+        std::int64_t first;
+        int kept;
+    };
+    const Case cases[] = {{INT64_MAX, 7, 3}, {3, 1, 3}, {5, 3, 3}, {2, 1, 2}, {8, 6, 3}};
+    for (const Case& c : cases) {
+        ShownCells shown;
+        shown.columns = 2;
+        for (std::uint8_t i = 1; i <= 9; ++i) {
+            const ScreenCell row[2] = {{'a', i}, {'b', i}};
+            shown.addRow(row, 3, c.lastKept);
+        }
+        EXPECT_EQ(shown.height, 9);
+        EXPECT_EQ(shown.firstRow, c.first) << c.lastKept;
+        ASSERT_EQ(shown.keptRows(), c.kept) << c.lastKept;
+        for (int index = 0; index < c.kept; ++index) {
+            EXPECT_EQ(shown.row(index)[1],
+                      (ScreenCell{'b', static_cast<std::uint8_t>(c.first + index)}))
+                << c.lastKept << ", row " << index;
+        }
+    }
 }
 
 TEST(ShownCells, TheWindowIsSixtyColumnsAndTwentyFiveRows) {

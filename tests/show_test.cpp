@@ -12,11 +12,14 @@
 #include <sstream>
 #include <thread>
 
+#include "console/cp437.h"
 #include "forms/arguments.h"
 #include "forms/exit_status.h"
+#include "forms/picture_file.h"
 #include "support/process.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
+#include "support/terminal_model.h"
 #include "support/tmux.h"
 
 namespace karvelo {
@@ -120,8 +123,10 @@ TEST(Show, RowsAsTextWithColours) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     // PC 1 blue and 14 yellow are ANSI 4 and bright 3; 12 bright red
     // blinking; 6 brown is ANSI 3.
-    EXPECT_EQ(rows[0], "\x1b[0;93;44mAB\x1b[0;91;40;5m\u2588\x1b[0;37;40m c\x1b[0m");
-    EXPECT_EQ(rows[1], "\x1b[0;37;40m  \x1b[0;30;43m \x1b[0m");
+    // Each row starts from a reset; then only what changes is sent, and a
+    // reset again only where blink ends.
+    EXPECT_EQ(rows[0], "\x1b[0;93;44mAB\x1b[91;40;5m\u2588\x1b[0;37;40m c\x1b[0m");
+    EXPECT_EQ(rows[1], "\x1b[0;37;40m  \x1b[30;43m \x1b[0m");
     EXPECT_EQ(rows[2], "\x1b[0;37;40m" + std::string(79, ' ') + "z\x1b[0m");
     EXPECT_EQ(rows[3], "");
     // Only the columns asked for.
@@ -133,23 +138,68 @@ TEST(Show, RowsAsTextWithColours) {
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
 }
 
-// Each PC attribute as its colour sequence: the foreground's low three bits
-// in ANSI order, its bit 3 as the bright 90-97 (dark grey, 8, is bright
-// black, not black), the background's three bits, bit 7 as blink.
-TEST(Show, EachAttributeAsItsColourSequence) {
-    const std::pair<std::uint8_t, const char*> rows[] = {
-        {0x08, "\x1b[0;90;40m"}, {0x00, "\x1b[0;30;40m"},   {0x07, "\x1b[0;37;40m"},
-        {0x0F, "\x1b[0;97;40m"}, {0x01, "\x1b[0;34;40m"},   {0x09, "\x1b[0;94;40m"},
-        {0x03, "\x1b[0;36;40m"}, {0x0C, "\x1b[0;91;40m"},   {0x4E, "\x1b[0;93;41m"},
-        {0x78, "\x1b[0;90;47m"}, {0x87, "\x1b[0;37;40;5m"}, {0xF8, "\x1b[0;90;47;5m"},
-        {0x26, "\x1b[0;33;42m"}, {0x5D, "\x1b[0;95;45m"},
-    };
-    for (const auto& [attribute, sequence] : rows) {
-        SCOPED_TRACE(static_cast<int>(attribute));
-        const ScreenCell cell{'x', attribute};
-        std::string text;
-        appendRowText(text, std::span(&cell, 1), true);
-        EXPECT_EQ(text, std::string(sequence) + "x\x1b[0m\n");
+// The style a terminal shows a PC attribute in: the foreground as ANSI
+// colours 0-15 (8-15 the bright ones), the background 0-7, bit 7 blink.
+CellStyle terminalStyle(std::uint8_t attribute) {
+    const auto ansi = [](int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
+    CellStyle style;
+    style.foreground = static_cast<short>(ansi(attribute & 7) + (attribute & 8));
+    style.background = static_cast<short>(ansi((attribute >> 4) & 7));
+    style.blink = (attribute & 0x80) != 0;
+    return style;
+}
+
+// "" when `text` (rows as appendRowText writes them) shows `rows` on a
+// terminal, cell by cell, a line feed returning to column 1 as a terminal
+// makes it; blanks on black at the end of a row may be left out. Else the
+// first cell that differs.
+std::string differenceOnATerminal(const std::string& text,
+                                  const std::vector<std::vector<ScreenCell>>& rows) {
+    const int height = static_cast<int>(rows.size());
+    testing::TerminalModel terminal(height + 1, kScreenColumns);
+    std::string fed;
+    for (const char c : text) fed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    terminal.feed(fed);
+    Frame wanted(height + 1, kScreenColumns);
+    for (int row = 0; row < height; ++row) {
+        const std::vector<ScreenCell>& cells = rows[static_cast<std::size_t>(row)];
+        std::size_t end = cells.size();
+        while (end > 0 && (cells[end - 1].character == ' ' || cells[end - 1].character == 0) &&
+               (cells[end - 1].attribute & 0x70) == 0) {
+            --end;
+        }
+        for (std::size_t column = 0; column < end; ++column) {
+            wanted.at(row, static_cast<int>(column)) = {cp437ToUnicode(cells[column].character),
+                                                        terminalStyle(cells[column].attribute)};
+        }
+    }
+    return terminal.differenceFrom(wanted, false);
+}
+
+// Rows in which every attribute follows every other, among glyphs, blanks
+// and NULs, on a terminal: each cell shows its glyph in its colours.
+TEST(Show, RowsAsTextShowTheirCellsOnATerminal) {
+    std::vector<std::vector<ScreenCell>> rows(1, std::vector<ScreenCell>());
+    const std::uint8_t glyphs[] = {'x', ' ', 219, 0, 'Q', 177};
+    int next = 0;
+    for (int from = 0; from < 256; ++from) {
+        for (int to = 0; to < 256; ++to) {
+            for (const int attribute : {from, to}) {
+                if (rows.back().size() == kScreenColumns) rows.emplace_back();
+                rows.back().push_back({glyphs[next++ % 6], static_cast<std::uint8_t>(attribute)});
+            }
+        }
+    }
+    rows.back().resize(kScreenColumns, {' ', 0x07});
+    std::string text;
+    for (const std::vector<ScreenCell>& row : rows) appendRowText(text, row, true);
+    EXPECT_EQ(differenceOnATerminal(text, rows), "");
+    // Each row shows the same drawn alone, after whatever the row before it
+    // left, as a pager shows a row from the middle.
+    for (const std::size_t at : {std::size_t{1}, rows.size() / 2, rows.size() - 1}) {
+        std::string alone = "\x1b[1;5;7;44m";
+        appendRowText(alone, rows[at], true);
+        EXPECT_EQ(differenceOnATerminal(alone, {rows[at]}), "") << "row " << at;
     }
 }
 
@@ -364,6 +414,63 @@ TEST_F(ShowProgram, EveryRowOfATallPictureIntoAPipe) {
     EXPECT_EQ(past.errors,
               "karvelo: tall.ans: the picture is 301 rows high; --top can be 1 to 277\n");
     EXPECT_EQ(run({"--show", "tall.ans", "--top", "277", "--left", "21"}).exitStatus, 0);
+}
+
+// A picture in which every attribute follows every other one, blink going
+// on and off, bright colours by bold, blanks inside and at the ends of rows.
+std::string attributeWalk() {
+    std::string picture;
+    const auto ansi = [](int colour) {
+        return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
+    };
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        picture += "\x1b[0;" + std::to_string(30 + ansi(attribute & 7)) + ";" +
+                   std::to_string(40 + ansi((attribute >> 4) & 7)) +
+                   ((attribute & 8) != 0 ? ";1" : "") + ((attribute & 0x80) != 0 ? ";5" : "") +
+                   "m" + (attribute % 3 == 0 ? " " : "\xdb") +
+                   (attribute % 40 == 39 ? "\x1b[0m   \r\n" : "");
+    }
+    return picture;
+}
+
+// A picture of 121 rows in colours, text and blocks, rows 50 to 56 alike.
+std::string colouredRows() {
+    std::string picture;
+    for (int row = 1; row <= 120; ++row) {
+        const int alike = row >= 50 && row <= 56 ? 50 : row;
+        picture +=
+            "\x1b[0;" + std::to_string(40 + alike / 3 % 8) + ";" + std::to_string(31 + alike % 7) +
+            (alike % 5 == 0 ? ";1" : "") + "mrow " + std::to_string(alike) + "\x1b[" +
+            std::to_string(12 + alike % 9) + "C" +
+            std::string(static_cast<std::size_t>(20 + alike % 30), alike % 2 ? '\xdb' : '\xb1') +
+            "\x1b[0m\r\n";
+    }
+    return picture;
+}
+
+// Into a pipe each cell of the drawn picture shows on a terminal in its
+// glyph and colours, for a picture of our own (every attribute after every
+// other) and for the shared corpus where it is there.
+TEST_F(ShowProgram, IntoAPipeEachCellShowsAsDrawn) {
+    writeText(dir_.file("own.ans"), attributeWalk());
+    std::vector<std::filesystem::path> pictures{dir_.file("own.ans")};
+    for (const std::filesystem::path& picture : testing::corpusPictures()) {
+        pictures.push_back(picture);
+    }
+    std::unique_ptr<FileServices> files = makePosixFileServices();
+    for (const std::filesystem::path& picture : pictures) {
+        SCOPED_TRACE(picture.filename().string());
+        const ProgramResult shown = run({"--show", picture.string()});
+        ASSERT_EQ(shown.exitStatus, 0) << shown.errors;
+        struct Rows final : PictureRows {
+            void pictureRow(std::int64_t, PictureRow cells) override {
+                rows.emplace_back(cells.begin(), cells.end());
+            }
+            std::vector<std::vector<ScreenCell>> rows;
+        } drawn;
+        drawPictureFile(*files, picture.string(), {}, drawn);
+        EXPECT_EQ(differenceOnATerminal(shown.output, drawn.rows), "");
+    }
 }
 
 // Colour sequences into a pipe unless NO_COLOR is set or --color=never;
@@ -615,6 +722,86 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
         session.sendKeys(end);
         expectEndedWith("0");
         EXPECT_EQ(session.captureText().find("row "), std::string::npos) << session.captureText();
+    }
+}
+
+// A view moved line by line and page by page, up and down, shows what the
+// same view drawn afresh shows, colour for colour: the rows that the
+// terminal scrolled, the rows drawn into the gap and the status line that
+// stayed, on 80 x 24 and 80 x 25, for a picture with rows alike (which a
+// scroll could take for one another). The resize to 70 columns and back
+// draws the view afresh.
+TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
+    writeText(dir_.file("rows.ans"), colouredRows());
+    for (const int lines : {24, 25}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        testing::TmuxSession session(command("--show rows.ans --top 40"), 80, lines);
+        ASSERT_TRUE(session.available());
+        const int page = lines - 1;
+        int first = 40;
+        const auto shows = [&](int row) {
+            return " rows " + std::to_string(row) + "-" + std::to_string(row + page - 1) +
+                   " of 121 | board";
+        };
+        ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
+        const std::pair<const char*, int> keys[] = {
+            {"Down", 1}, {"Down", 1}, {"Down", 1},    {"Up", -1},  {"Up", -1},  {"Up", -1},
+            {"Up", -1},  {"Up", -1},  {"PgDn", page}, {"Down", 1}, {"Up", -1},  {"PgUp", -page},
+            {"Down", 1}, {"Down", 1}, {"Down", 1},    {"Down", 1}, {"Down", 1}, {"Down", 1},
+            {"Down", 1}, {"Up", -1},  {"Up", -1}};
+        int pressed = 0;
+        for (const auto& [key, moves] : keys) {
+            session.sendKeys(key);
+            first += moves;
+            ASSERT_TRUE(session.waitFor(shows(first))) << key << "\n" << session.captureText();
+            if (++pressed % 7 != 0) continue;
+            const std::string scrolled = session.captureColoured();
+            session.resize(70, lines);
+            ASSERT_TRUE(session.waitFor(", columns 1-70 |")) << session.captureText();
+            session.resize(80, lines);
+            ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
+            EXPECT_EQ(scrolled, session.captureColoured()) << "after " << pressed << " keys";
+        }
+        session.sendKeys("q");
+        expectEndedWith("0");
+    }
+}
+
+// Into a pipe, a picture's rows show the same in less -R as written
+// straight to the terminal, colour for colour, also when less has scrolled
+// and draws a row after its own prompt: each row stands alone.
+TEST_F(ShowInTmux, APipeShowsTheSameInLessAsOnTheTerminal) {
+    if (std::system("command -v less >/dev/null 2>&1") != 0) GTEST_SKIP() << "less is missing";
+    writeText(dir_.file("walk.ans"), attributeWalk());
+    writeText(dir_.file("rows.ans"), colouredRows());
+    // The screen once it has not changed for a while.
+    const auto settled = [](const testing::TmuxSession& session) {
+        std::string shown = session.captureColoured();
+        for (int wait = 0; wait < 100; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::string now = session.captureColoured();
+            if (now == shown) break;
+            shown = std::move(now);
+        }
+        std::vector<std::string> lines;
+        std::istringstream in(shown);
+        for (std::string line; lines.size() < 24 && std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::pair<const char*, int> pictures[] = {{"walk.ans", 0}, {"rows.ans", 2}};
+    for (const auto& [picture, scrolled] : pictures) {
+        SCOPED_TRACE(picture);
+        const std::string show = "cd '" + dir_.path().string() + "' && '" + KARVELO_BINARY +
+                                 "' --show " + picture + " --color=always | ";
+        testing::TmuxSession straight(
+            show + "tail -n +" + std::to_string(1 + scrolled) + " | head -n 24; sleep 120", 80, 25);
+        testing::TmuxSession paged(show + "LESSCHARSET=utf-8 less -R; sleep 120", 80, 25);
+        ASSERT_TRUE(straight.available() && paged.available());
+        ASSERT_FALSE(settled(paged).empty());
+        for (int line = 0; line < scrolled; ++line) paged.sendKeys("j");
+        EXPECT_EQ(settled(paged), settled(straight));
     }
 }
 

@@ -179,7 +179,7 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     EXPECT_NE(update.find("Again"), std::string::npos);
     EXPECT_EQ(update.find("Hello"), std::string::npos);
 
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
     EXPECT_EQ(terminal.settled(0).find("\x1b[?1049"), std::string::npos);
 }
 
@@ -199,7 +199,7 @@ TEST_F(TerminalFrontEndTest, NonUrgentDrawingIsNeverLost) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(terminal.waitFor("streamed"));
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
 }
 
 // A non-urgent drawing waits a frame from the first call that held it back,
@@ -233,7 +233,7 @@ TEST_F(TerminalFrontEndTest, AHeldBackDrawingTellsWhenItIsDue) {
     before = frontEnd->bytesWritten();
     frontEnd->present(screen);
     EXPECT_EQ(frontEnd->bytesWritten(), before) << "an unchanged screen costs nothing";
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
 }
 
 // The screen as the terminal is to show it: the glyphs, the colours of a
@@ -305,7 +305,7 @@ TEST_F(TerminalFrontEndTest, AfterEachPresentationTheTerminalShowsTheScreen) {
     frontEnd->present(screen);
     model.feed(terminal.takeSettled());
     EXPECT_EQ(model.differenceFrom(expectedFrame(screen)), "");
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
 }
 
 TEST_F(TerminalFrontEndTest, CursorShapesAndBells) {
@@ -338,7 +338,7 @@ TEST_F(TerminalFrontEndTest, CursorShapesAndBells) {
     frontEnd->present(screen);
     const std::string rung = terminal.settled(before);
     EXPECT_EQ(std::count(rung.begin(), rung.end(), '\a'), 2) << rung;
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
 }
 
 TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
@@ -411,7 +411,7 @@ TEST_F(TerminalFrontEndTest, DecodesTheTerminalsKeySequences) {
     EXPECT_EQ(frontEnd->readKey(false), std::nullopt);
 
     TextScreen screen;
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
 }
 
 // Keys typed before the front end took the terminal over come first, each
@@ -438,7 +438,7 @@ TEST_F(TerminalFrontEndTest, KeysTypedBeforeTheStartComeFirstEnterIncluded) {
     terminal.type("\n");
     EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::Nothing, 0}));
     TextScreen screen;
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
 }
 
 // Answers piped in while the screen is on a terminal are the caller's:
@@ -461,7 +461,7 @@ TEST_F(TerminalFrontEndTest, APipeAsInputIsNeverRead) {
         screen.writeCells(1, 1, "drawn", 0x07);
         frontEnd->present(screen);
         EXPECT_NE(terminal.settled(0).find("drawn"), std::string::npos);
-        frontEnd->restore(screen);
+        frontEnd->endWithScreen(screen);
     }
     close(answers[1]);
     std::string left;
@@ -482,7 +482,7 @@ TEST_F(TerminalFrontEndTest, ModesAroundACommandAndAtTheEnd) {
     termios raw = terminal.modes();
     EXPECT_EQ(raw.c_lflag & (ISIG | ICANON | ECHO), 0u) << "raw: Ctrl-C is a key";
 
-    frontEnd->handOver();
+    frontEnd->lendToCommand();
     const termios handedOver = terminal.modes();
     EXPECT_NE(handedOver.c_lflag & ISIG, 0u) << "Ctrl-C reaches the command";
     EXPECT_EQ(handedOver.c_lflag & ICANON, start.c_lflag & ICANON);
@@ -495,7 +495,7 @@ TEST_F(TerminalFrontEndTest, ModesAroundACommandAndAtTheEnd) {
     EXPECT_NE(terminal.settled(before).find("command output"), std::string::npos);
 
     before = terminal.size();
-    frontEnd->takeBack();
+    frontEnd->reclaimFromCommand();
     frontEnd->present(screen);
     EXPECT_EQ(terminal.modes().c_lflag & (ISIG | ICANON | ECHO), 0u);
     EXPECT_EQ(terminal.settled(before), "") << "taken back, nothing is drawn again";
@@ -503,7 +503,7 @@ TEST_F(TerminalFrontEndTest, ModesAroundACommandAndAtTheEnd) {
     screen.writeCells(24, 1, "last line", 0x07);
     screen.displayCursor() = {25, 7, CursorShape::Hidden};
     before = terminal.size();
-    frontEnd->restore(screen);
+    frontEnd->endWithScreen(screen);
     const std::string ending = terminal.settled(before);
     EXPECT_TRUE(sameModes(terminal.modes(), start));
     EXPECT_NE(ending.find("last line"), std::string::npos);
@@ -516,7 +516,7 @@ TEST_F(TerminalFrontEndTest, ModesAroundACommandAndAtTheEnd) {
     // Everything after restore does nothing.
     before = terminal.size();
     frontEnd->present(screen);
-    frontEnd->handOver();
+    frontEnd->lendToCommand();
     EXPECT_EQ(terminal.settled(before), "");
     EXPECT_TRUE(sameModes(terminal.modes(), start));
     frontEnd.reset();
@@ -590,10 +590,10 @@ TEST_F(TerminalFrontEndTest, WithoutAScreenOnlyKeysAreRead) {
     terminal.type("\x03");
     EXPECT_EQ(nextKey(*frontEnd), std::optional<Key>({KeyAction::Break, 0}));
 
-    frontEnd->handOver();
+    frontEnd->lendToCommand();
     EXPECT_NE(terminal.modes().c_lflag & ISIG, 0u);
-    frontEnd->takeBack();
-    frontEnd->restore(screen);
+    frontEnd->reclaimFromCommand();
+    frontEnd->endWithScreen(screen);
     EXPECT_TRUE(sameModes(terminal.modes(), start));
     EXPECT_EQ(terminal.settled(0), "") << "nothing was written to the terminal";
 }

@@ -56,5 +56,36 @@ TEST(TerminalModes, ModesForDrawingAndForACommand) {
     EXPECT_EQ(command.c_oflag, tcflag_t{OPOST});
 }
 
+// The bytes a fatal signal writes leave the cursor where it is to be left,
+// made again when it moves along its row (an answer being typed) as well as
+// to another row, and kept when it stays.
+TEST(TerminalModes, TheRestoringFollowsTheCursorAlongItsRow) {
+    int made = 0;
+    TerminalRestore restoring(
+        "<reset>",
+        [&made](int row, int column) {
+            ++made;
+            return "<" + std::to_string(row) + ";" + std::to_string(column) + ">";
+        },
+        "<cursor>");
+    EXPECT_EQ(restoring.forSignal(), "") << "nothing before a place is known";
+    EXPECT_EQ(restoring.bytesAt(4, 9), "<reset><4;9><cursor>");
+    EXPECT_EQ(restoring.resetBytes(), "<reset>");
+    made = 0;
+    const struct {
+        int row, column;
+        const char* bytes;
+    } moves[] = {
+        {23, 42, "<reset><23;42><cursor>"}, {23, 43, "<reset><23;43><cursor>"},
+        {23, 50, "<reset><23;50><cursor>"}, {24, 50, "<reset><24;50><cursor>"},
+        {24, 50, "<reset><24;50><cursor>"}, {0, 0, "<reset><0;0><cursor>"},
+    };
+    for (const auto& move : moves) {
+        restoring.leaveCursorAt(move.row, move.column);
+        EXPECT_EQ(restoring.forSignal(), move.bytes) << move.row << ", " << move.column;
+    }
+    EXPECT_EQ(made, 5) << "made again only when the place changed";
+}
+
 }  // namespace
 }  // namespace karvelo

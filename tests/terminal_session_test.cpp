@@ -489,6 +489,49 @@ TEST_F(TerminalSession, NamesTypedWithLettersBeyondAscii) {
               testing::readBytes(std::string(KARVELO_SOURCE_DIR) + "/tests/golden/sample.ans.brd"));
 }
 
+// The limits of the names typed at the prompts are counted in the
+// characters the line held, one byte of code page 437 each, not in the
+// bytes of their UTF-8 names ("\u00e9" is two): the picture's name may be
+// 117 characters long and the board's 104, one more is refused with 5.
+TEST_F(TerminalSession, TypedNamesBeyondAsciiAreCountedInCharacters) {
+    const auto repeated = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "\u00e9";
+        return text;
+    };
+    struct Case {
+        std::string picture;
+        std::string board;
+        bool converts;
+    };
+    const Case cases[] = {
+        {repeated(113) + ".ans", "b.brd", true},
+        {repeated(114) + ".ans", "b.brd", false},
+        {"sample.ans", repeated(100) + ".brd", true},
+        {"sample.ans", repeated(101) + ".brd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.picture.size()) + " " + std::to_string(c.board.size()));
+        if (c.picture != "sample.ans") {
+            std::filesystem::copy_file(dir_.file("sample.ans"), dir_.file(c.picture),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        const auto session = start(80, 25, "export LANG=C.UTF-8");
+        ASSERT_TRUE(session);
+        ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, c.picture, c.board));
+        EXPECT_EQ(statusAfterEnd(), "0\n");
+        const std::string screen = session->captureText();
+        if (c.converts) {
+            EXPECT_NE(screen.find("Conversion successful."), std::string::npos) << screen;
+            EXPECT_EQ(testing::boardProblem(testing::readBytes(dir_.file(c.board))), "");
+        } else {
+            EXPECT_NE(screen.find("Error, aborting. [ 5 ]"), std::string::npos) << screen;
+            EXPECT_FALSE(std::filesystem::exists(dir_.file(c.board)));
+        }
+        std::filesystem::remove(dir_.file(c.board));
+    }
+}
+
 // A character that the screen cannot show (outside code page 437) is
 // refused with the bell and takes no place in the line: what the line shows
 // is the name the program is given.
@@ -559,6 +602,39 @@ TEST_F(TerminalSession, CtrlCWhileACommandRunsIsTheBreakEnd) {
         if (groups >> group >> foreground) {
             EXPECT_EQ(group, foreground);
         }
+    }
+}
+
+// A SIGINT sent to the dialogue from outside (kill -INT), unlike Ctrl-C
+// typed at its terminal, ends it by that signal wherever it is: at a prompt,
+// while TYPE runs and while COPY runs, with status 130, no "*Break*" and no
+// exit prompt, and the terminal as it was.
+TEST_F(TerminalSession, ASigintFromOutsideEndsTheDialogueByTheSignalAtAnyPoint) {
+    for (const std::string phase : {"prompt", "TYPE", "COPY"}) {
+        SCOPED_TRACE(phase);
+        std::filesystem::remove(dir_.file("sleeper.pid"));
+        const std::string sleeper = dir_.file("sleeper.sh");
+        writeText(sleeper, "#!/bin/sh\ncase \"$2\" in " + phase +
+                               "*) echo $$ > sleeper.pid; exec sleep 60;; esac\n"
+                               "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+        ::chmod(sleeper.c_str(), 0755);
+        const auto session = start(80, 25, "export COMSPEC='" + sleeper + "'");
+        ASSERT_TRUE(session);
+        if (phase == "prompt") {
+            ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+            session->typeText("abc");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(answerBothPrompts(*session, "sample.ans", "sample.brd"));
+            ASSERT_TRUE(waitForFile(dir_.file("sleeper.pid")));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(waitForFile(dir_.file("pid")));
+        ASSERT_EQ(::kill(std::stoi(fileText(dir_.file("pid"))), SIGINT), 0);
+        EXPECT_EQ(statusAfterEnd(), "130\n");
+        EXPECT_EQ(session->captureText().find("*Break*"), std::string::npos)
+            << session->captureText();
+        EXPECT_EQ(session->captureText().find("Hit any key"), std::string::npos);
+        EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
     }
 }
 

@@ -42,23 +42,22 @@ struct BlockMasks {
 namespace detail {
 
 struct Classes16 {
-    unsigned stops, escapes, brackets, parameters;
+    unsigned stops, starts, parameters;
 };
 
-// Four tests per byte, each one compare (or a compare of a minimum, for a
-// range): below 20h, ESC, '[', and 30h-3Fh. That range holds the digits,
-// ';', '=' and '?', and also ':', '<' and '>', which end a sequence; the
-// driver checks a sequence's bytes once, when it first meets them, and
+// Three tests per byte: below 20h; ESC with '[' after it (the 17th byte is
+// read for the last); and 30h-3Fh, the high nibble 3. That range holds the
+// digits, ';', '=' and '?', and also ':', '<' and '>', which end a sequence;
+// the driver checks a sequence's bytes once, when it first meets them, and
 // leaves one holding those to the parser.
 inline Classes16 classify16Scalar(const std::uint8_t* p) {
-    Classes16 classes{0, 0, 0, 0};
+    Classes16 classes{0, 0, 0};
     for (int i = 0; i < kBlock; ++i) {
         const std::uint8_t b = p[i];
         const unsigned bit = 1u << i;
         if (b < 0x20) classes.stops |= bit;
-        if (b == 0x1B) classes.escapes |= bit;
-        if (b == '[') classes.brackets |= bit;
-        if (b >= 0x30 && b <= 0x3F) classes.parameters |= bit;
+        if (b == 0x1B && p[i + 1] == '[') classes.starts |= bit;
+        if ((b & 0xF0) == 0x30) classes.parameters |= bit;
     }
     return classes;
 }
@@ -66,16 +65,19 @@ inline Classes16 classify16Scalar(const std::uint8_t* p) {
 #if defined(__SSE2__)
 inline Classes16 classify16Vector(const std::uint8_t* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(0x30));
-    const __m128i parameter = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x0F)), offset);
+    const __m128i start = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)),
+                                        _mm_cmpeq_epi8(after, _mm_set1_epi8('[')));
+    const __m128i parameter = _mm_cmpeq_epi8(
+        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))), _mm_set1_epi8(0x30));
     return {static_cast<unsigned>(_mm_movemask_epi8(control)),
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)))),
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')))),
+            static_cast<unsigned>(_mm_movemask_epi8(start)),
             static_cast<unsigned>(_mm_movemask_epi8(parameter))};
 }
 #endif
 
+// The 17 bytes at `p` must be readable.
 template <bool kVector>
 inline Classes16 classify16(const std::uint8_t* p) {
 #if defined(__SSE2__)
@@ -96,51 +98,40 @@ inline Classes16 classify16(const std::uint8_t* p) {
 template <bool kVector = kVectorForms>
 inline void classifyWindow(const std::uint8_t* p, const std::uint8_t* end, int blocks,
                            BlockMasks* out) {
-    std::uint64_t escapes[2] = {0, 0};
-    std::uint64_t brackets[2] = {0, 0};
-    std::uint64_t parameters[2] = {0, 0};
     std::uint64_t previousStarts = 0;  // csiStarts of the block before
     unsigned carry = 0;
-    // Masks of block k+1 are needed for block k (an ESC at its end).
-    auto load = [&](int block, int slot) {
+    for (int block = 0; block < blocks; ++block) {
         std::uint64_t stops = 0;
-        escapes[slot] = brackets[slot] = parameters[slot] = 0;
+        std::uint64_t starts = 0;
+        std::uint64_t parameters = 0;
         const std::uint8_t* q = p + 64 * block;
         for (int part = 0; part < 4; ++part, q += kBlock) {
-            std::uint8_t padded[kBlock] = {};
-            const std::uint8_t* from = q;
-            if (end - q < kBlock) {
+            detail::Classes16 c;
+            if (end - q > kBlock) {
+                c = detail::classify16<kVector>(q);
+            } else {
+                // The end of the input: a copy padded with NULs.
+                std::uint8_t padded[kBlock + 1] = {};
                 if (q < end) std::memcpy(padded, q, static_cast<std::size_t>(end - q));
-                from = padded;
+                c = detail::classify16<kVector>(padded);
             }
-            const detail::Classes16 c = detail::classify16<kVector>(from);
             const int shift = 16 * part;
             stops |= std::uint64_t{c.stops} << shift;
-            escapes[slot] |= std::uint64_t{c.escapes} << shift;
-            brackets[slot] |= std::uint64_t{c.brackets} << shift;
-            parameters[slot] |= std::uint64_t{c.parameters} << shift;
+            starts |= std::uint64_t{c.starts} << shift;
+            parameters |= std::uint64_t{c.parameters} << shift;
         }
+        // The window ends here: an ESC on its last byte starts nothing.
+        if (block + 1 == blocks) starts &= ~(std::uint64_t{1} << 63);
         out[block].stops = stops;
-    };
-    load(0, 0);
-    for (int block = 0; block < blocks; ++block) {
-        const int now = block & 1;
-        const int next = now ^ 1;
-        if (block + 1 < blocks) {
-            load(block + 1, next);
-        } else {
-            escapes[next] = brackets[next] = parameters[next] = 0;
-        }
-        const std::uint64_t starts = escapes[now] & ((brackets[now] >> 1) | (brackets[next] << 63));
         out[block].csiStarts = starts;
         // Parameters begin two bytes after each ESC.
         const std::uint64_t begins = (starts << 2) | (previousStarts >> 62);
         previousStarts = starts;
         std::uint64_t sum = 0;
-        const bool overflowA = __builtin_add_overflow(parameters[now], begins, &sum);
+        const bool overflowA = __builtin_add_overflow(parameters, begins, &sum);
         const bool overflowB = __builtin_add_overflow(sum, std::uint64_t{carry}, &sum);
         carry = overflowA || overflowB ? 1u : 0u;
-        out[block].finals = sum & ~parameters[now];
+        out[block].finals = sum & ~parameters;
     }
 }
 
@@ -175,6 +166,15 @@ inline Key keyOf(const std::uint8_t* p, int count) {
     // Little-endian: byte i of a word is bits 8i to 8i+7.
     return {words[0] & detail::kLowKeyMasks[static_cast<std::size_t>(count)],
             words[1] & detail::kHighKeyMasks[static_cast<std::size_t>(count)]};
+}
+
+inline constexpr int kWord = 8;
+
+// keyOf for a `count` of 1 to kWord: the 8 bytes at `p` must be readable.
+inline Key shortKeyOf(const std::uint8_t* p, int count) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return {word & detail::kLowKeyMasks[static_cast<std::size_t>(count)], 0};
 }
 
 namespace detail {

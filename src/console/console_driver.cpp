@@ -119,17 +119,19 @@ std::uint8_t advanceCarriage(std::uint8_t counter, std::span<const std::uint8_t>
 // ---------------------------------------------------------------------------
 
 // What a complete sequence does, worked out once from its bytes and kept in
-// the sequence cache. Most sequences of a picture are SGR, "colour": ATTR
-// := (ATTR AND mask) OR value, the cursor left where it is, so the walk
-// goes on in the same row. The cursor moves and positions and the ignored
-// commands are "uniform": each cursor coordinate := (coordinate AND keep) +
-// step, kept on the screen, applied without a branch. The rest are carried
+// the sequence cache. Most sequences of a picture are "uniform": ATTR :=
+// (ATTR AND mask) OR value, and each cursor coordinate := (coordinate AND
+// keep) + step, kept on the screen; SGR, the cursor moves and positions and
+// the ignored commands are all of that form, applied with no branch on which
+// they are. (A separate branch for SGR alone saves its cursor arithmetic but
+// is taken or not at random where colour changes and cursor moves mix, and
+// the mispredictions cost more than the arithmetic.) The rest are carried
 // out by the command they name, or are a final byte to draw. "Parser" marks
 // the bytes of a sequence the fast path leaves to the parser: one ended
 // early by ':', '<' or '>' (which the first stage counts among the parameter
 // bytes), or one opening a quoted string.
 struct Effect {
-    enum class Kind : std::uint8_t { Uniform, Colour, Command, Draw, Parser };
+    enum class Kind : std::uint8_t { Uniform, Command, Draw, Parser };
     Kind kind = Kind::Uniform;
     Rendition rendition{};
     std::int16_t keepColumn = -1;  // all ones, or 0 for a new position
@@ -137,8 +139,9 @@ struct Effect {
     std::int16_t columnStep = 0;
     std::int16_t rowStep = 0;
     std::uint8_t final = 0;
-    std::uint8_t first = 0;
-    std::uint8_t second = 0;
+    // A command's first two parameters, as the parser holds them.
+    std::uint8_t firstParameter = 0;
+    std::uint8_t secondParameter = 0;
 };
 
 // Collects the event of one complete sequence from the parser.
@@ -172,10 +175,7 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
     const auto n = static_cast<std::int16_t>(first == 0 ? 1 : first);
     effect = {};
     switch (final) {
-        case 'm':
-            effect.kind = Effect::Kind::Colour;
-            effect.rendition = composedRendition(parameters);
-            return;
+        case 'm': effect.rendition = composedRendition(parameters); return;
         case 'A': effect.rowStep = static_cast<std::int16_t>(-n); return;
         case 'B': effect.rowStep = n; return;
         case 'C': effect.columnStep = n; return;
@@ -203,8 +203,8 @@ void SequenceCapture::sequence(std::uint8_t final, const AnsiParser& parameters)
     }
     effect.kind = Effect::Kind::Command;
     effect.final = final;
-    effect.first = static_cast<std::uint8_t>(first);
-    effect.second = parameters.parameter(1);
+    effect.firstParameter = static_cast<std::uint8_t>(first);
+    effect.secondParameter = parameters.parameter(1);
 }
 
 bool isParameterByte(std::uint8_t b) {
@@ -262,6 +262,7 @@ struct ConsoleDriver::State {
     // A cached effect that is not uniform: a command, or a final to draw.
     void apply(const Effect& effect);
     void lineFeed();
+    void findRows();
     // The row leaving the top, to the receiver: out of the line feed's way.
     [[gnu::noinline, gnu::cold]] void handOverTopRow();
     void clearScreen(std::uint8_t fill);
@@ -277,6 +278,12 @@ struct ConsoleDriver::State {
     const std::uint8_t* windowBase = nullptr;
     std::ptrdiff_t windowWalk = 0;
     int windowBlocks = 0;
+    // Where each row (1 to 25) starts in the screen's ring, rowStarts[row]:
+    // found when a write first takes the fast path, and moved on by one with
+    // each scroll along two turns of the ring.
+    std::array<ScreenCell*, 2 * kScreenRows> rowRing{};
+    ScreenCell** rowStarts = rowRing.data();
+    bool rowsFound = false;
     std::uint8_t attribute = kStartAttribute;
     bool wrap = true;
     int savedRow = 1;
@@ -296,12 +303,24 @@ void ConsoleDriver::State::handOverTopRow() {
         std::span<const ScreenCell, kScreenColumns>(screen.rowCells(1), kScreenColumns));
 }
 
+void ConsoleDriver::State::findRows() {
+    for (int r = 1; r <= kScreenRows; ++r) {
+        rowRing[static_cast<std::size_t>(r)] = screen.rowCells(r);
+    }
+    std::copy_n(&rowRing[1], kScreenRows - 1, &rowRing[kScreenRows + 1]);
+    rowStarts = rowRing.data();
+    rowsFound = true;
+}
+
 void ConsoleDriver::State::lineFeed() {
     if (row == kScreenRows) {
         if (scrolledRows != nullptr) [[unlikely]] {
             handOverTopRow();
         }
         screen.scrollUp(1, kScreenRows, attribute);
+        // The rows form a ring and only its top moves: each row now lies
+        // where the one below it lay, and the last where the first lay.
+        rowStarts = rowStarts == &rowRing[kScreenRows - 1] ? rowRing.data() : rowStarts + 1;
     } else {
         ++row;
     }
@@ -416,7 +435,7 @@ void ConsoleDriver::State::command(std::uint8_t final, int first, int second) {
 
 void ConsoleDriver::State::apply(const Effect& effect) {
     if (effect.kind == Effect::Kind::Command) {
-        command(effect.final, effect.first, effect.second);
+        command(effect.final, effect.firstParameter, effect.secondParameter);
     } else if (ansi_detail::kByteClasses[effect.final] == ansi_detail::kControl) {
         control(effect.final);
     } else {
@@ -433,7 +452,8 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
     using byte_blocks::kBlock;
     if (end - p <= kTail) return p;
     const std::uint8_t* const limit = end - kTail;
-    ScreenCell* line = screen.rowCells(row);
+    if (!rowsFound) findRows();
+    ScreenCell* line = rowStarts[row];
 
     // The glyphs from `from` up to `to`; inlined, as it runs before every
     // sequence.
@@ -452,7 +472,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
             column += run;
         } else {
             text(std::span(from, to));
-            line = screen.rowCells(row);
+            line = rowStarts[row];
         }
     };
 
@@ -488,7 +508,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                         column = 1;
                     } else if (ansi_detail::kByteClasses[code] == ansi_detail::kControl) {
                         control(code);
-                        line = screen.rowCells(row);
+                        line = rowStarts[row];
                     } else {
                         textFrom = at;  // a control code drawn as its glyph, with the next run
                     }
@@ -509,13 +529,9 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 const Effect& effect =
                     cache.find(base + at + 2, static_cast<int>(length), effectOf);
                 textFrom = final + 1;
-                if (effect.kind == Effect::Kind::Colour) {
+                if (effect.kind == Effect::Kind::Uniform) {
                     attribute = static_cast<std::uint8_t>((attribute & effect.rendition.mask) |
                                                           effect.rendition.value);
-                    if (textFrom >= walk) goto windowDone;
-                    continue;
-                }
-                if (effect.kind == Effect::Kind::Uniform) {
                     column = std::clamp((column & effect.keepColumn) + effect.columnStep, 1,
                                         kScreenColumns);
                     row = std::clamp((row & effect.keepRow) + effect.rowStep, 1, kScreenRows);
@@ -524,7 +540,7 @@ const std::uint8_t* ConsoleDriver::State::fastPath(const std::uint8_t* p,
                 } else {
                     apply(effect);
                 }
-                line = screen.rowCells(row);
+                line = rowStarts[row];
                 if (textFrom >= walk) goto windowDone;
             }
         }
@@ -542,6 +558,7 @@ void ConsoleDriver::State::feed(std::span<const std::uint8_t> bytes) {
     DisplayCursor& cursor = screen.displayCursor();
     row = std::clamp(cursor.row, 1, kScreenRows);
     column = std::clamp(cursor.column, 1, kScreenColumns);
+    rowsFound = false;
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
     EffectCache& cache = effectCache();

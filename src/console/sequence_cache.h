@@ -48,7 +48,18 @@ public:
     // keeps it. The 16 bytes at `bytes` must be readable.
     template <typename Compute>
     const Value& find(const std::uint8_t* bytes, int length, Compute&& compute) {
-        const byte_blocks::Key key = byte_blocks::keyOf(bytes, length);
+        // Most keys fit in the first word: one word to read, mask and hash.
+        if (length <= byte_blocks::kWord) [[likely]] {
+            return lookUp(byte_blocks::shortKeyOf(bytes, length), bytes, length, compute);
+        }
+        return lookUp(byte_blocks::keyOf(bytes, length), bytes, length, compute);
+    }
+
+private:
+    template <typename Compute>
+    [[gnu::always_inline]] const Value& lookUp(const byte_blocks::Key& key,
+                                               const std::uint8_t* bytes, int length,
+                                               Compute& compute) {
         Entry& entry = entries_.get()[slotOf(key)];
         if (entry.notLow != ~key.low || entry.notHigh != ~key.high) {
             insert(entry, key, bytes, length, compute);
@@ -56,7 +67,6 @@ public:
         return entry.value;
     }
 
-private:
     // The key is kept with its bits inverted, so that a zeroed entry holds
     // the key of sixteen FFh bytes, which no sequence has.
     struct Entry {

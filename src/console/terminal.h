@@ -48,15 +48,17 @@ public:
     // Discards the keys typed ahead.
     virtual void flushKeys() = 0;
 
-    // Around a command: the terminal in the mode it had at the program's
-    // start but without echo (so Ctrl-C reaches the command), then back in
-    // the program's own raw mode.
-    virtual void handOver() = 0;
-    virtual void takeBack() = 0;
+    // Around a command: lendToCommand() puts the terminal in the mode it had
+    // at the program's start but without echo (so Ctrl-C reaches the
+    // command); reclaimFromCommand() puts it back in the program's own raw
+    // mode.
+    virtual void lendToCommand() = 0;
+    virtual void reclaimFromCommand() = 0;
 
-    // The end of the run: the last screen stays visible, the cursor where
-    // the screen's display cursor is, and the terminal's own modes back.
-    virtual void restore(const TextScreen& screen) = 0;
+    // The end of the run on the screen: the last screen stays visible, the
+    // cursor where the screen's display cursor is, and the terminal's own
+    // modes back.
+    virtual void endWithScreen(const TextScreen& screen) = 0;
 
     // A view in place of the screen. size(): as the terminal is now, after
     // any resize. presentView(): `lines` from the top line, as many as fit
@@ -65,14 +67,14 @@ public:
     // blank, and the cursor is hidden. While a view is shown, readKey
     // hands a resize of the terminal back as a key that does nothing, so
     // that the caller draws the view again at the new size; the screen's
-    // next present() draws the whole terminal anew. restoreView(): the end
+    // next present() draws the whole terminal anew. endWithView(): the end
     // of a view that stays on the terminal: the status line blanked, the
     // cursor at its start, the terminal's own modes back. A terminal that
     // shows no view keeps the defaults: the size of the screen, nothing
     // drawn.
     virtual TerminalSize size() { return {}; }
     virtual void presentView(std::span<const ViewLine> /*lines*/, std::string_view /*status*/) {}
-    virtual void restoreView() {}
+    virtual void endWithView() {}
 };
 
 }  // namespace karvelo

@@ -1,9 +1,11 @@
 // The 80 x 25 colour text screen on which the whole run takes place.
 //
-// Rows and columns count from 1. Rows 1 to 24 are the scrolling region; row
-// 25 lies below it and never scrolls. The cursor column runs to 81, the line
-// full state after column 80 was written. The screen is a plain model: the
-// terminal front end shows it, nothing reads the real terminal back.
+// Rows and columns count from 1. Rows 1 to 24 are the program's own text
+// region: its new lines scroll them and leave row 25 (the function-key
+// line) in place, while the console driver scrolls all 25 rows. The cursor
+// column runs to 81, the line full state after column 80 was written. The
+// screen is a plain model: the terminal front end shows it, nothing reads
+// the real terminal back.
 #pragma once
 
 #include <array>

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "convert/error_trap.h"
+#include "convert/picture_bytes.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
 #include "dos/dos_names.h"
@@ -159,13 +161,15 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
 // sharing violation: no wait without end, and nothing of it is changed. A
 // board that another run renamed a new file over meanwhile is opened again
 // by its name. A file system that keeps no locks leaves the board unlocked,
-// as a DOS without file sharing did.
+// as a DOS without file sharing did, and so does a board that is a device.
 void openLockedBoard(Conversion& run, const std::string& board) {
     FileServices& host = run.files.host();
     const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
     for (int attempt = 0;; ++attempt) {
         run.files.open(kBoardFileNumber, board);
         const int handle = run.files.handle(kBoardFileNumber);
+        // A device (NUL, /dev/null) is shared by every program: never held.
+        if (host.status(handle).kind != FileKind::Regular) return;
         const int error = lockWithin(host, handle, FileLock::Exclusive, kBoardLockMilliseconds);
         if (error == EWOULDBLOCK) raiseHostError(code::kPermissionDenied, error);
         if (error != 0 || attempt == kMostBoardReopenings ||
@@ -211,7 +215,8 @@ std::string commandFailureReason(std::string_view command, const CommandOutcome&
 void runStep(Conversion& run, std::string_view command, const std::string& commandText,
              std::string_view tooLong, std::span<const int> handed,
              std::span<const std::string_view> names, CommandConsole& console) {
-    run.concerned = commandText.size() > kMaxCommandText ? std::string(tooLong) : run.interpreter;
+    run.concerned =
+        commandTextLength(commandText) > kMaxCommandText ? std::string(tooLong) : run.interpreter;
     const CommandOutcome outcome = runCommand(commandText, console, run.interpreter, handed);
     if (outcome.end == CommandEnd::Done) return;
     if (outcome.end == CommandEnd::Interrupted) raiseError(code::kBreak);
@@ -311,25 +316,32 @@ struct BoardArea {
     int left;
 };
 
-// The display command, handed the picture. With --top the rows of the
-// chosen window are kept as the picture is drawn and the board is read from
-// them; a window past the picture's last row ends the run here, before the
-// board is touched. Without it the board is read from the screen the picture
-// leaves, as in the dialogue, from the column chosen.
+// The display command, handed the picture. The command-line form draws
+// the picture's own bytes alone, as art tools read it: a SAUCE record at
+// its end is no part of it. With --top the rows of the chosen window are
+// kept as the picture is drawn and the board is read from them; a window
+// past the picture's last row ends the run here, before the board is
+// touched. Without it the board is read from the screen the picture leaves,
+// as in the dialogue, from the column chosen.
 BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const ReadableFile& picture,
                       WindowRows& window) {
     const std::array<std::string_view, 1> names{files.picture};
     const std::array<int, 1> handles{picture.handle()};
     const std::string text = displayCommand(run.commandLine ? handedFileName(0) : files.picture);
     const PictureChoice& choice = files.choice;
+    run.concerned = files.picture;
+    const std::uint64_t ownBytes =
+        run.commandLine ? readSauce(run.files.host(), picture).pictureBytes : UINT64_MAX;
     if (!choice.top && !choice.lineFeedReturns) {
-        runStep(run, "TYPE", text, files.picture, handles, names, run.commands);
+        CutCommandOutput console(run.commands, ownBytes);
+        runStep(run, "TYPE", text, files.picture, handles, names, console);
         return {run.output.screen(), choice.left};
     }
-    DrawingConsole console(run, window, choice.lineFeedReturns);
+    DrawingConsole drawing(run, window, choice.lineFeedReturns);
+    CutCommandOutput console(drawing, ownBytes);
     runStep(run, "TYPE", text, files.picture, handles, names, console);
     if (!choice.top) return {run.output.screen(), choice.left};
-    const std::int64_t height = console.picture() ? console.picture()->height : 0;
+    const std::int64_t height = drawing.picture() ? drawing.picture()->height : 0;
     run.concerned = files.picture;
     requireWindowOnPicture(choice, height);
     return {window.screen(), choice.left};
@@ -417,13 +429,12 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const BoardArea area = drawPicture(run, files, picture, window);
 
     // The copy command's text, refused when too long before the board is
-    // touched.
-    // The command-line form hands the template as the first file and the
-    // board as the second.
+    // touched. The command-line form hands the template as the first file
+    // and the board as the second.
     const std::string copyText =
         run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
                         : copyCommand(files.board);
-    if (copyText.size() > kMaxCommandText) {
+    if (commandTextLength(copyText) > kMaxCommandText) {
         run.concerned = files.board;
         raiseError(code::kIllegalFunctionCall);
     }

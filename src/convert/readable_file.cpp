@@ -38,8 +38,8 @@ std::optional<ReadableFile> openChecked(FileServices& host, const std::string& p
     return file;
 }
 
-// Reads the open file `handle` from its start, left open; 0 or the host
-// error of reading it.
+}  // namespace
+
 int readOpenFile(FileServices& host, int handle,
                  const std::function<bool(std::span<const std::uint8_t>)>& consume) {
     std::vector<std::uint8_t> buffer(kReadChunk);
@@ -60,6 +60,8 @@ int readOpenFile(FileServices& host, int handle,
     }
     return error;
 }
+
+namespace {
 
 // Reads the open file from its start; raises the code of opening the file
 // for a failed read.
@@ -87,13 +89,9 @@ std::string readablePath(FileServices& host, std::string_view name) {
     return resolved.path;
 }
 
-int readFile(FileServices& host, const std::string& path,
+int readFile(FileServices& host, const ReadableFile& file,
              const std::function<bool(std::span<const std::uint8_t>)>& consume) {
-    const HostResult opened = host.open(path, FileAccess::ReadOnly, {});
-    if (!opened.ok()) return opened.error;
-    const int error = readOpenFile(host, opened.value, consume);
-    host.close(opened.value);
-    return error;
+    return readOpenFile(host, file.handle(), consume);
 }
 
 void readReadable(FileServices& host, std::string_view name,

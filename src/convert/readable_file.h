@@ -58,11 +58,16 @@ std::optional<ReadableFile> openReadableIfPresent(FileServices& host, const std:
 // (64 refused, 68 no current folder, 52 empty).
 std::string readablePath(FileServices& host, std::string_view name);
 
-// Reads `path` from its start and hands each piece to `consume` until the end
+// Reads `file` from its start and hands each piece to `consume` until the end
 // of the file or until `consume` returns false. Returns 0, or the host error
-// of opening or reading it.
-int readFile(FileServices& host, const std::string& path,
+// of reading it.
+int readFile(FileServices& host, const ReadableFile& file,
              const std::function<bool(std::span<const std::uint8_t>)>& consume);
+
+// Reads the open file `handle` from its start as readFile() does, and
+// leaves it open; 0 or the host error of reading it.
+int readOpenFile(FileServices& host, int handle,
+                 const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
 // Opens the file named `name` as openReadable() does (its host path as
 // readablePath() gives it) and reads it as readFile() does. Raises the

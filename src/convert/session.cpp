@@ -35,7 +35,7 @@ public:
             // Drawn within a frame, with the command's first output: a
             // command that ends sooner shows nothing of the hand-over.
             terminal_->present(screen_, false);
-            terminal_->handOver();
+            terminal_->lendToCommand();
         }
     }
     void commandOutput(std::span<const std::uint8_t> bytes) override {
@@ -54,7 +54,7 @@ public:
     // terminal is the whole run's.
     bool handsTerminalOver() override { return terminal_ != nullptr; }
     void reclaimScreen() override {
-        if (terminal_ != nullptr) terminal_->takeBack();
+        if (terminal_ != nullptr) terminal_->reclaimFromCommand();
         screen_.reclaimScreen();
         if (terminal_ != nullptr) terminal_->present(screen_);
     }
@@ -138,7 +138,7 @@ void runSession(SessionPorts& ports) {
         // as when the screen is handed to a command.
         if (screen.functionKeyLine()) screen.setFunctionKeyLine(false);
         screen.releaseScreen();
-        if (terminal != nullptr) terminal->restore(screen);
+        if (terminal != nullptr) terminal->endWithScreen(screen);
     };
     hooks.terminate = [&](int status) {
         output.flush();

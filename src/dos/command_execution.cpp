@@ -138,6 +138,9 @@ CommandOutcome runCommand(std::string_view commandText, CommandConsole& console,
     }
     console.reclaimScreen();
     if (end.startError != 0) raiseStartFailure(end.startError);
+    // A command the program could not follow to its end did not do its
+    // work as far as the program can tell.
+    if (end.followError != 0) raiseHostError(code::kIllegalFunctionCall, end.followError);
     return commandOutcome(end.waitStatus, end.report, interrupted);
 }
 

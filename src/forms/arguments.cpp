@@ -45,8 +45,8 @@ const std::string_view kHelpText =
     "                   set), always or never\n"
     "  --png IMAGE      write what --show shows as a PNG image (- for standard\n"
     "                   output), in the VGA's font and colours: a board's 60 x 25\n"
-    "                   tiles, or a picture's rows (at most 10000); needs the\n"
-    "                   fonts of the fonts-pc package\n"
+    "                   tiles, or a picture's rows (at most 10000, round the\n"
+    "                   board's window); needs the fonts of the fonts-pc package\n"
     "  --mark           with --png: the cells of a picture outside the board's\n"
     "                   window at half brightness\n"
     "  --nine-dot       with --png: the 9-dot cells of VGA text mode (720 pixels\n"
@@ -74,7 +74,7 @@ const std::string_view kShortUsage =
 
 namespace {
 
-Arguments only(Action action) {
+Arguments argumentsOf(Action action) {
     Arguments arguments;
     arguments.action = action;
     return arguments;
@@ -87,16 +87,16 @@ Arguments usageError(std::string problem) {
     return wrong;
 }
 
-// --help and --version stand alone.
-Arguments alone(Action action, std::string_view option,
-                std::span<const std::string_view> arguments) {
-    if (arguments.size() == 1) return only(action);
+// --help and --version, each the only argument.
+Arguments standAloneOption(Action action, std::string_view option,
+                           std::span<const std::string_view> arguments) {
+    if (arguments.size() == 1) return argumentsOf(action);
     const std::string_view other = arguments[0] == option ? arguments[1] : arguments[0];
     return usageError(std::string(option) + " takes no other argument: " + quotedText(other));
 }
 
-// What the words have given so far.
-struct Given {
+// What the options have given so far.
+struct OptionValues {
     std::optional<std::string> templateFile;
     std::optional<std::string> showFile;
     // "--show" met with an option after it: the file shown is the operand.
@@ -127,7 +127,7 @@ struct Option {
     std::string_view valueName;  // in "needs a ...", and the default of an optional value
     unsigned forms;
     // Takes the value; gives what is wrong with it, or nothing.
-    std::optional<std::string> (*take)(Given&, std::string_view value);
+    std::optional<std::string> (*take)(OptionValues&, std::string_view value);
 };
 
 // A word that the command line reads as an option ("-" alone is a file).
@@ -145,14 +145,14 @@ std::optional<std::int64_t> numberOf(std::string_view text) {
 }
 
 // A file name, into `field`.
-template <std::optional<std::string> Given::*field>
-std::optional<std::string> takeFile(Given& given, std::string_view value) {
+template <std::optional<std::string> OptionValues::*field>
+std::optional<std::string> takeFile(OptionValues& given, std::string_view value) {
     if (value.empty()) return "a file name is empty";
     given.*field = std::string(value);
     return std::nullopt;
 }
 
-std::optional<std::string> takeTop(Given& given, std::string_view value) {
+std::optional<std::string> takeTop(OptionValues& given, std::string_view value) {
     const std::optional<std::int64_t> row = numberOf(value);
     if (!row) return "--top: " + quotedText(value) + " is not a row number";
     if (*row < 1) return "--top: rows count from 1";
@@ -160,7 +160,7 @@ std::optional<std::string> takeTop(Given& given, std::string_view value) {
     return std::nullopt;
 }
 
-std::optional<std::string> takeLeft(Given& given, std::string_view value) {
+std::optional<std::string> takeLeft(OptionValues& given, std::string_view value) {
     const std::optional<std::int64_t> column = numberOf(value);
     if (!column || *column < 1 || *column > kLastLeftColumn) {
         return "--left: " + quotedText(value) + " is not a column from 1 to " +
@@ -170,27 +170,27 @@ std::optional<std::string> takeLeft(Given& given, std::string_view value) {
     return std::nullopt;
 }
 
-std::optional<std::string> takeLf(Given& given, std::string_view) {
+std::optional<std::string> takeLf(OptionValues& given, std::string_view) {
     given.choice.lineFeedReturns = true;
     return std::nullopt;
 }
 
-std::optional<std::string> takeMark(Given& given, std::string_view) {
+std::optional<std::string> takeMark(OptionValues& given, std::string_view) {
     given.markWindow = true;
     return std::nullopt;
 }
 
-std::optional<std::string> takeNineDot(Given& given, std::string_view) {
+std::optional<std::string> takeNineDot(OptionValues& given, std::string_view) {
     given.nineDots = true;
     return std::nullopt;
 }
 
-std::optional<std::string> takePick(Given& given, std::string_view) {
+std::optional<std::string> takePick(OptionValues& given, std::string_view) {
     given.pick = true;
     return std::nullopt;
 }
 
-std::optional<std::string> takeColour(Given& given, std::string_view value) {
+std::optional<std::string> takeColour(OptionValues& given, std::string_view value) {
     if (value == "auto") {
         given.colour = ColourWhen::Auto;
     } else if (value == "always") {
@@ -208,12 +208,13 @@ constexpr unsigned kImageAny = kImagePicture | kImageBoard;
 constexpr unsigned kPictureForms = kConvert | kPick | kShowPicture | kImagePicture;
 
 // Every option but --help and --version. A new option is a row here, and
-// what it gives a field of Given.
+// what it gives a field of OptionValues.
 constexpr std::array<Option, 10> kOptions = {{
-    {"--template", Value::Required, "file name", kConvert | kPick, takeFile<&Given::templateFile>},
+    {"--template", Value::Required, "file name", kConvert | kPick,
+     takeFile<&OptionValues::templateFile>},
     {"--pick", Value::None, "", kPick, takePick},
-    {"--show", Value::Required, "file name", kShowAny, takeFile<&Given::showFile>},
-    {"--png", Value::Required, "file name", kImageAny, takeFile<&Given::image>},
+    {"--show", Value::Required, "file name", kShowAny, takeFile<&OptionValues::showFile>},
+    {"--png", Value::Required, "file name", kImageAny, takeFile<&OptionValues::image>},
     {"--top", Value::Required, "row", kPictureForms, takeTop},
     {"--left", Value::Required, "column", kPictureForms, takeLeft},
     {"--lf", Value::None, "", kPictureForms, takeLf},
@@ -248,94 +249,125 @@ std::string misplaced(const Option& option, unsigned form) {
 
 }  // namespace
 
-Arguments parseArguments(std::span<const std::string_view> arguments) {
+namespace {
+
+// The words of a command line as read: the options' values, the options met
+// in order, and the operands.
+struct Words {
+    OptionValues given;
+    std::vector<const Option*> met;
     std::vector<std::string_view> operands;
-    std::vector<const Option*> seen;
-    Given given;
+};
+
+// Reads the option word at `at` and its value (the next word, for a value
+// it requires, with `at` moved onto it) into `words`; the usage error, if
+// any.
+std::optional<Arguments> readOption(std::span<const std::string_view> arguments, std::size_t& at,
+                                    Words& words) {
+    const std::string_view argument = arguments[at];
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const Option* option = optionNamed(name);
+    if (option == nullptr) return usageError("unknown option " + quotedText(argument));
+    for (const Option* earlier : words.met) {
+        if (earlier == option) return usageError("option " + quotedText(name) + " given twice");
+    }
+    words.met.push_back(option);
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+        if (option->value == Value::None) {
+            return usageError("option " + quotedText(name) + " takes no value");
+        }
+        value = argument.substr(equals + 1);
+    } else if (option->value == Value::Optional) {
+        value = option->valueName;
+    } else if (option->name == "--show" && at + 1 < arguments.size() &&
+               looksLikeOption(arguments[at + 1])) {
+        // "--show --top 40 pic.ans": the window's options may come between
+        // --show and its file.
+        words.given.showOperand = true;
+        return std::nullopt;
+    } else if (option->value == Value::Required) {
+        if (at + 1 == arguments.size()) {
+            return usageError("option " + quotedText(name) + " needs a " +
+                              std::string(option->valueName));
+        }
+        value = arguments[++at];
+    }
+    if (const std::optional<std::string> problem = option->take(words.given, value)) {
+        return usageError(*problem);
+    }
+    return std::nullopt;
+}
+
+// Reads every word into `words`; what the command line comes to at once
+// (--help, --version, a usage error), if anything.
+std::optional<Arguments> readWords(std::span<const std::string_view> arguments, Words& words) {
     bool optionsEnded = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
         if (optionsEnded || !looksLikeOption(argument)) {
-            operands.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
+            words.operands.push_back(argument);
+        } else if (argument == "--") {
             optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help") return alone(Action::Help, argument, arguments);
-        if (argument == "--version") return alone(Action::Version, argument, arguments);
-
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const Option* option = optionNamed(name);
-        if (option == nullptr) return usageError("unknown option " + quotedText(argument));
-        for (const Option* earlier : seen) {
-            if (earlier == option) return usageError("option " + quotedText(name) + " given twice");
-        }
-        seen.push_back(option);
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            if (option->value == Value::None) {
-                return usageError("option " + quotedText(name) + " takes no value");
-            }
-            value = argument.substr(equals + 1);
-        } else if (option->value == Value::Optional) {
-            value = option->valueName;
-        } else if (option->name == "--show" && at + 1 < arguments.size() &&
-                   looksLikeOption(arguments[at + 1])) {
-            // "--show --top 40 pic.ans": the window's options may come
-            // between --show and its file.
-            given.showOperand = true;
-            continue;
-        } else if (option->value == Value::Required) {
-            if (at + 1 == arguments.size()) {
-                return usageError("option " + quotedText(name) + " needs a " +
-                                  std::string(option->valueName));
-            }
-            value = arguments[++at];
-        }
-        if (const std::optional<std::string> problem = option->take(given, value)) {
-            return usageError(*problem);
+        } else if (argument == "--help") {
+            return standAloneOption(Action::Help, argument, arguments);
+        } else if (argument == "--version") {
+            return standAloneOption(Action::Version, argument, arguments);
+        } else if (std::optional<Arguments> wrong = readOption(arguments, at, words)) {
+            return wrong;
         }
     }
-
-    for (const std::string_view operand : operands) {
+    for (const std::string_view operand : words.operands) {
         if (operand.empty()) return usageError("a file name is empty");
     }
-    // The one operand as the file shown by `option`; what is wrong, if
-    // anything.
-    const auto operandShown = [&](std::string_view option) -> std::optional<std::string> {
-        if (operands.empty()) return std::string(option) + " needs the file to show";
-        if (operands.size() > 1)
-            return std::string(option) + " takes one file: " + quotedText(operands[1]);
-        given.showFile = std::string(operands[0]);
-        operands.clear();
-        return std::nullopt;
-    };
-    unsigned form = 0;
+    return std::nullopt;
+}
+
+// The one operand as the file that `option` shows; what is wrong, if
+// anything.
+std::optional<std::string> takeOperandShown(Words& words, std::string_view option) {
+    if (words.operands.empty()) return std::string(option) + " needs the file to show";
+    if (words.operands.size() > 1) {
+        return std::string(option) + " takes one file: " + quotedText(words.operands[1]);
+    }
+    words.given.showFile = std::string(words.operands[0]);
+    words.operands.clear();
+    return std::nullopt;
+}
+
+// The form the words ask for (0 for the dialogue), the file shown taken
+// from the operands where --png or "--show" before an option takes it; what
+// is wrong, if anything.
+std::optional<std::string> chooseForm(Words& words, unsigned& form) {
+    const OptionValues& given = words.given;
+    form = 0;
     if (given.image) {
-        if (given.showFile || given.showOperand) {
-            return usageError("--png and --show go one at a time");
-        }
-        if (const auto problem = operandShown("--png")) return usageError(*problem);
+        if (given.showFile || given.showOperand) return "--png and --show go one at a time";
+        if (auto problem = takeOperandShown(words, "--png")) return problem;
         form = isBoardName(*given.showFile) ? kImageBoard : kImagePicture;
     } else if (given.showOperand) {
-        if (const auto problem = operandShown("--show")) return usageError(*problem);
+        if (auto problem = takeOperandShown(words, "--show")) return problem;
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (given.showFile) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (given.pick) {
         form = kPick;
-    } else if (!operands.empty()) {
+    } else if (!words.operands.empty()) {
         form = kConvert;
     }
-    for (const Option* option : seen) {
-        if ((option->forms & form) == 0) return usageError(misplaced(*option, form));
+    for (const Option* option : words.met) {
+        if ((option->forms & form) == 0) return misplaced(*option, form);
     }
+    return std::nullopt;
+}
+
+// What the words of `form` ask for.
+Arguments formArguments(unsigned form, const Words& words) {
+    const OptionValues& given = words.given;
+    const std::vector<std::string_view>& operands = words.operands;
     if (form == kImagePicture || form == kImageBoard) {
-        Arguments image;
-        image.action = Action::Image;
+        Arguments image = argumentsOf(Action::Image);
         image.show = {*given.showFile, given.choice, given.colour};
         image.image = *given.image;
         image.markWindow = given.markWindow;
@@ -343,10 +375,10 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
         return image;
     }
     if (form == kShowPicture || form == kShowBoard) {
-        if (!operands.empty())
+        if (!operands.empty()) {
             return usageError("--show takes one file: " + quotedText(operands[0]));
-        Arguments show;
-        show.action = Action::Show;
+        }
+        Arguments show = argumentsOf(Action::Show);
         show.show = {*given.showFile, given.choice, given.colour};
         return show;
     }
@@ -356,11 +388,22 @@ Arguments parseArguments(std::span<const std::string_view> arguments) {
     }
     if (operands.size() == 1) return usageError("no board file after " + quotedText(operands[0]));
     if (operands.size() > 2) return usageError("too many operands: " + quotedText(operands[2]));
-    Arguments convert;
-    convert.action = form == kPick ? Action::Pick : Action::Convert;
+    Arguments convert = argumentsOf(form == kPick ? Action::Pick : Action::Convert);
     convert.files = {std::string(operands[0]), std::string(operands[1]), given.templateFile,
                      given.choice};
     return convert;
+}
+
+}  // namespace
+
+Arguments parseArguments(std::span<const std::string_view> arguments) {
+    Words words;
+    if (std::optional<Arguments> atOnce = readWords(arguments, words)) return *atOnce;
+    unsigned form = 0;
+    if (const std::optional<std::string> problem = chooseForm(words, form)) {
+        return usageError(*problem);
+    }
+    return formArguments(form, words);
 }
 
 std::string usageErrorText(std::string_view problem) {

@@ -51,14 +51,14 @@ struct Arguments {
 // (but "-" itself) is an unknown option. Exactly two operands (picture,
 // board) convert; "--show FILE" takes no operands, but "--show" followed by
 // an option takes the one operand as its file ("--show --top 40 pic.ans");
-// "--png IMAGE" takes one,
-// the file shown, and not --show; "--pick" takes the two operands of a
-// conversion. Each option goes with the forms its table entry names, and is
-// a usage error with any other: --template with a conversion or --pick;
-// --top, --left and --lf with a conversion, --pick, or --show or --png of a
-// picture; --color with --show; --mark and --nine-dot with
-// --png. ROW is a number from 1 up, COLUMN one from 1 to 21 (whether ROW
-// lies on the picture is known only once it is drawn).
+// "--png IMAGE" takes one, the file shown, and not --show; "--pick" takes
+// the two operands of a conversion. Each option goes with the forms its
+// table entry names, and is a usage error with any other: --template with a
+// conversion or --pick; --top, --left and --lf with a conversion, --pick,
+// or --show or --png of a picture; --color with --show;
+// --mark and --nine-dot with --png. ROW is a number from 1 up, COLUMN one
+// from 1 to 21 (whether ROW lies on the picture is known only once it is
+// drawn).
 Arguments parseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help, and the short usage that follows a usage error's line

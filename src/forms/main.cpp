@@ -89,6 +89,15 @@ void writeStandardError(std::string_view text) {
     karvelo::writeAll(STDERR_FILENO, text);
 }
 
+// The text of --help or --version on standard output: 0, or 1 after a line
+// on standard error when it could not all be written (a full disk, a closed
+// output), as the GNU tools do.
+int writeAnswer(std::string_view text) {
+    if (karvelo::writeAll(STDOUT_FILENO, text)) return 0;
+    writeStandardError(karvelo::streamFailureLine(karvelo::kStandardOutput, std::strerror(errno)));
+    return karvelo::kExitFailure;
+}
+
 // --show: the file is drawn before the terminal is taken; keys come from
 // the terminal the view is drawn on (standard input when it is that
 // terminal, else the controlling terminal).
@@ -203,10 +212,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> words(argv + std::min(argc, 1), argv + argc);
     const karvelo::Arguments arguments = karvelo::parseArguments(words);
     switch (arguments.action) {
-        case karvelo::Action::Help: karvelo::writeAll(STDOUT_FILENO, karvelo::kHelpText); return 0;
-        case karvelo::Action::Version:
-            karvelo::writeAll(STDOUT_FILENO, "karvelo " KARVELO_VERSION "\n");
-            return 0;
+        case karvelo::Action::Help: return writeAnswer(karvelo::kHelpText);
+        case karvelo::Action::Version: return writeAnswer("karvelo " KARVELO_VERSION "\n");
         case karvelo::Action::UsageError:
             writeStandardError(karvelo::usageErrorText(arguments.problem));
             return karvelo::kExitUsage;

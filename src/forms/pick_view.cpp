@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kEdgeAttribute = 0x0E;   // yellow on black
 constexpr std::uint8_t kPanelAttribute = 0x70;  // black on grey
+constexpr std::uint8_t kLossAttribute = 0x70;
 constexpr int kNarrowestPanel = 9;
 
 namespace box {
@@ -35,14 +36,23 @@ std::size_t lineOf(std::span<const KeptRows::Line> lines, std::int64_t row) {
         std::min(found - lines.begin(), static_cast<std::ptrdiff_t>(lines.size()) - 1));
 }
 
-// The cell that shows what the board makes of `cell`: its tile, and a
-// character tile, whose colours are lost, in reverse video too.
+// The cell that shows what the board makes of `cell`: its tile.
 ScreenCell boardCell(const ScreenCell& cell) {
     const Tile tile = classifyCell(cell.character, cell.attribute);
-    ScreenCell shown =
-        tileCell(static_cast<std::uint8_t>(tile.element), static_cast<std::uint8_t>(tile.colour));
-    if (tile.element == element::kCharacter) shown.attribute = kPanelAttribute;
-    return shown;
+    return tileCell(static_cast<std::uint8_t>(tile.element),
+                    static_cast<std::uint8_t>(tile.colour));
+}
+
+// Whether the board loses the colours of `cell`: a character tile's colour
+// byte holds the character.
+bool losesColours(const ScreenCell& cell) {
+    return classifyCell(cell.character, cell.attribute).element == element::kCharacter;
+}
+
+// A cell marked as one whose colours are lost: its glyph in black on grey.
+ScreenCell marked(ScreenCell cell) {
+    cell.attribute = kLossAttribute;
+    return cell;
 }
 
 // The items of the status wrapped at `width` columns, at most `rows` lines.
@@ -103,6 +113,8 @@ std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLa
         items.push_back(said);
     }
     items.push_back(pick.showsBoard() ? "the board: b the picture" : "b the board");
+    items.push_back(pick.marksLosses() ? "marked: lost colours, m unmarks"
+                                       : "m marks lost colours");
     items.push_back("Enter writes, q quits");
     return items;
 }
@@ -177,7 +189,11 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
             const bool inside =
                 inWindow && line.kept && column >= windowColumnFirst && column < windowColumnEnd;
             ScreenCell& cell = cells[static_cast<std::size_t>(column)];
-            if (inside && board) cell = boardCell(cell);
+            if (inside && pick.marksLosses() && losesColours(cell)) {
+                cell = board ? marked(boardCell(cell)) : marked(cell);
+            } else if (inside && board) {
+                cell = boardCell(cell);
+            }
             if (column >= offset_ && column < offset_ + columns) {
                 view.dim[static_cast<std::size_t>(column - offset_)] = !inside;
             }

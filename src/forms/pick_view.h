@@ -19,8 +19,10 @@
 // Showing the board, each cell of the window is drawn as the tile it
 // becomes (tileCell of classifyCell, as --show draws a board), the blank
 // row that a default window's board gets included: what becomes a
-// character tile keeps its glyph but loses its colours, and is drawn in
-// reverse video as well, so that every cell whose colours are lost shows.
+// character tile keeps its glyph but loses its colours. Marking the
+// losses, each cell of the window that becomes a character tile is drawn
+// in black on grey, on the picture or on the board, so that the cells the
+// board draws plain stand out where the art's own colours are plain too.
 #pragma once
 
 #include <array>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console_driver.h"
-#include "convert/readable_file.h"
+#include "convert/picture_bytes.h"
 
 namespace karvelo {
 
@@ -14,11 +14,11 @@ DrawnPictureFile drawPictureFile(FileServices& host, std::string_view name,
     screen.releaseScreen();
     PictureDrawing drawing(driver, screen, rows, choice.lineFeedReturns);
     // As TYPE does, the picture ends at its first Ctrl-Z.
-    readReadable(host, name, [&](std::span<const std::uint8_t> piece) {
+    SauceSplit split = readPictureFile(host, name, [&](std::span<const std::uint8_t> piece) {
         return !driver.writeCooked(piece) && !rows.stopped();
     });
     const DrawnPicture picture = drawing.finish();
-    return {picture, boardWindow(choice, picture)};
+    return {picture, boardWindow(choice, picture), std::move(split.record)};
 }
 
 }  // namespace karvelo

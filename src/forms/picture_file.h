@@ -3,23 +3,28 @@
 // and for any other form that shows a picture rather than converting it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "console/drawn_picture.h"
+#include "console/sauce_record.h"
 #include "convert/board_window.h"
 #include "os/file_services.h"
 
 namespace karvelo {
 
-// What drawing a picture file gave: the drawn picture and the window that a
-// conversion with the same choice would read the board from.
+// What drawing a picture file gave: the drawn picture, the window that a
+// conversion with the same choice would read the board from, and the
+// file's SAUCE record, if it has one.
 struct DrawnPictureFile {
     DrawnPicture picture;
     BoardWindow window;
+    std::optional<SauceRecord> record;
 };
 
 // Draws the picture file `name` through a console driver of its own onto a
-// blank screen from row 1, column 1, up to its first Ctrl-Z, with line feeds
+// blank screen from row 1, column 1, up to its first Ctrl-Z or the end of
+// its own bytes (a SAUCE record at its end is no part of it), with line feeds
 // returning to column 1 when `choice` says so. Each row of the drawn picture
 // goes to `rows` as it leaves the screen, then the 25 rows of the last
 // screen; the reading stops early once `rows` is stopped. The file must be a

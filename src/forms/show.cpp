@@ -30,15 +30,40 @@ constexpr ScreenCell kPlaceholder{'?', 0x4F};
 // What stands for every box-drawing character: the cross of single lines.
 constexpr std::uint8_t kBoxDrawingCross = 197;
 
-std::string sgr(std::uint8_t attribute) {
+int foregroundCode(std::uint8_t attribute) {
     const int foreground = attribute & 0x0F;
-    std::string sequence = "\x1b[0;";
-    sequence += std::to_string((foreground >= 8 ? 90 : 30) + ansiColour(foreground & 7));
-    sequence += ';';
-    sequence += std::to_string(40 + ansiColour((attribute >> 4) & 7));
-    if ((attribute & 0x80) != 0) sequence += ";5";
-    sequence += 'm';
-    return sequence;
+    return (foreground >= 8 ? 90 : 30) + ansiColour(foreground & 7);
+}
+
+int backgroundCode(std::uint8_t attribute) {
+    return 40 + ansiColour((attribute >> 4) & 7);
+}
+
+// The SGR sequence that takes a cell's attribute from `from` (-1 at the
+// start of a row) to `to`: at a row's start the attributes reset and both
+// colours, so that a row shows the same wherever it is shown from (a pager
+// drawing any row first); later, only the colours that change and blink
+// when it starts, with a reset and both colours again only to end blink
+// (rather than SGR 25, which not every terminal or viewer of such art
+// knows; blink is rare in it).
+void appendAttributeChange(std::string& text, int from, std::uint8_t to) {
+    const bool blink = (to & 0x80) != 0;
+    const bool reset = from < 0 || ((from & 0x80) != 0 && !blink);
+    text += "\x1b[";
+    const std::size_t start = text.size();
+    const auto add = [&](int code) {
+        if (text.size() > start) text += ';';
+        text += std::to_string(code);
+    };
+    if (reset) add(0);
+    if (reset || foregroundCode(static_cast<std::uint8_t>(from)) != foregroundCode(to)) {
+        add(foregroundCode(to));
+    }
+    if (reset || backgroundCode(static_cast<std::uint8_t>(from)) != backgroundCode(to)) {
+        add(backgroundCode(to));
+    }
+    if (blink && (reset || (from & 0x80) == 0)) add(5);
+    text += 'm';
 }
 
 bool plainBlank(const ScreenCell& cell) {
@@ -62,7 +87,8 @@ bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen
 
 namespace {
 
-// Writes what standard output could not take as the line of a failure.
+// Tells on standard error that standard output failed with `error`; the
+// exit status of that failure.
 int outputFailure(ShowPorts& ports, int error) {
     ports.writeError(streamFailureLine(kStandardOutput, std::strerror(error)));
     return kExitFailure;
@@ -97,7 +123,7 @@ private:
 // A terminal given back with a clear screen, as a viewer leaves it.
 void leaveClear(Terminal& terminal) {
     TextScreen blank;
-    terminal.restore(blank);
+    terminal.endWithScreen(blank);
 }
 
 int showBoard(std::string_view name, ShowPorts& ports) {
@@ -115,7 +141,7 @@ int showBoard(std::string_view name, ShowPorts& ports) {
     terminal->present(screen);
     if (!ports.readsKeys) {
         // No terminal to read a key from: drawn once, and left on it.
-        terminal->restore(screen);
+        terminal->endWithScreen(screen);
         return kExitSuccess;
     }
     const std::optional<Key> key = terminal->readKey(true);
@@ -131,7 +157,7 @@ int viewPicture(Terminal& terminal, KeptRows& kept, const DrawnPictureFile& draw
         const TerminalSize size = terminal.size();
         terminal.presentView(view.frame(size), view.status(size));
         if (!ports.readsKeys) {
-            terminal.restoreView();
+            terminal.endWithView();
             return kExitSuccess;
         }
         const std::optional<Key> key = terminal.readKey(true);
@@ -215,8 +241,8 @@ void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool co
     int attribute = -1;
     for (const ScreenCell& cell : cells.first(last)) {
         if (colours && cell.attribute != attribute) {
+            appendAttributeChange(text, attribute, cell.attribute);
             attribute = cell.attribute;
-            text += sgr(cell.attribute);
         }
         appendUtf8(text, cp437ToUnicode(cell.character));
     }

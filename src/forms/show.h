@@ -56,7 +56,10 @@ bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen
 // One row of cells as UTF-8 text, appended to `text`: an SGR sequence
 // wherever the attribute changes (PC colours in ANSI order, bright
 // foregrounds as 90-97, bit 7 as blink), the attributes reset at the end of a
-// row that set any, and LF. Blanks on a black background at the end of the
+// row that set any, and LF. The row's first sequence resets the attributes
+// and sets both colours, so that the row shows the same after anything; the
+// others carry only the colour that changes and blink where it starts, and
+// reset again only where blink ends. Blanks on a black background at the end of the
 // row are left out. Without `colours`, the characters alone, and every blank
 // at the end of the row left out.
 void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours);

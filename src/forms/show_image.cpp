@@ -1,5 +1,6 @@
 #include "forms/show_image.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 
@@ -27,7 +28,9 @@ std::string hostMessage(int error) {
 // The characters of the cells, whose glyphs the image needs.
 std::bitset<256> charactersOf(const ShownCells& shown) {
     std::bitset<256> characters;
-    for (const ScreenCell& cell : shown.cells) characters.set(cell.character);
+    for (int row = 0; row < shown.keptRows(); ++row) {
+        for (const ScreenCell& cell : shown.row(row)) characters.set(cell.character);
+    }
     return characters;
 }
 
@@ -38,16 +41,33 @@ std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePor
         ports.fontFolder.empty() ? std::string(kDefaultFontFolder) : ports.fontFolder;
     if (path.back() != '/') path += '/';
     path += fontFileName(width);
+    // The font is opened without waiting and must be a regular file: a FIFO
+    // or a device in its place is refused, not waited on.
+    const auto unreadable = [&](const std::string& message) {
+        ports.writeError(failureLine(path, message + " (the VGA fonts come with the " +
+                                               std::string(kFontPackage) + " package)"));
+    };
     std::vector<std::uint8_t> bytes;
     bool tooLarge = false;
-    const int error = readFile(ports.files, path, [&](std::span<const std::uint8_t> piece) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-        tooLarge = bytes.size() > kMostFontBytes;
-        return !tooLarge;
-    });
-    if (error != 0) {
-        ports.writeError(failureLine(path, hostMessage(error) + " (the VGA fonts come with the " +
-                                               std::string(kFontPackage) + " package)"));
+    try {
+        const ReadableFile file = openReadable(ports.files, path);
+        tooLarge = file.status().size > static_cast<std::int64_t>(kMostFontBytes);
+        const int error =
+            tooLarge ? 0 : readFile(ports.files, file, [&](std::span<const std::uint8_t> piece) {
+                bytes.insert(bytes.end(), piece.begin(), piece.end());
+                tooLarge = bytes.size() > kMostFontBytes;
+                return !tooLarge;
+            });
+        if (error != 0) {
+            unreadable(hostMessage(error));
+            return std::nullopt;
+        }
+    } catch (const RunError& error) {
+        if (error.hostError != 0) {
+            unreadable(hostMessage(error.hostError));
+        } else {
+            ports.writeError(failureLine(path, error));
+        }
         return std::nullopt;
     }
     LoadedFont loaded = tooLarge ? LoadedFont{std::nullopt, "is too large for a VGA font"}
@@ -68,9 +88,9 @@ public:
     std::span<const ImageCell> operator()(int index) {
         const std::span<const ScreenCell> cells = shown_.row(index);
         for (std::size_t column = 0; column < cells.size(); ++column) {
-            row_[column] = {
-                cells[column].character, cells[column].attribute,
-                mark_ && !shown_.window->contains(index + 1, static_cast<int>(column) + 1)};
+            row_[column] = {cells[column].character, cells[column].attribute,
+                            mark_ && !shown_.window->contains(shown_.firstRow + index,
+                                                              static_cast<int>(column) + 1)};
         }
         return row_;
     }
@@ -89,10 +109,12 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibrar
                std::optional<std::string>& concerned) {
     FileServices& host = ports.files;
     ImageRows rows(shown, request.markWindow);
+    ShownColours colours(font);
+    for (int row = 0; row < shown.keptRows(); ++row) colours.add(rows(row));
     const auto encode = [&](int handle) {
         const ImageStatus status =
-            writeCellImage(libraries, font, shown.columns, shown.keptRows(), std::ref(rows),
-                           [&host, handle](std::span<const std::uint8_t> piece) {
+            writeCellImage(libraries, font, shown.columns, shown.keptRows(), colours.colours(),
+                           std::ref(rows), [&host, handle](std::span<const std::uint8_t> piece) {
                                return writeAll(host, handle, piece);
                            });
         problem = status.problem;
@@ -130,9 +152,22 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibrar
 
 }  // namespace
 
-void ShownCells::addRow(std::span<const ScreenCell> row, int mostRows) {
+void ShownCells::addRow(std::span<const ScreenCell> row, int mostRows, std::int64_t lastKept) {
     ++height;
-    if (keptRows() < mostRows) cells.insert(cells.end(), row.begin(), row.end());
+    if (height > lastKept || mostRows < 1) return;
+    if (keptRows() < mostRows) {
+        cells_.insert(cells_.end(), row.begin(), row.end());
+        return;
+    }
+    std::copy(row.begin(), row.end(), cells_.begin() + oldest_ * columns);
+    oldest_ = (oldest_ + 1) % keptRows();
+    ++firstRow;
+}
+
+std::int64_t lastKeptRow(const PictureChoice& choice, int mostRows) {
+    if (!choice.top) return INT64_MAX;
+    const std::int64_t middle = *choice.top + kBoardRows / 2;
+    return std::max<std::int64_t>(mostRows, middle + (mostRows - 1) / 2);
 }
 
 std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, int mostRows,
@@ -152,15 +187,19 @@ std::optional<ShownCells> shownCells(FileServices& host, std::string_view name, 
     // A picture's rows are the whole drawn picture, kept as they are drawn.
     class Rows final : public PictureRows {
     public:
-        Rows(ShownCells& into, int most) : into_(into), most_(most) {}
-        void pictureRow(std::int64_t, PictureRow cells) override { into_.addRow(cells, most_); }
+        Rows(ShownCells& into, int most, std::int64_t last)
+            : into_(into), most_(most), last_(last) {}
+        void pictureRow(std::int64_t, PictureRow cells) override {
+            into_.addRow(cells, most_, last_);
+        }
 
     private:
         ShownCells& into_;
         int most_;
+        std::int64_t last_;
     };
     shown.columns = kScreenColumns;
-    Rows rows(shown, mostRows);
+    Rows rows(shown, mostRows, lastKeptRow(choice, mostRows));
     shown.window = drawPictureFile(host, name, choice, rows).window;
     return shown;
 }
@@ -179,8 +218,8 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     std::optional<ShownCells> shown;
     try {
         shown = ports.cellsOf
-                    ? ports.cellsOf(ports.files, request.file, kMostImageRows, request.choice)
-                    : shownCells(ports.files, request.file, kMostImageRows, request.choice, [&] {
+                    ? ports.cellsOf(ports.files, request.file, ports.mostRows, request.choice)
+                    : shownCells(ports.files, request.file, ports.mostRows, request.choice, [&] {
                           ports.writeError(failureLine(request.file, kWaitingForAnotherRun));
                       });
         if (shown && shown->window) requireWindowOnPicture(request.choice, shown->height);
@@ -222,8 +261,9 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
     if (shown->height > shown->keptRows()) {
         ports.writeError(failureLine(request.file, "the picture is " +
                                                        std::to_string(shown->height) +
-                                                       " rows high; the image shows its first " +
-                                                       std::to_string(shown->keptRows())));
+                                                       " rows high; the image holds rows " +
+                                                       std::to_string(shown->firstRow) + " to " +
+                                                       std::to_string(shown->lastRow())));
     }
     return 0;
 }

@@ -93,6 +93,7 @@ WindowPick::Outcome WindowPick::press(Key key) {
         case KeyAction::Type:
             if (key.character == 'q' || key.character == 'Q') return Outcome::Quit;
             if (key.character == 'b' || key.character == 'B') board_ = !board_;
+            if (key.character == 'm' || key.character == 'M') marks_ = !marks_;
             if (key.character == 'g' || key.character == 'G') typed_.emplace();
             if (isDigit(key.character)) typed_.emplace(1, static_cast<char>(key.character));
             break;

@@ -10,7 +10,8 @@
 // default window a default one. A row is typed as a number (digits, or g
 // then digits), Backspace takes a digit back, Enter goes to that row (a row
 // past the last window goes to the last), Esc drops the number. b switches
-// between the picture and the board the window gives. Enter writes the
+// between the picture and the board the window gives, m marks the cells
+// whose colours the board loses, or no longer. Enter writes the
 // board, q and Esc end with nothing written, Ctrl-C interrupts.
 #pragma once
 
@@ -44,6 +45,7 @@ public:
     std::int64_t height() const { return height_; }
     std::int64_t lastTop() const;
     bool showsBoard() const { return board_; }
+    bool marksLosses() const { return marks_; }
     // The row typed so far, while one is typed.
     const std::optional<std::string>& typedRow() const { return typed_; }
     // Which of its edges the last move of the window went towards: a view
@@ -60,6 +62,7 @@ private:
     int left_;
     bool lineFeedReturns_;
     bool board_ = false;
+    bool marks_ = false;
     bool leansDown_ = false;
     std::optional<std::string> typed_;
 };

@@ -1,5 +1,6 @@
 #include "image/cell_font.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/cp437.h"
@@ -17,6 +18,73 @@ std::string codePointName(char32_t point) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
     return name;
+}
+
+std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) << 24 |
+           static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// A table's tag as words can show it.
+std::string tagName(std::span<const std::uint8_t> tag) {
+    std::string name;
+    for (const std::uint8_t byte : tag)
+        name += byte >= 0x21 && byte <= 0x7E ? static_cast<char>(byte) : '?';
+    return name;
+}
+
+// The table directory of a TrueType or OpenType file: each table inside the
+// file and matching its checksum (the sum of its 32-bit words, the head
+// table's with its checksum adjustment, bytes 8-11, left out). FreeType reads a
+// table only when a glyph needs it, and draws a glyph past the end of a cut
+// file as a blank: so the whole file is checked before any glyph is drawn. A
+// file of another kind is left to FreeType. Empty, or what is wrong.
+std::string tablesProblem(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kDirectory = 12;
+    constexpr std::size_t kEntry = 16;
+    if (file.size() < kDirectory) return {};
+    const std::uint32_t version = bigEndian32(file, 0);
+    if (version != 0x00010000 && version != 0x74727565 /* true */ &&
+        version != 0x4F54544F /* OTTO */) {
+        return {};
+    }
+    const std::size_t tables = static_cast<std::size_t>(file[4]) << 8 | file[5];
+    std::uint64_t reach = kDirectory + tables * kEntry;
+    if (reach <= file.size()) {
+        for (std::size_t i = 0; i < tables; ++i) {
+            const std::size_t entry = kDirectory + i * kEntry;
+            reach = std::max<std::uint64_t>(
+                reach, std::uint64_t{bigEndian32(file, entry + 8)} + bigEndian32(file, entry + 12));
+        }
+    }
+    if (reach > file.size()) {
+        return "is cut short: its tables reach to byte " + std::to_string(reach) +
+               ", and it ends at byte " + std::to_string(file.size());
+    }
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t entry = kDirectory + i * kEntry;
+        const std::span<const std::uint8_t> tag = file.subspan(entry, 4);
+        const bool head = tagName(tag) == "head";
+        const std::size_t offset = bigEndian32(file, entry + 8);
+        const std::size_t length = bigEndian32(file, entry + 12);
+        std::uint32_t sum = 0;
+        for (std::size_t at = 0; at + 4 <= length; at += 4) {
+            if (!head || at != 8) sum += bigEndian32(file, offset + at);
+        }
+        // A table's last word is padded with zeros.
+        if (const std::size_t tail = length % 4; tail != 0) {
+            std::uint32_t last = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                last = last << 8 | (k < tail ? file[offset + length - tail + k] : 0);
+            }
+            sum += last;
+        }
+        if (sum != bigEndian32(file, entry + 4)) {
+            return "is damaged: its " + tagName(tag) + " table does not match its checksum";
+        }
+    }
+    return {};
 }
 
 class FreeTypeFace {
@@ -66,6 +134,10 @@ std::string drawGlyph(const ImageLibraryCalls& ft, FT_Face face, char32_t point,
             if (x < 8) rows[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
         }
     }
+    // Of the glyphs of code page 437, only the spaces have no dots.
+    if (rows == std::array<std::uint8_t, kCellHeight>{} && point != U' ' && point != U'\u00A0') {
+        return "has a blank glyph for " + codePointName(point);
+    }
     return {};
 }
 
@@ -77,6 +149,9 @@ std::string_view fontFileName(CellWidth width) {
 
 LoadedFont loadCellFont(const ImageLibraries& libraries, std::span<const std::uint8_t> fontFile,
                         CellWidth width, const std::bitset<256>& characters) {
+    if (std::string problem = tablesProblem(fontFile); !problem.empty()) {
+        return {std::nullopt, std::move(problem)};
+    }
     const ImageLibraryCalls& calls = libraries.calls();
     FreeTypeFace ft(calls);
     if (calls.initFreeType(&ft.library) != 0) return {std::nullopt, "cannot start FreeType"};

@@ -60,8 +60,10 @@ struct LoadedFont {
 // Draws the 256 glyphs of `width` cells from the bytes of a TrueType (or
 // other FreeType) font file, through FreeType of `libraries`: code c is the font's glyph for the
 // code page 437 character c (kCp437Glyphs; 0 shows as a blank). The font must give every one of
-// them, advance `width` pixels at a size of 16 pixels, and keep each glyph inside its cell;
-// otherwise nothing is loaded and `problem` says why.
+// them, advance `width` pixels at a size of 16 pixels, keep each glyph inside its cell and draw
+// dots for every character but the spaces (32, 0 and 255); a TrueType file must hold every table
+// its directory names, each matching its checksum, so that a file cut short or damaged is refused
+// rather than drawn with blank glyphs. Otherwise nothing is loaded and `problem` says why.
 // Only the `characters` asked for are drawn (each takes FreeType a few
 // microseconds); the others are left blank.
 LoadedFont loadCellFont(const ImageLibraries& libraries, std::span<const std::uint8_t> fontFile,

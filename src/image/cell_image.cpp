@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,10 +15,13 @@ namespace karvelo {
 
 namespace {
 
-// The zlib level of the image data: on a tall picture level 3 is as fast as
-// levels 1 and 2 and a third smaller than level 1; the default (6) is three
-// times slower for a quarter less (bench/cell_image_bench).
-constexpr int kCompressionLevel = 3;
+// How the image data is compressed, chosen on the pictures of a corpus of
+// real art drawn by --png (bench/image_side_by_side_bench): unfiltered rows
+// come out smallest at every level, a seventh smaller than with the best
+// filter or with the encoder choosing one row by row; zlib's level 7 makes
+// the files a twentieth smaller than its default level 6 for a tenth more
+// time, where level 8 costs half as much time again for another twelfth.
+constexpr int kCompressionLevel = 7;
 // The encoder's output is gathered into pieces of this size for the sink.
 constexpr std::size_t kSinkPiece = 64 * 1024;
 
@@ -61,18 +65,47 @@ int writeToSink(spng_ctx*, void* user, void* bytes, std::size_t length) {
     return 0;
 }
 
-}  // namespace
+// The image's palette: its colours in order, and the index of each of the
+// 32 there (kAbsent for those it lacks).
+constexpr std::uint8_t kAbsent = 0x80;
 
-void drawCellRow(const CellFont& font, std::span<const ImageCell> cells,
+struct Palette {
+    std::array<std::uint8_t, kImageColours> index{};
+    int entries = 0;
+    int bitDepth = 8;
+};
+
+Palette paletteOf(const ImageColours& colours) {
+    Palette palette;
+    palette.index.fill(kAbsent);
+    for (std::size_t colour = 0; colour < kImageColours; ++colour) {
+        if (colours[colour]) palette.index[colour] = static_cast<std::uint8_t>(palette.entries++);
+    }
+    palette.bitDepth = palette.entries <= 2    ? 1
+                       : palette.entries <= 4  ? 2
+                       : palette.entries <= 16 ? 4
+                                               : 8;
+    return palette;
+}
+
+int foregroundOf(const ImageCell& cell) {
+    return (cell.attribute & 0x0F) + (cell.dimmed ? kDimmedColours : 0);
+}
+int backgroundOf(const ImageCell& cell) {
+    return ((cell.attribute >> 4) & 0x07) + (cell.dimmed ? kDimmedColours : 0);
+}
+
+// Draws one row of cells into `pixels`: kCellHeight pixel rows, each
+// `cells.size()` x the font's width palette indices, one a byte.
+void drawCellRow(const CellFont& font, const Palette& palette, std::span<const ImageCell> cells,
                  std::span<std::uint8_t> pixels) {
     const bool nine = font.width == CellWidth::Nine;
     const std::size_t across = static_cast<std::size_t>(dotsAcross(font.width));
     const std::size_t stride = cells.size() * across;
     std::uint8_t* out = pixels.data();
     for (const ImageCell& cell : cells) {
-        const int shift = cell.dimmed ? kDimmedColours : 0;
-        const auto foreground = static_cast<std::uint8_t>((cell.attribute & 0x0F) + shift);
-        const auto background = static_cast<std::uint8_t>(((cell.attribute >> 4) & 0x07) + shift);
+        const std::uint8_t foreground = palette.index[static_cast<std::size_t>(foregroundOf(cell))];
+        const std::uint8_t background = palette.index[static_cast<std::size_t>(backgroundOf(cell))];
         const std::uint64_t fore = foreground * kEveryByte;
         const std::uint64_t back = background * kEveryByte;
         const auto& glyph = font.glyphs[cell.character];
@@ -89,8 +122,65 @@ void drawCellRow(const CellFont& font, std::span<const ImageCell> cells,
     }
 }
 
+// Packs a row of pixels, one a byte, `Depth` bits each into `packed`, the
+// leftmost in the high bits; returns every pixel's bits or'ed together, so
+// that kAbsent shows.
+template <int Depth>
+std::uint8_t packRow(std::span<const std::uint8_t> pixels, std::uint8_t* packed) {
+    std::uint8_t seen = 0;
+    for (const std::uint8_t pixel : pixels) seen |= pixel;
+    if constexpr (Depth == 8) {
+        std::memcpy(packed, pixels.data(), pixels.size());
+    } else {
+        constexpr std::size_t kPerByte = 8 / Depth;
+        const std::size_t whole = pixels.size() / kPerByte;
+        const std::uint8_t* from = pixels.data();
+        for (std::size_t i = 0; i < whole; ++i, from += kPerByte) {
+            unsigned byte = 0;
+            for (std::size_t k = 0; k < kPerByte; ++k) byte = byte << Depth | from[k];
+            packed[i] = static_cast<std::uint8_t>(byte);
+        }
+        if (const std::size_t left = pixels.size() - whole * kPerByte; left != 0) {
+            unsigned byte = 0;
+            for (std::size_t k = 0; k < kPerByte; ++k)
+                byte = byte << Depth | (k < left ? from[k] : 0);
+            packed[whole] = static_cast<std::uint8_t>(byte);
+        }
+    }
+    return seen;
+}
+
+std::uint8_t packRow(int depth, std::span<const std::uint8_t> pixels, std::uint8_t* packed) {
+    switch (depth) {
+        case 1: return packRow<1>(pixels, packed);
+        case 2: return packRow<2>(pixels, packed);
+        case 4: return packRow<4>(pixels, packed);
+        default: return packRow<8>(pixels, packed);
+    }
+}
+
+}  // namespace
+
+ShownColours::ShownColours(const CellFont& font) {
+    const bool nine = font.width == CellWidth::Nine;
+    for (std::size_t c = 0; c < 256; ++c) {
+        for (const std::uint8_t dots : font.glyphs[c]) {
+            if (dots != 0) dotted_.set(c);
+            if (dots != 0xFF) gapped_.set(c);
+        }
+        if (nine && !ninthDotRepeats(static_cast<std::uint8_t>(c))) gapped_.set(c);
+    }
+}
+
+void ShownColours::add(std::span<const ImageCell> cells) {
+    for (const ImageCell& cell : cells) {
+        if (dotted_[cell.character]) colours_.set(static_cast<std::size_t>(foregroundOf(cell)));
+        if (gapped_[cell.character]) colours_.set(static_cast<std::size_t>(backgroundOf(cell)));
+    }
+}
+
 ImageStatus writeCellImage(const ImageLibraries& libraries, const CellFont& font, int columns,
-                           int rows,
+                           int rows, const ImageColours& colours,
                            const std::function<std::span<const ImageCell>(int row)>& rowAt,
                            const ImageSink& sink) {
     if (columns < 1 || rows < 1 || rows > kMostCellRows ||
@@ -110,20 +200,24 @@ ImageStatus writeCellImage(const ImageLibraries& libraries, const CellFont& font
     spng_ihdr header{};
     header.width = static_cast<std::uint32_t>(width);
     header.height = static_cast<std::uint32_t>(rows * kCellHeight);
-    header.bit_depth = 8;
+    const Palette palette = paletteOf(colours);
+    header.bit_depth = static_cast<std::uint8_t>(palette.bitDepth);
     header.color_type = SPNG_COLOR_TYPE_INDEXED;
-    spng_plte palette{};
-    palette.n_entries = kImageColours;
-    for (int i = 0; i < kImageColours; ++i) {
-        const Rgb base = kVgaPalette[static_cast<std::size_t>(i % kDimmedColours)];
+    spng_plte entries{};
+    entries.n_entries = static_cast<std::uint32_t>(std::max(palette.entries, 1));
+    for (std::size_t i = 0; i < kImageColours; ++i) {
+        if (palette.index[i] == kAbsent) continue;
+        const Rgb base = kVgaPalette[i % kDimmedColours];
         const Rgb colour = i < kDimmedColours ? base : dimmed(base);
-        palette.entries[i] = {colour.red, colour.green, colour.blue, 0};
+        entries.entries[palette.index[i]] = {colour.red, colour.green, colour.blue, 0};
     }
 
     std::vector<std::uint8_t> pixels(width * kCellHeight);
+    std::vector<std::uint8_t> packed(width);
+    const std::size_t packedWidth = (width * static_cast<std::size_t>(palette.bitDepth) + 7) / 8;
     int status = spng.setStream(png, writeToSink, &output);
     if (status == 0) status = spng.setHeader(png, &header);
-    if (status == 0) status = spng.setPalette(png, &palette);
+    if (status == 0) status = spng.setPalette(png, &entries);
     if (status == 0) status = spng.setOption(png, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
     if (status == 0) status = spng.setOption(png, SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel);
     if (status == 0) {
@@ -140,10 +234,15 @@ ImageStatus writeCellImage(const ImageLibraries& libraries, const CellFont& font
                                               static_cast<std::ptrdiff_t>(cells.size()), columns));
             padded.resize(static_cast<std::size_t>(columns));
         }
-        drawCellRow(font, padded.empty() ? cells : std::span<const ImageCell>(padded), pixels);
+        drawCellRow(font, palette, padded.empty() ? cells : std::span<const ImageCell>(padded),
+                    pixels);
         for (int y = 0; y < kCellHeight && status == 0; ++y) {
-            status =
-                spng.encodeRow(png, pixels.data() + static_cast<std::size_t>(y) * width, width);
+            const std::span<const std::uint8_t> line(
+                pixels.data() + static_cast<std::size_t>(y) * width, width);
+            if ((packRow(palette.bitDepth, line, packed.data()) & kAbsent) != 0) {
+                return {0, "a cell shows a colour that is not in the image's palette"};
+            }
+            status = spng.encodeRow(png, packed.data(), packedWidth);
         }
     }
     if (status == SPNG_EOI) status = 0;

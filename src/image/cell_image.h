@@ -13,6 +13,7 @@
 // rows, the writer holds one row of cells' pixels.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -28,10 +29,13 @@ struct ImageCell {
     bool dimmed = false;
 };
 
-// The palette index of a cell's colours: PC colours 0-15, and 16-31 the same
-// at half brightness.
+// The colours of the cells: PC colours 0-15, and 16-31 the same at half
+// brightness.
 inline constexpr int kDimmedColours = 16;
 inline constexpr int kImageColours = 32;
+
+// A set of those colours, colour i as bit i.
+using ImageColours = std::bitset<kImageColours>;
 
 // The most cell rows an image may have: the PNG's height stays within what
 // the format and its readers allow (2^31 - 1 pixels).
@@ -47,16 +51,30 @@ struct ImageStatus {
     bool ok() const { return hostError == 0 && problem.empty(); }
 };
 
-// Draws one row of cells into `pixels`: kCellHeight pixel rows, each
-// `cells.size()` x the font's width palette indices.
-void drawCellRow(const CellFont& font, std::span<const ImageCell> cells,
-                 std::span<std::uint8_t> pixels);
+// The colours that cells show in a font's glyphs: a cell's foreground where
+// its glyph has a dot, its background where it has none (a ninth dot of
+// background included).
+class ShownColours {
+public:
+    explicit ShownColours(const CellFont& font);
+    void add(std::span<const ImageCell> cells);
+    const ImageColours& colours() const { return colours_; }
+
+private:
+    std::bitset<256> dotted_;  // the characters whose glyphs have a dot
+    std::bitset<256> gapped_;  // and those that have a dot of background
+    ImageColours colours_;
+};
 
 // Writes, through libspng of `libraries`, the PNG of `rows` rows of `columns` cells (1 or more of
-// each), `rowAt(r)` giving the `columns` cells of row r (0 first) when it is drawn, to `sink`. The
-// image is 8-bit indexed colour with the 32 colours above.
+// each), `rowAt(r)` giving the `columns` cells of row r (0 first) when it is drawn, to `sink`.
+//
+// The image is indexed colour, its palette the `colours` (at least those that the cells show, as
+// ShownColours finds them, a short row's blank cells included) and its pixels as few bits as they
+// need: 4 for 16 colours or fewer, as a picture's are unless dimmed cells add theirs, 2 for 4 and 1
+// for 2; 8 otherwise. A cell that shows a colour outside `colours` ends the image with a problem.
 ImageStatus writeCellImage(const ImageLibraries& libraries, const CellFont& font, int columns,
-                           int rows,
+                           int rows, const ImageColours& colours,
                            const std::function<std::span<const ImageCell>(int row)>& rowAt,
                            const ImageSink& sink);
 

@@ -10,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dos/host_errors.h"
 #include "os/descriptors.h"
+#include "os/quoted_name.h"
 #include "runtime/run_error.h"
 
 namespace karvelo {
@@ -29,10 +30,12 @@ void writeLine(int fd, std::string_view text) {
     writeAll(fd, line);
 }
 
+// "MESSAGE - NAME", the name quoted as the converter quotes it, so that no
+// byte of it acts on the screen the message is drawn on.
 std::string withName(std::string_view message, std::string_view name) {
     std::string line(message);
     line += " - ";
-    line.append(name);
+    line += quotedName(name);
     return line;
 }
 
@@ -235,6 +238,75 @@ std::string countLine(int copied) {
     return line;
 }
 
+// The positions of COPY's two names in its command.
+constexpr int kCopySource = 0;
+constexpr int kCopyDestination = 1;
+
+// Why COPY failed: its message line and the failure it is.
+struct CopyFailure {
+    std::string message;
+    CommandReport report;
+};
+
+// A destination name that is refused outright, checked before anything is
+// opened, so that a refused name leaves every file as it was.
+std::optional<CopyFailure> refusedDestinationName(FileServices& host, NamedFile destination) {
+    if (destination.handle >= 0) return std::nullopt;
+    const std::uint16_t refusal =
+        resolveFileName(destination.name, host.currentDirectory(), NameRules::Strict).error;
+    if (refusal != code::kBadFileNameOrNumber && refusal != code::kBadFileName) return std::nullopt;
+    return CopyFailure{std::string(kInvalidFilename), failure(refusal, 0, kCopyDestination)};
+}
+
+// Opens COPY's destination into `to`, without truncating it: only once it
+// is known to be another file than the source (`source` its status) is a
+// regular file emptied, and put back at its start, since a descriptor
+// handed over may stand anywhere in the file.
+std::optional<CopyFailure> openDestination(FileServices& host, NamedFile destination,
+                                           const FileStatus& source, Opened& to) {
+    openForWriting(host, destination, kCopyDestination, to);
+    if (!to.file) return CopyFailure{to.message, to.failure};
+    const FileStatus status = host.status(to.file->get());
+    if (!status.ok()) {
+        return CopyFailure{withName(kAccessDenied, destination.name),
+                           failure(mapHostError(FileCall::Open, status.error).code, status.error,
+                                   kCopyDestination)};
+    }
+    if (source.sameFile(status)) {
+        return CopyFailure{std::string(kOntoItself),
+                           failure(code::kFileAlreadyOpen, 0, kCopyDestination)};
+    }
+    if (status.kind != FileKind::Regular) return std::nullopt;
+    int error = host.truncate(to.file->get(), 0);
+    if (error == 0) error = host.seek(to.file->get(), 0);
+    if (error == 0) return std::nullopt;
+    return CopyFailure{withName(writeFailureMessage(error), destination.name),
+                       writeFailure(error, kCopyDestination)};
+}
+
+// Copies the whole of the open source `from` to the open destination `to`,
+// piece by piece.
+std::optional<CopyFailure> copyContents(FileServices& host, std::string_view sourceName, int from,
+                                        std::string_view destinationName, int to) {
+    const PieceBuffer piece;
+    const std::span<std::uint8_t> buffer = piece.bytes();
+    for (std::int64_t offset = 0;;) {
+        const HostResult got = host.read(from, offset, buffer);
+        if (!got.ok()) {
+            return CopyFailure{
+                withName("Read fault", sourceName),
+                failure(mapHostError(FileCall::Read, got.error).code, got.error, kCopySource)};
+        }
+        if (got.value == 0) return std::nullopt;
+        const auto size = static_cast<std::size_t>(got.value);
+        if (const int error = writeAll(host, to, std::span(buffer.data(), size)); error != 0) {
+            return CopyFailure{withName(writeFailureMessage(error), destinationName),
+                               writeFailure(error, kCopyDestination)};
+        }
+        offset += got.value;
+    }
+}
+
 }  // namespace
 
 CommandReport typeFile(FileServices& host, NamedFile picture, const CommandStreams& streams) {
@@ -277,71 +349,24 @@ CommandReport typeFile(FileServices& host, NamedFile picture, const CommandStrea
 
 CommandReport copyFile(FileServices& host, NamedFile source, NamedFile destination,
                        const CommandStreams& streams) {
-    constexpr int kSource = 0;
-    constexpr int kDestination = 1;
-    const auto fail = [&](std::string_view message, const CommandReport& failed) {
-        writeLine(streams.output, message);
+    const auto fail = [&](const CopyFailure& failed) {
+        writeLine(streams.output, failed.message);
         writeLine(streams.output, countLine(0));
-        return failed;
+        return failed.report;
     };
-
-    // The destination's name is checked first of all, so that a refused
-    // name leaves every file as it was.
-    if (destination.handle < 0) {
-        const std::uint16_t refusal =
-            resolveFileName(destination.name, host.currentDirectory(), NameRules::Strict).error;
-        if (refusal == code::kBadFileNameOrNumber || refusal == code::kBadFileName) {
-            return fail(kInvalidFilename, failure(refusal, 0, kDestination));
-        }
-    }
+    if (auto refused = refusedDestinationName(host, destination)) return fail(*refused);
     Opened from;
-    openForReading(host, source, kSource, NameRules::Lenient, from);
-    if (!from.file) return fail(from.message, from.failure);
-
-    // Opened without truncating: only once it is known to be another file
-    // than the source may it be emptied.
+    openForReading(host, source, kCopySource, NameRules::Lenient, from);
+    if (!from.file) return fail({from.message, from.failure});
     Opened to;
-    openForWriting(host, destination, kDestination, to);
-    if (!to.file) return fail(to.message, to.failure);
-    const FileStatus outputStatus = host.status(to.file->get());
-    if (!outputStatus.ok()) {
-        return fail(withName(kAccessDenied, destination.name),
-                    failure(mapHostError(FileCall::Open, outputStatus.error).code,
-                            outputStatus.error, kDestination));
-    }
-    if (from.status.sameFile(outputStatus)) {
-        return fail(kOntoItself, failure(code::kFileAlreadyOpen, 0, kDestination));
-    }
-    if (outputStatus.kind == FileKind::Regular) {
-        // A descriptor handed over may stand anywhere in the file.
-        int error = host.truncate(to.file->get(), 0);
-        if (error == 0) error = host.seek(to.file->get(), 0);
-        if (error != 0) {
-            return fail(withName(writeFailureMessage(error), destination.name),
-                        writeFailure(error, kDestination));
-        }
-    }
-
-    const PieceBuffer piece;
-    const std::span<std::uint8_t> buffer = piece.bytes();
-    for (std::int64_t offset = 0;;) {
-        const HostResult got = host.read(from.file->get(), offset, buffer);
-        if (!got.ok()) {
-            return fail(withName("Read fault", source.name),
-                        failure(mapHostError(FileCall::Read, got.error).code, got.error, kSource));
-        }
-        if (got.value == 0) break;
-        const auto size = static_cast<std::size_t>(got.value);
-        if (const int error = writeAll(host, to.file->get(), std::span(buffer.data(), size));
-            error != 0) {
-            return fail(withName(writeFailureMessage(error), destination.name),
-                        writeFailure(error, kDestination));
-        }
-        offset += got.value;
+    if (auto refused = openDestination(host, destination, from.status, to)) return fail(*refused);
+    if (auto failed =
+            copyContents(host, source.name, from.file->get(), destination.name, to.file->get())) {
+        return fail(*failed);
     }
     if (const int error = to.file->close(); error != 0) {
-        return fail(withName(writeFailureMessage(error), destination.name),
-                    failure(mapHostError(FileCall::Close, error).code, error, kDestination));
+        return fail({withName(writeFailureMessage(error), destination.name),
+                     failure(mapHostError(FileCall::Close, error).code, error, kCopyDestination)});
     }
     writeLine(streams.output, countLine(1));
     return {};

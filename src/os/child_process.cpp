@@ -145,31 +145,33 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv,
 // Hands everything the child writes to the console, piece by piece, until
 // the last writer has closed the pipe. A pause in the output longer than the
 // console's limit is reported to it (a drawing it held back is then due).
-void streamOutput(int inputEnd, ChildOutput& output) {
+// Returns 0, or the host error that ended the reading early.
+int streamOutput(int inputEnd, ChildOutput& output) {
     // Left uninitialised: a short output touches only the pages it fills.
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kOutputChunk]);
     for (;;) {
         if (const int limit = output.pauseLimit(); limit >= 0) {
             pollfd pipe{inputEnd, POLLIN, 0};
-            const int ready = ::poll(&pipe, 1, limit);
-            if (ready < 0 && errno == EINTR) continue;
+            const int ready = retryInterrupted([&] { return ::poll(&pipe, 1, limit); });
+            if (ready < 0) return errno;
             if (ready == 0) {
                 output.paused();
                 continue;
             }
         }
-        const ssize_t got = ::read(inputEnd, buffer.get(), kOutputChunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;
+        const ssize_t got =
+            retryInterrupted([&] { return ::read(inputEnd, buffer.get(), kOutputChunk); });
+        if (got < 0) return errno;
+        if (got == 0) return 0;
         output.output(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
     }
 }
 
-int reap(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+// Waits for the child's end; 0 and its wait status, or the host error of
+// the wait.
+int reap(pid_t child, int& status) {
+    status = 0;
+    return retryInterrupted([&] { return ::waitpid(child, &status, 0); }) < 0 ? errno : 0;
 }
 
 // What the child left in its report pipe, without waiting for more: a
@@ -180,8 +182,8 @@ std::string readReport(int readEnd) {
     (void)::fcntl(readEnd, F_SETFL, O_NONBLOCK);
     char buffer[kMaxChildReport];
     while (report.size() < kMaxChildReport) {
-        const ssize_t got = ::read(readEnd, buffer, kMaxChildReport - report.size());
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = retryInterrupted(
+            [&] { return ::read(readEnd, buffer, kMaxChildReport - report.size()); });
         if (got <= 0) break;
         report.append(buffer, static_cast<std::size_t>(got));
     }
@@ -248,19 +250,21 @@ ChildEnd runChild(const std::string& program, const std::vector<char*>& argv,
     outputEnd.reset();
     handed.handedOver();
     if (startError != 0) return {startError, 0, {}};
+    int status = 0;
+    int streamError = 0;
     try {
-        streamOutput(inputEnd.get(), output);
+        streamError = streamOutput(inputEnd.get(), output);
     } catch (...) {
         // With the pipe closed, the child's next write fails and it ends.
         inputEnd.reset();
-        reap(child);
+        (void)reap(child, status);
         signals.ended();
         throw;
     }
     inputEnd.reset();
-    const int status = reap(child);
+    const int waitError = reap(child, status);
     signals.ended();
-    return {0, status, readReport(handed.reportEnd())};
+    return {0, status, readReport(handed.reportEnd()), streamError != 0 ? streamError : waitError};
 }
 
 }  // namespace karvelo

@@ -33,6 +33,10 @@ struct ChildEnd {
     // What it wrote on its report channel (ChildFiles::report), at most
     // kMaxChildReport bytes.
     std::string report;
+    // The host error that kept the program from following the child to its
+    // end (reading its output, waiting for it), when it ran: its output is
+    // then cut, its wait status unknown. 0 when none did.
+    int followError = 0;
 };
 
 // Files the child gets besides its standard streams.

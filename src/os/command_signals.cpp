@@ -56,11 +56,7 @@ extern "C" void onSignalWhileCommandRuns(int signal) {
     const int savedErrno = errno;
     const pid_t group = runningGroup.load();
     if (group > 0) ::kill(-group, signal);
-    if (signal == SIGINT) {
-        interruptSeen.store(true);
-        errno = savedErrno;
-        return;
-    }
+    if (signal == SIGINT) interruptSeen.store(true);
     if (group > 0) giveTimeToEnd(group);
     // End as the program would have without a command.
     const struct sigaction& before = actionsBefore[slotOf(signal)];

@@ -4,17 +4,16 @@
 // the foreground of its controlling terminal (standard input) and hands it
 // over to the command, the command's group takes the foreground for as long
 // as it runs, so that Ctrl-C and Ctrl-\ typed at the terminal reach the
-// command alone; the program takes the foreground back as soon as the
-// command has ended. Otherwise Ctrl-C reaches the program's own group, and
-// the program passes it on.
+// command alone (it ends, and the program goes on); the program takes the
+// foreground back as soon as the command has ended. Otherwise Ctrl-C reaches
+// the program's own group, and the program passes it on.
 //
-// Signals sent to the program itself while the command runs:
-// - SIGINT is passed on to the command's group, and the program goes on
-//   (Ctrl-C interrupts the command and only the command); interrupted()
-//   tells the program afterwards;
-// - SIGTERM, SIGHUP and SIGQUIT are passed on to the group; the program
-//   waits briefly for the command to end (and kills what is left of the
-//   group after that), then ends as it would have without a command.
+// Signals sent to the program itself while the command runs, SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT, are passed on to the group; the program
+// waits briefly for the command to end (and kills what is left of the group
+// after that), then ends as it would have without a command: a SIGINT from
+// outside ends it as it ends it at any other time. (Where the program's own
+// handler does not end it, interrupted() tells it afterwards.)
 // A signal the program ignores stays ignored. SIGTTOU is ignored while the
 // command runs, so that drawing on the terminal from the background and
 // taking the foreground back never stop the program. A command that is

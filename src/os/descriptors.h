@@ -1,10 +1,28 @@
 // Small helpers around the host's file descriptors.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
 namespace karvelo {
+
+// The most tries of a system call that a signal interrupts each time.
+inline constexpr int kMostInterruptedTries = 10000;
+
+// Makes `call` (a system call's wrapper returning -1 with errno on failure)
+// again while a signal interrupts it (EINTR), so that a signal the program
+// handles does not fail the call. After kMostInterruptedTries interrupted
+// tries in a row the last failure is the result, errno EINTR, for the
+// caller to report as any other: no run of signals keeps the program
+// trying for ever. Gives the result of the last try.
+template <typename Call>
+auto retryInterrupted(Call&& call) {
+    for (int tries = 1;; ++tries) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR || tries >= kMostInterruptedTries) return result;
+    }
+}
 
 // Closes a file descriptor once, whatever path leaves the scope.
 class OwnedFd {
@@ -43,10 +61,10 @@ bool writeAll(int fd, std::string_view bytes);
 // A descriptor to read the keys of the terminal that `terminalFd` writes
 // to: `inputFd` when it is that terminal, else the controlling terminal
 // (/dev/tty) opened for reading when it is that terminal (its session is the
-// program's). Nothing (an
-// OwnedFd holding -1, with `inputFd` not taken) when neither is: the
-// terminal then gives no keys to this program. `reading` is set to the
-// descriptor to read from (`inputFd` itself, or the one returned).
+// program's). Nothing (an OwnedFd holding -1, with `inputFd` not taken) when
+// neither is: the terminal then gives no keys to this program. `reading` is
+// set to the descriptor to read from (`inputFd` itself, or the one
+// returned).
 OwnedFd terminalKeys(int inputFd, int terminalFd, int& reading);
 
 }  // namespace karvelo

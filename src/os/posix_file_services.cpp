@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "os/descriptors.h"
 #include "os/file_services.h"
 
 namespace karvelo {
@@ -50,16 +51,6 @@ bool folderMissing(FileServices& host, const std::string& path) {
 
 namespace {
 
-// Repeats a call that a signal interrupted; the result and errno of the
-// last try.
-template <typename Call>
-auto retried(Call call) {
-    for (;;) {
-        const auto result = call();
-        if (result >= 0 || errno != EINTR) return result;
-    }
-}
-
 std::string processTableName(int handle) {
     return "/proc/self/fd/" + std::to_string(handle);
 }
@@ -97,19 +88,19 @@ public:
         }
         if (options.createMissing) flags |= O_CREAT;
         if (options.noWait) flags |= O_NONBLOCK;
-        const int fd = retried([&] { return ::open(path.c_str(), flags, 0666); });
+        const int fd = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
         return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
     }
 
     HostResult create(const std::string& path) override {
-        const int fd = retried([&] {
+        const int fd = retryInterrupted([&] {
             return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
         });
         return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
     }
 
     HostResult createNew(const std::string& path, std::uint32_t permissions) override {
-        const int fd = retried([&] {
+        const int fd = retryInterrupted([&] {
             return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                           static_cast<mode_t>(permissions));
         });
@@ -120,7 +111,7 @@ public:
     // through the process table's name for its handle (which a process
     // that changed its user may not reach), or as root by the handle itself.
     HostResult createUnnamed(const std::string& folder, std::uint32_t permissions) override {
-        const int fd = retried([&] {
+        const int fd = retryInterrupted([&] {
             return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
                           static_cast<mode_t>(permissions));
         });
@@ -149,11 +140,12 @@ public:
     }
 
     HostResult write(int handle, std::span<const std::uint8_t> bytes) override {
-        return counted(retried([&] { return ::write(handle, bytes.data(), bytes.size()); }));
+        return counted(
+            retryInterrupted([&] { return ::write(handle, bytes.data(), bytes.size()); }));
     }
 
     HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
-        return counted(retried([&] {
+        return counted(retryInterrupted([&] {
             return ::pread(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         }));
     }
@@ -161,18 +153,19 @@ public:
     HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) override {
         // splice serves a pipe, sendfile a file or a socket.
         auto position = static_cast<loff_t>(offset);
-        ssize_t moved =
-            retried([&] { return ::splice(from, &position, to, nullptr, count, SPLICE_F_MOVE); });
+        ssize_t moved = retryInterrupted(
+            [&] { return ::splice(from, &position, to, nullptr, count, SPLICE_F_MOVE); });
         if (moved < 0 && transferUnsupported(errno)) {
             auto start = static_cast<off_t>(offset);
-            moved = retried([&] { return ::sendfile(to, from, &start, count); });
+            moved = retryInterrupted([&] { return ::sendfile(to, from, &start, count); });
         }
         return counted(moved);
     }
 
     int truncate(int handle, std::int64_t length) override {
-        return retried([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0 ? errno
-                                                                                            : 0;
+        return retryInterrupted([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0
+                   ? errno
+                   : 0;
     }
 
     FileStatus status(int handle) override {
@@ -201,13 +194,14 @@ public:
     }
 
     int setPermissions(int handle, std::uint32_t permissions) override {
-        return retried([&] { return ::fchmod(handle, static_cast<mode_t>(permissions)); }) < 0
+        return retryInterrupted(
+                   [&] { return ::fchmod(handle, static_cast<mode_t>(permissions)); }) < 0
                    ? errno
                    : 0;
     }
 
     int setOwner(int handle, std::uint32_t owner, std::uint32_t group) override {
-        return retried([&] {
+        return retryInterrupted([&] {
                    return ::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group));
                }) < 0
                    ? errno
@@ -222,7 +216,7 @@ public:
 
     int lock(int handle, FileLock kind, bool wait) override {
         const int operation = (kind == FileLock::Shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
-        return retried([&] { return ::flock(handle, operation); }) < 0 ? errno : 0;
+        return retryInterrupted([&] { return ::flock(handle, operation); }) < 0 ? errno : 0;
     }
 
     std::optional<std::string> currentDirectory() override {

@@ -126,6 +126,12 @@ std::string FramePainter::paint(const Frame& wanted) {
     return bytes + best.bytes;
 }
 
+bool FramePainter::rowChanged(const Frame& wanted, int row) const {
+    if (shown_.rows() != wanted.rows() || shown_.columns() != wanted.columns()) return false;
+    if (row < 0 || row >= wanted.rows()) return false;
+    return !rowsLookAlike(shown_.row(row), wanted.row(row));
+}
+
 FramePainter::Painting FramePainter::changedCells(const Frame& wanted) const {
     Painting painting{{}, shown_, pen_, visibility_};
     drawDifference(painting, wanted);
@@ -152,62 +158,145 @@ FramePainter::Painting FramePainter::clearedFirst(const Frame& wanted) const {
     return painting;
 }
 
-// The rows of the frame shown that the wanted frame holds higher up, moved
-// there by scrolling: the rows below the last changed one stay out of the
-// scrolling region, so that a fixed bottom row (the screen's row 25) stays.
+// A move of the rows `top` to `bottom` by `shift` rows, up (or down for a
+// negative shift): the rows it leaves in that part are blank.
+struct FramePainter::Scroll {
+    int top = 0;
+    int bottom = 0;
+    int shift = 0;
+    friend bool operator==(const Scroll&, const Scroll&) = default;
+};
+
+// The rows of the frame shown that the wanted frame holds higher up or lower
+// down, moved there by the terminal's scrolling before the difference is
+// drawn: the shift that brings the most rows to their place, over the part
+// of the screen those rows span or over the rows down to the last changed
+// one, whichever costs the fewest bytes. Rows outside that part stay where
+// they are, so that a fixed row (the screen's row 25, a view's status line)
+// is not drawn again.
 std::optional<FramePainter::Painting> FramePainter::scrolledFirst(const Frame& wanted) const {
     const int rows = wanted.rows();
-    if (strings_.scrollUp.empty() || rows < 3) return std::nullopt;
-    int bottom = rows - 1;
-    while (bottom > 0 && rowsLookAlike(shown_.row(bottom), wanted.row(bottom))) --bottom;
-    if (bottom < 2 || (bottom < rows - 1 && !strings_.scrollRegion)) return std::nullopt;
-
+    if (rows < 3) return std::nullopt;
     std::vector<std::uint64_t> shownHashes;
     std::vector<std::uint64_t> wantedHashes;
     std::vector<bool> wantedBlank;
-    for (int row = 0; row <= bottom; ++row) {
+    for (int row = 0; row < rows; ++row) {
         shownHashes.push_back(rowHash(shown_.row(row)));
         wantedHashes.push_back(rowHash(wanted.row(row)));
         wantedBlank.push_back(blankRow(wanted.row(row)));
     }
-    int bestShift = 0;
+    // Each shift's score is the number of rows it brings to their place;
+    // the smaller shift wins a tie, up before down.
+    Scroll best;
     int bestScore = 0;
-    for (int shift = 1; shift < bottom; ++shift) {
-        int score = 0;
-        for (int row = 0; row + shift <= bottom; ++row) {
-            const auto at = static_cast<std::size_t>(row);
-            if (!wantedBlank[at] && wantedHashes[at] == shownHashes[at + shift]) ++score;
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            bestShift = shift;
+    for (int distance = 1; distance + 1 < rows; ++distance) {
+        for (const int shift : {distance, -distance}) {
+            int score = 0;
+            int first = rows;
+            int last = -1;
+            for (int row = std::max(0, -shift); row < rows && row + shift < rows; ++row) {
+                const auto at = static_cast<std::size_t>(row);
+                if (wantedBlank[at] || wantedHashes[at] != shownHashes[at + shift]) continue;
+                if (rowsLookAlike(shown_.row(row), wanted.row(row))) continue;
+                ++score;
+                first = std::min(first, row);
+                last = row;
+            }
+            if (score > bestScore) {
+                bestScore = score;
+                best = shift > 0 ? Scroll{first, last + shift, shift}
+                                 : Scroll{first + shift, last, shift};
+            }
         }
     }
     if (bestScore == 0) return std::nullopt;
 
+    int lastChanged = rows - 1;
+    while (lastChanged > 0 && rowsLookAlike(shown_.row(lastChanged), wanted.row(lastChanged))) {
+        --lastChanged;
+    }
+    std::vector<Scroll> scrolls{best};
+    const Scroll toLastChanged{0, std::max(lastChanged, best.bottom), best.shift};
+    if (!(toLastChanged == best)) scrolls.push_back(toLastChanged);
+
+    std::optional<Painting> shortestWay;
+    for (const Scroll& scroll : scrolls) {
+        for (const bool byLines : {false, true}) {
+            std::optional<Painting> way = scrolled(wanted, scroll, byLines);
+            if (way && (!shortestWay || way->bytes.size() < shortestWay->bytes.size())) {
+                shortestWay = std::move(way);
+            }
+        }
+    }
+    return shortestWay;
+}
+
+// The painting that scrolls first, then draws the difference: in a
+// scrolling region (none where the part is the whole screen), or, `byLines`,
+// as lines deleted where the rows leave and inserted where they come, which
+// leaves the rows below the part where they were. Setting a region sends the
+// cursor home on most terminals. Nothing when the terminal has no such way.
+std::optional<FramePainter::Painting> FramePainter::scrolled(const Frame& wanted,
+                                                             const Scroll& scroll,
+                                                             bool byLines) const {
+    const int rows = wanted.rows();
+    const bool up = scroll.shift > 0;
+    const int count = up ? scroll.shift : -scroll.shift;
+    if (scroll.bottom - scroll.top < count) return std::nullopt;
+    const auto repeated = [count](const std::string& one,
+                                  const std::function<std::string(int)>& many) {
+        std::string oneByOne;
+        if (!one.empty()) {
+            for (int i = 0; i < count; ++i) oneByOne += one;
+        }
+        return shortest({oneByOne, many && count > 1 ? many(count) : ""});
+    };
     Painting painting{{}, shown_, pen_, visibility_};
-    const bool region = strings_.scrollRegion && bottom < rows - 1;
-    if (region) {
-        // Setting the region sends the cursor home on most terminals.
-        painting.bytes += strings_.scrollRegion(0, bottom);
-        painting.pen.row = -1;
+    if (byLines) {
+        const std::string deleted = repeated(strings_.deleteLine, strings_.deleteLines);
+        const std::string inserted = repeated(strings_.insertLine, strings_.insertLines);
+        // Up: lines are deleted at the top of the part and inserted below
+        // it; down: deleted below the part, then inserted at its top. Where
+        // the part reaches the last row, the deleting (up) or the inserting
+        // (down) alone does it.
+        const bool toEnd = scroll.bottom == rows - 1;
+        const bool deleting = up || !toEnd;
+        const bool inserting = !up || !toEnd;
+        if ((deleting && deleted.empty()) || (inserting && inserted.empty())) return std::nullopt;
+        if (deleting) {
+            moveTo(painting, up ? scroll.top : scroll.bottom - count + 1, 0);
+            painting.bytes += deleted;
+        }
+        if (inserting) {
+            moveTo(painting, up ? scroll.bottom - count + 1 : scroll.top, 0);
+            painting.bytes += inserted;
+        }
+    } else {
+        const bool region = scroll.top > 0 || scroll.bottom < rows - 1;
+        const std::string moves = up ? repeated(strings_.scrollUp, strings_.scrollUpBy)
+                                     : repeated(strings_.scrollDown, strings_.scrollDownBy);
+        if (moves.empty() || (region && !strings_.scrollRegion)) return std::nullopt;
+        if (region) {
+            painting.bytes += strings_.scrollRegion(scroll.top, scroll.bottom);
+            painting.pen.row = -1;
+        }
+        moveTo(painting, up ? scroll.bottom : scroll.top, 0);
+        painting.bytes += moves;
+        if (region) {
+            painting.bytes += strings_.scrollRegion(0, rows - 1);
+            painting.pen.row = -1;
+        }
     }
-    moveTo(painting, bottom, 0);
-    std::string oneByOne;
-    for (int i = 0; i < bestShift; ++i) oneByOne += strings_.scrollUp;
-    painting.bytes += shortest(
-        {oneByOne, strings_.scrollUpBy && bestShift > 1 ? strings_.scrollUpBy(bestShift) : ""});
-    if (region) {
-        painting.bytes += strings_.scrollRegion(0, rows - 1);
-        painting.pen.row = -1;
-    }
-    for (int row = 0; row <= bottom; ++row) {
+    const FrameCell erased = erasedCell(painting.pen);
+    for (int step = 0; step <= scroll.bottom - scroll.top; ++step) {
+        const int row = up ? scroll.top + step : scroll.bottom - step;
+        const int source = row + scroll.shift;
         const std::span<FrameCell> target = painting.frame.row(row);
-        if (row + bestShift <= bottom) {
-            const std::span<const FrameCell> source = shown_.row(row + bestShift);
-            std::copy(source.begin(), source.end(), target.begin());
+        if (source >= scroll.top && source <= scroll.bottom) {
+            const std::span<const FrameCell> from = shown_.row(source);
+            std::copy(from.begin(), from.end(), target.begin());
         } else {
-            std::fill(target.begin(), target.end(), erasedCell(painting.pen));
+            std::fill(target.begin(), target.end(), erased);
         }
     }
     drawDifference(painting, wanted);

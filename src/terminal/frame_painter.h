@@ -6,8 +6,11 @@
 //
 // For each frame it works out the bytes of a few ways there and keeps the
 // shortest: the changed cells alone; the screen cleared first (when most
-// of the frame is blank); the screen scrolled first (when the rows moved up,
-// as a scrolling picture's do). Within a row it writes runs of changed
+// of the frame is blank); rows moved first by the terminal's own scrolling
+// (when they moved up or down, as a scrolling picture's or a view's do),
+// over the whole screen or over the rows that moved alone, which scroll in
+// a scrolling region or as lines deleted and inserted, so that rows that
+// stay (a status line) are not drawn again. Within a row it writes runs of changed
 // cells, moves the cursor over unchanged ones by the shortest of the
 // terminal's moves (or writes them again when that is shorter), erases a
 // blank end of a row with one sequence, and sends an attribute or colour
@@ -55,9 +58,17 @@ struct TerminalStrings {
     std::string clearScreen;
     std::string eraseToEndOfLine;
     // On the bottom row of the scrolling region, scroll it up one row, or
-    // `count` rows.
+    // `count` rows; on its top row, scroll it down.
     std::string scrollUp;
     std::function<std::string(int count)> scrollUpBy;
+    std::string scrollDown;
+    std::function<std::string(int count)> scrollDownBy;
+    // Delete or insert one line, or `count` lines, at the cursor's row: the
+    // rows below it move up, or down, within the scrolling region.
+    std::string deleteLine;
+    std::function<std::string(int count)> deleteLines;
+    std::string insertLine;
+    std::function<std::string(int count)> insertLines;
     std::string cursorHidden;
     std::string cursorNormal;
     std::string cursorVeryVisible;
@@ -88,6 +99,12 @@ public:
     // forget()).
     const Frame& shown() const { return shown_; }
 
+    // Whether row `row` (from 0) of `wanted` would change what the terminal
+    // shows (cells that look alike count as the same); false when what it
+    // shows is unknown (before the first paint, after forget(), or a frame
+    // of another size).
+    bool rowChanged(const Frame& wanted, int row) const;
+
 private:
     struct Pen {
         std::optional<CellStyle> style;  // unknown at first
@@ -98,7 +115,9 @@ private:
 
     Painting changedCells(const Frame& wanted) const;
     Painting clearedFirst(const Frame& wanted) const;
+    struct Scroll;
     std::optional<Painting> scrolledFirst(const Frame& wanted) const;
+    std::optional<Painting> scrolled(const Frame& wanted, const Scroll& scroll, bool byLines) const;
     void drawDifference(Painting& painting, const Frame& wanted) const;
     void drawRow(Painting& painting, const Frame& wanted, int row) const;
     void moveTo(Painting& painting, int row, int column) const;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -447,6 +448,60 @@ DecodedKeys KeyDecoder::ss3(char32_t character) {
         keys.add(applicationKeypadKey(character));  // ESC O E, the keypad 5, does nothing
     }
     return keys;
+}
+
+void KeyQueue::setTypedAhead(std::string bytes) {
+    typedAhead_ = std::move(bytes);
+    typedAheadUsed_ = 0;
+    typedAheadState_ = {};
+}
+
+std::optional<char32_t> KeyQueue::nextTypedAhead() {
+    while (typedAheadUsed_ < typedAhead_.size()) {
+        wchar_t character = 0;
+        const std::size_t left = typedAhead_.size() - typedAheadUsed_;
+        const std::size_t length =
+            std::mbrtowc(&character, typedAhead_.data() + typedAheadUsed_, left, &typedAheadState_);
+        if (length == static_cast<std::size_t>(-2)) break;
+        if (length == static_cast<std::size_t>(-1)) {
+            typedAheadState_ = {};
+            ++typedAheadUsed_;
+            continue;
+        }
+        typedAheadUsed_ += std::max<std::size_t>(length, 1);
+        return static_cast<char32_t>(character);
+    }
+    setTypedAhead({});
+    return std::nullopt;
+}
+
+std::optional<Key> KeyQueue::next() {
+    for (;;) {
+        if (nextDecoded_ < decoded_.count) {
+            return decoded_.keys[static_cast<std::size_t>(nextDecoded_++)];
+        }
+        decoded_ = {};
+        nextDecoded_ = 0;
+        const std::optional<char32_t> typed = nextTypedAhead();
+        if (!typed) return std::nullopt;
+        decoded_ = decoder_.feed({*typed, {}});
+    }
+}
+
+void KeyQueue::feed(TerminalInput input) {
+    decoded_ = decoder_.feed(input);
+    nextDecoded_ = 0;
+}
+
+bool KeyQueue::timeOut() {
+    if (decoder_.idle()) return false;
+    decoded_ = decoder_.timeOut();
+    nextDecoded_ = 0;
+    return true;
+}
+
+void KeyQueue::clear() {
+    *this = KeyQueue();
 }
 
 }  // namespace karvelo

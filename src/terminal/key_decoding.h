@@ -22,6 +22,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cwchar>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/keys.h"
@@ -94,6 +97,38 @@ private:
     // A private marker, an intermediate byte, a third parameter or a ':'
     // make a sequence that no key sends: swallowed.
     bool unusual_ = false;
+};
+
+// The keys on their way to the program: those typed before it took the
+// terminal over come first, then each input the terminal delivers, both
+// through one decoder. The keys typed ahead are bytes in the locale's
+// character set (as keysTypedAhead gives them); a byte that starts no
+// character there is dropped.
+class KeyQueue {
+public:
+    void setTypedAhead(std::string bytes);
+    // The next key that is ready: one that an input completed, else one
+    // from the keys typed ahead; nothing when the next key needs an input.
+    std::optional<Key> next();
+    // The terminal's next input, once next() has nothing.
+    void feed(TerminalInput input);
+    // No input came within the escape delay: the keys of the sequence in
+    // progress are ready. False when none was in progress.
+    bool timeOut();
+    // Inside a sequence, whose rest is waited for a moment only.
+    bool inSequence() const { return !decoder_.idle(); }
+    // Every key waiting, typed ahead or half decoded, is dropped.
+    void clear();
+
+private:
+    std::optional<char32_t> nextTypedAhead();
+
+    KeyDecoder decoder_;
+    DecodedKeys decoded_;
+    int nextDecoded_ = 0;
+    std::string typedAhead_;
+    std::size_t typedAheadUsed_ = 0;
+    std::mbstate_t typedAheadState_{};
 };
 
 }  // namespace karvelo

@@ -6,19 +6,34 @@ namespace karvelo {
 
 namespace {
 
-// The first shown index (1-based) of a span of `size` out of `total` that
-// holds `from` to `to` when they fit, else `at`, at the end of the span
-// nearer to the others. While what must be shown is inside the span that
-// starts at `first`, the span stays; otherwise it moves as little as it
-// must.
-int firstShown(int total, int size, int from, int to, int at, int first) {
-    first = std::clamp(first, 1, total - size + 1);
-    if (to - from + 1 > size) {
-        const int start = from < at ? at - size + 1 : at;
-        return std::clamp(start, 1, total - size + 1);
+// Indices 1 to `total`, of which `size` are shown at once.
+struct Extent {
+    int total;
+    int size;
+};
+
+// What a view is to hold: indices `from` to `to` when they fit, else the
+// cursor's index `cursor` (one of them) at the end of the view nearer to
+// the others.
+struct Wanted {
+    int from;
+    int to;
+    int cursor;
+};
+
+// The first shown index of a view over `extent` that holds `wanted`. While
+// what must be shown is inside the view that starts at `previousFirst`, the
+// view stays; otherwise it moves as little as it must.
+int firstShown(Extent extent, Wanted wanted, int previousFirst) {
+    const int lastFirst = extent.total - extent.size + 1;
+    const int first = std::clamp(previousFirst, 1, lastFirst);
+    if (wanted.to - wanted.from + 1 > extent.size) {
+        const int start =
+            wanted.from < wanted.cursor ? wanted.cursor - extent.size + 1 : wanted.cursor;
+        return std::clamp(start, 1, lastFirst);
     }
-    if (from < first) return from;
-    if (to > first + size - 1) return to - size + 1;
+    if (wanted.from < first) return wanted.from;
+    if (wanted.to > first + extent.size - 1) return wanted.to - extent.size + 1;
     return first;
 }
 
@@ -34,9 +49,54 @@ ScreenView screenViewFor(int lines, int columns, int row, int column, int change
     const bool changed = changedTop >= 1 && changedTop <= kScreenRows;
     const int from = changed ? std::min(changedTop, row) : row;
     const int to = changed ? std::max(changedTop, row) : row;
-    view.top = firstShown(kScreenRows, view.rows, from, to, row, previous.top);
-    view.left = firstShown(kScreenColumns, view.columns, column, column, column, previous.left);
+    view.top = firstShown({.total = kScreenRows, .size = view.rows},
+                          {.from = from, .to = to, .cursor = row}, previous.top);
+    view.left = firstShown({.total = kScreenColumns, .size = view.columns},
+                           {.from = column, .to = column, .cursor = column}, previous.left);
     return view;
+}
+
+bool ScreenFollower::leftOut(int row, int column) const {
+    if (!drawnView_) return true;
+    const ScreenView& shown = *drawnView_;
+    return row < shown.top || row >= shown.top + shown.rows || column < shown.left ||
+           column >= shown.left + shown.columns;
+}
+
+int ScreenFollower::firstChangedRow(const TextScreen& screen,
+                                    const ShownRowChanged& shownRowChanged) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        const ScreenCell* now = screen.rowCells(row);
+        const ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+        bool shownCells = false;
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (!leftOut(row, column)) {
+                shownCells = true;
+            } else if (now[column - 1] != kept[column - 1]) {
+                return row;
+            }
+        }
+        if (shownCells && shownRowChanged(row)) return row;
+    }
+    return 0;
+}
+
+const ScreenView& ScreenFollower::follow(const TextScreen& screen, int lines, int columns,
+                                         int changedTop) {
+    const DisplayCursor& cursor = screen.displayCursor();
+    view_ = screenViewFor(lines, columns, cursor.row, cursor.column, changedTop, view_);
+    return view_;
+}
+
+void ScreenFollower::drawn(const TextScreen& screen) {
+    drawnView_ = view_;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        const ScreenCell* now = screen.rowCells(row);
+        ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (leftOut(row, column)) kept[column - 1] = now[column - 1];
+        }
+    }
 }
 
 }  // namespace karvelo

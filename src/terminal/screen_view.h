@@ -4,6 +4,10 @@
 // (the closing screen from its first line, an error line, a prompt).
 #pragma once
 
+#include <array>
+#include <functional>
+#include <optional>
+
 #include "console/text_screen.h"
 
 namespace karvelo {
@@ -27,5 +31,42 @@ struct ScreenView {
 // cursor outside the screen counts as on its nearest cell.
 ScreenView screenViewFor(int lines, int columns, int row, int column, int changedTop,
                          const ScreenView& previous);
+
+// The view as it follows the screen from one drawing to the next. Where
+// the text just written lies is read from what changed since the last
+// drawing: each cell's state as last drawn is kept once, by the terminal
+// for the cells the view shows (the caller asks it, through the painter's
+// frame) and here for the cells the view leaves out. Before the first
+// drawing the terminal shows none of the screen, which counts as blank.
+class ScreenFollower {
+public:
+    // Tells whether the cells of screen row `row` (1-25) that the current
+    // view shows differ from what the terminal shows; false when that is
+    // unknown (after a resize, or while the terminal shows something else).
+    using ShownRowChanged = std::function<bool(int row)>;
+
+    // The top row (1-25) that changed since the last drawn(), 0 when none
+    // did.
+    int firstChangedRow(const TextScreen& screen, const ShownRowChanged& shownRowChanged) const;
+
+    // The view for `screen` on a terminal of `lines` x `columns`, chosen by
+    // screenViewFor from the view so far and `changedTop`, the top row
+    // that changed (firstChangedRow); it becomes view().
+    const ScreenView& follow(const TextScreen& screen, int lines, int columns, int changedTop);
+
+    // `screen` has been drawn in view(): the cells the view leaves out are
+    // kept as they are now.
+    void drawn(const TextScreen& screen);
+
+    const ScreenView& view() const { return view_; }
+
+private:
+    bool leftOut(int row, int column) const;
+
+    ScreenView view_;
+    // The view of the last drawing; none before the first.
+    std::optional<ScreenView> drawnView_;
+    std::array<ScreenCell, kScreenRows * kScreenColumns> leftOut_{};
+};
 
 }  // namespace karvelo

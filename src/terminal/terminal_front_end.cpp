@@ -25,6 +25,7 @@
 #include "console/cp437.h"
 #include "os/descriptors.h"
 #include "terminal/colour_mapping.h"
+#include "terminal/curses_session.h"
 #include "terminal/frame_painter.h"
 #include "terminal/key_decoding.h"
 #include "terminal/screen_view.h"
@@ -47,22 +48,17 @@ using Clock = std::chrono::steady_clock;
 // Command output arrives in many small writes; drawing at most once a frame
 // keeps a long picture from being drawn thousands of times.
 constexpr auto kFrameTime = std::chrono::milliseconds(16);
-// Long enough for an escape sequence to arrive whole, short enough that Esc
-// alone feels immediate.
-constexpr int kEscapeDelayMs = 25;
 // A stream of bell codes would otherwise hold the terminal up.
 constexpr unsigned kMaxBellsPerPresent = 16;
 // Keys typed ahead beyond this are left to be read as they come.
 constexpr std::size_t kMostTypedAhead = 65536;
-constexpr const char* kFallbackTerminal = "xterm-256color";
 
 bool isString(const char* value) {
     return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
 std::string capability(const char* name) {
-    const char* value = tigetstr(name);
-    return isString(value) ? withoutPadding(value) : std::string();
+    return terminfoString(name);
 }
 
 bool flag(const char* name) {
@@ -91,46 +87,6 @@ void chooseCharacterLocale() {
     if (!isCLocale(std::setlocale(LC_CTYPE, nullptr))) return;
     if (!isCLocale(std::setlocale(LC_CTYPE, ""))) return;
     std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-// ncurses catches SIGINT and SIGTERM for itself when they are at their
-// default; the program decides what these signals do, so they are held off
-// while the screen is set up.
-class SignalsKeptFromCurses {
-public:
-    SignalsKeptFromCurses() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            struct sigaction current {};
-            sigaction(kSignals[i], nullptr, &current);
-            wasDefault_[i] = current.sa_handler == SIG_DFL;
-            if (wasDefault_[i]) ::signal(kSignals[i], SIG_IGN);
-        }
-    }
-    ~SignalsKeptFromCurses() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            if (wasDefault_[i]) ::signal(kSignals[i], SIG_DFL);
-        }
-    }
-    SignalsKeptFromCurses(const SignalsKeptFromCurses&) = delete;
-    SignalsKeptFromCurses& operator=(const SignalsKeptFromCurses&) = delete;
-
-private:
-    static constexpr std::array<int, 2> kSignals = {SIGINT, SIGTERM};
-    std::array<bool, 2> wasDefault_{};
-};
-
-// A screen for the terminal `terminalName` (TERM), or for the fallback
-// terminal when it is unset or unknown, with the program's signals kept
-// from curses.
-SCREEN* newScreen(const char* terminalName, FILE* out, FILE* in) {
-    SignalsKeptFromCurses keptSignals;
-    const char* name =
-        (terminalName != nullptr && *terminalName != '\0') ? terminalName : kFallbackTerminal;
-    SCREEN* screen = newterm(name, out, in);
-    if (screen == nullptr && std::strcmp(name, kFallbackTerminal) != 0) {
-        screen = newterm(kFallbackTerminal, out, in);
-    }
-    return screen;
 }
 
 std::string_view keyName(wint_t code) {
@@ -175,22 +131,11 @@ CursorVisibility visibilityOf(CursorShape shape) {
 }  // namespace
 
 struct TerminalFrontEnd::State {
-    int inputFd = -1;
-    int outputFd = -1;
-    bool showScreen = false;
-    // Keys come only from a terminal: input from anything else (a pipe of
-    // answers) is the caller's to read.
-    bool readsKeys = false;
-    int modesFd = -1;  // the terminal whose modes are switched
-    bool haveModes = false;
-    termios startModes{};
-    termios programModes{};
-    SCREEN* curses = nullptr;
-    FILE* out = nullptr;
-    FILE* in = nullptr;
-    int nullFd = -1;
-    bool finished = false;
-    volatile sig_atomic_t restoredBySignal = 0;
+    State(int inputFd, int outputFd, bool withScreen)
+        : session(inputFd, outputFd, withScreen), showScreen(withScreen) {}
+
+    CursesSession session;
+    bool showScreen;
 
     // The terminal's strings and what it can show.
     ColourDepth colours = ColourDepth::None;
@@ -202,66 +147,48 @@ struct TerminalFrontEnd::State {
     std::string keypadLocal;
     std::string cursorAddressing;
     std::string bell;
-    RestoreBytes restoreBytes;
-    // The terminal position (from 0) that restoreBytes leave the cursor at;
-    // -1 when they were made for something else than the screen.
-    int restoreRow = -1;
-    int restoreColumn = -1;
 
-    // What is drawn, and what was.
+    // What is drawn: the painter keeps what the terminal shows, the
+    // follower the view of the screen and the screen's cells it leaves out.
     std::unique_ptr<FramePainter> painter;
+    ScreenFollower follower;
     int terminalRows = kScreenRows;
     int terminalColumns = kScreenColumns;
     const TextScreen* shown = nullptr;
     // A view is on the terminal rather than the screen.
     bool viewing = false;
-    ScreenView view;
-    std::array<ScreenCell, kScreenRows * kScreenColumns> presented{};
+    // The painter's frame is the screen's, in the follower's view.
+    bool screenPainted = false;
     bool heldBack = false;
     Clock::time_point heldSince{};
     unsigned bellsSounded = 0;
     std::uint64_t bytesWritten = 0;
 
-    // Keys.
-    KeyDecoder decoder;
-    DecodedKeys decoded;
-    int nextDecoded = 0;
-    std::string typedAhead;
-    std::size_t typedAheadUsed = 0;
-    std::mbstate_t typedAheadState{};
+    KeyQueue keys;
 
     // Start-up: the steps in order. A terminal that cannot place its cursor
     // cannot show the screen; it is then opened again for keys alone.
     enum class SetUp { Done, Failed, CannotShowScreen };
     SetUp setUp(const char* terminalName);
-    bool openCursesStreams();
-    bool startCurses(const char* terminalName);
     bool loadCapabilities();
     TerminalStrings terminalStrings() const;
-    void setProgramModes();
     void loadGlyphs();
     void readTypedAhead();
-    void shutDown();
 
     void draw(const TextScreen& screen);
     void show(const Frame& frame, std::string_view after);
-    Frame frameOf(const TextScreen& screen) const;
+    Frame frameOf(const TextScreen& screen, const ScreenView& view) const;
     Frame viewFrame(std::span<const ViewLine> lines, std::string_view status) const;
-    int firstChangedRow(const TextScreen& screen);
     void write(std::string_view bytes);
     std::string bells(const TextScreen& screen);
-    void prepareRestoreBytes(const DisplayCursor& cursor);
     std::pair<int, int> onTerminal(const DisplayCursor& cursor) const;
-    std::string restoreText(const DisplayCursor& cursor) const;
-    std::string restoreTextAt(int row, int column) const;
-    std::optional<char32_t> nextTypedAhead();
+    std::pair<int, int> statusLineStart() const { return {std::max(terminalRows - 1, 0), 0}; }
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
     bool followTerminalSize();
     bool followResize();
-    void setModes(const termios& modes) const {
-        if (haveModes) tcsetattr(modesFd, TCSADRAIN, &modes);
-    }
+    // Nothing is drawn any more: the terminal was given back.
+    bool ended() const { return session.closed() || session.givenBackBySignal(); }
 };
 
 namespace {
@@ -270,34 +197,6 @@ namespace {
 std::atomic<TerminalFrontEnd*> openFrontEnd{nullptr};
 
 }  // namespace
-
-// ncurses reads the terminal's modes when it starts, so it starts on the
-// terminal; but whatever it writes (the alternate screen switch among it)
-// must never reach the terminal: it only buffers at first, and from its first
-// flush on its output goes to /dev/null, except while it sets the modes.
-bool TerminalFrontEnd::State::openCursesStreams() {
-    nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nullFd < 0) return false;
-    const int curseOutFd = fcntl(modesFd, F_DUPFD_CLOEXEC, 0);
-    const int curseInFd =
-        readsKeys ? fcntl(inputFd, F_DUPFD_CLOEXEC, 0) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (curseOutFd >= 0) out = fdopen(curseOutFd, "w");
-    if (curseInFd >= 0) in = fdopen(curseInFd, "r");
-    if (out == nullptr || in == nullptr) {
-        if (out == nullptr && curseOutFd >= 0) ::close(curseOutFd);
-        if (in == nullptr && curseInFd >= 0) ::close(curseInFd);
-        return false;
-    }
-    return true;
-}
-
-bool TerminalFrontEnd::State::startCurses(const char* terminalName) {
-    curses = newScreen(terminalName, out, in);
-    if (curses == nullptr) return false;
-    set_term(curses);
-    set_escdelay(kEscapeDelayMs);
-    return true;
-}
 
 // The strings the front end writes itself; false when the terminal cannot
 // place its cursor. ncurses's own copies of the strings it would send on
@@ -333,9 +232,15 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
             return filledIn(pattern, top, bottom);
         };
     }
-    if (std::string pattern = capability("indn"); !pattern.empty()) {
-        strings.scrollUpBy = [pattern](int count) { return filledIn(pattern, count); };
-    }
+    const auto counted = [](const char* name) -> std::function<std::string(int)> {
+        std::string pattern = capability(name);
+        if (pattern.empty()) return nullptr;
+        return [pattern](int count) { return filledIn(pattern, count); };
+    };
+    strings.scrollUpBy = counted("indn");
+    strings.scrollDownBy = counted("rin");
+    strings.deleteLines = counted("dl");
+    strings.insertLines = counted("il");
     strings.carriageReturn = capability("cr");
     strings.lineDown = capability("cud1");
     strings.lineUp = capability("cuu1");
@@ -359,6 +264,9 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
     strings.clearScreen = capability("clear");
     strings.eraseToEndOfLine = capability("el");
     strings.scrollUp = capability("ind");
+    strings.scrollDown = capability("ri");
+    strings.deleteLine = capability("dl1");
+    strings.insertLine = capability("il1");
     strings.cursorHidden = capability("civis");
     strings.cursorNormal = cursorNormal;
     strings.cursorVeryVisible = capability("cvvis");
@@ -370,10 +278,9 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
 }
 
 TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* terminalName) {
-    if (!openCursesStreams() || !startCurses(terminalName)) return SetUp::Failed;
+    if (!session.start(terminalName)) return SetUp::Failed;
     if (!loadCapabilities() && showScreen) return SetUp::CannotShowScreen;
-    setProgramModes();
-    if (haveModes) tcgetattr(modesFd, &programModes);
+    session.takeProgramModes();
     loadGlyphs();
     if (showScreen) {
         painter = std::make_unique<FramePainter>(terminalStrings());
@@ -381,38 +288,17 @@ TerminalFrontEnd::State::SetUp TerminalFrontEnd::State::setUp(const char* termin
             styles[static_cast<std::size_t>(attribute)] =
                 cellStyle(static_cast<std::uint8_t>(attribute), colours);
         }
+        session.restoring.emplace(
+            sgr0 + keypadLocal,
+            [pattern = cursorAddressing](int row, int column) {
+                return filledIn(pattern, row, column);
+            },
+            cursorNormal);
         followTerminalSize();
-        const TextScreen blank;
-        for (int row = 1; row <= kScreenRows; ++row) {
-            std::copy_n(blank.rowCells(row), kScreenColumns,
-                        presented.begin() + (row - 1) * kScreenColumns);
-        }
         write(keypadTransmit);
     }
-    if (readsKeys) readTypedAhead();
+    if (session.readsKeys()) readTypedAhead();
     return SetUp::Done;
-}
-
-// ncurses flushes its output before it changes the modes: what it buffered
-// so far goes to /dev/null, then it sets the modes on the terminal (the
-// drawing's modes first, on which it makes its raw mode), and from then on
-// all its output goes to /dev/null.
-void TerminalFrontEnd::State::setProgramModes() {
-    dup2(nullFd, fileno(out));
-    doupdate();
-    dup2(modesFd, fileno(out));
-    if (showScreen && haveModes) {
-        const termios modes = drawingModes(startModes);
-        tcsetattr(modesFd, TCSADRAIN, &modes);
-        def_prog_mode();
-    }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    def_prog_mode();
-    dup2(nullFd, fileno(out));
 }
 
 void TerminalFrontEnd::State::loadGlyphs() {
@@ -428,57 +314,31 @@ void TerminalFrontEnd::State::readTypedAhead() {
     std::string queued;
     char buffer[4096];
     while (queued.size() < kMostTypedAhead) {
-        pollfd waiting{inputFd, POLLIN, 0};
+        pollfd waiting{session.inputFd(), POLLIN, 0};
         if (poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) break;
-        const ssize_t got = ::read(inputFd, buffer, sizeof buffer);
+        const ssize_t got = ::read(session.inputFd(), buffer, sizeof buffer);
         if (got <= 0) break;
         queued.append(buffer, static_cast<std::size_t>(got));
     }
-    typedAhead = keysTypedAhead(queued, startModes);
-}
-
-void TerminalFrontEnd::State::shutDown() {
-    if (curses != nullptr) {
-        delscreen(curses);
-        curses = nullptr;
-    }
-    if (out != nullptr) std::fclose(out);
-    if (in != nullptr) std::fclose(in);
-    out = nullptr;
-    in = nullptr;
-    if (nullFd >= 0) ::close(nullFd);
-    nullFd = -1;
-    finished = true;
+    keys.setTypedAhead(keysTypedAhead(queued, session.startModes()));
 }
 
 void TerminalFrontEnd::State::write(std::string_view bytes) {
     if (bytes.empty()) return;
-    writeAll(outputFd, bytes);
+    writeAll(session.outputFd(), bytes);
     bytesWritten += bytes.size();
-}
-
-// The top row that changed since the screen was last presented (0 when
-// none did); the screen as it is now is kept for the next time.
-int TerminalFrontEnd::State::firstChangedRow(const TextScreen& screen) {
-    int first = 0;
-    for (int row = 1; row <= kScreenRows; ++row) {
-        ScreenCell* kept = &presented[static_cast<std::size_t>((row - 1) * kScreenColumns)];
-        const ScreenCell* now = screen.rowCells(row);
-        if (std::equal(now, now + kScreenColumns, kept)) continue;
-        if (first == 0) first = row;
-        std::copy_n(now, kScreenColumns, kept);
-    }
-    return first;
 }
 
 // The view of the screen at the terminal's size; outside the 80 x 25 cells
 // the terminal is blank, in the screen's grey on black.
-Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen) const {
+Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen, const ScreenView& view) const {
     Frame frame(terminalRows, terminalColumns, FrameCell{U' ', styles[kStartAttribute]});
-    for (int row = 0; row < view.rows; ++row) {
+    const int rows = std::min(view.rows, terminalRows);
+    const int columns = std::min(view.columns, terminalColumns);
+    for (int row = 0; row < rows; ++row) {
         const ScreenCell* cells = screen.rowCells(view.top + row) + (view.left - 1);
         const std::span<FrameCell> line = frame.row(row);
-        for (int column = 0; column < view.columns; ++column) {
+        for (int column = 0; column < columns; ++column) {
             const ScreenCell& cell = cells[column];
             line[static_cast<std::size_t>(column)] = {glyphs[cell.character],
                                                       styles[cell.attribute]};
@@ -525,13 +385,23 @@ Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
     return frame;
 }
 
+// The view follows what changed on the screen since it was last drawn:
+// the rows the terminal shows are compared with what it shows, before a
+// resize makes that unknown.
 void TerminalFrontEnd::State::draw(const TextScreen& screen) {
+    const ScreenView lastView = follower.view();
+    const Frame inLastView = screenPainted ? frameOf(screen, lastView) : Frame();
+    const int changedTop = follower.firstChangedRow(
+        screen, [&](int row) { return painter->rowChanged(inLastView, row - lastView.top); });
     followTerminalSize();
-    const DisplayCursor& cursor = screen.displayCursor();
-    view = screenViewFor(terminalRows, terminalColumns, cursor.row, cursor.column,
-                         firstChangedRow(screen), view);
-    show(frameOf(screen), bells(screen));
-    prepareRestoreBytes(cursor);
+    const ScreenView& view = follower.follow(screen, terminalRows, terminalColumns, changedTop);
+    const bool sameFrame = screenPainted && view == lastView && inLastView.rows() == terminalRows &&
+                           inLastView.columns() == terminalColumns;
+    show(sameFrame ? inLastView : frameOf(screen, view), bells(screen));
+    screenPainted = true;
+    follower.drawn(screen);
+    const auto [row, column] = onTerminal(screen.displayCursor());
+    session.restoring->leaveCursorAt(row, column);
 }
 
 // A frame onto the terminal, the bytes after it (bells) in the same write.
@@ -553,60 +423,15 @@ std::string TerminalFrontEnd::State::bells(const TextScreen& screen) {
 // Where the display cursor stands on the terminal: row and column from 0,
 // within the view.
 std::pair<int, int> TerminalFrontEnd::State::onTerminal(const DisplayCursor& cursor) const {
+    const ScreenView& view = follower.view();
     return {std::clamp(cursor.row - view.top, 0, view.rows - 1),
             std::clamp(cursor.column - view.left, 0, view.columns - 1)};
 }
 
-// The attributes reset, the keypad in local mode, the cursor at the display
-// cursor (as the terminal shows it) in its normal shape.
-std::string TerminalFrontEnd::State::restoreText(const DisplayCursor& cursor) const {
-    const auto [row, column] = onTerminal(cursor);
-    return restoreTextAt(row, column);
-}
-
-// As restoreText, with the cursor at the terminal's `row` and `column`,
-// from 0.
-std::string TerminalFrontEnd::State::restoreTextAt(int row, int column) const {
-    return sgr0 + keypadLocal + filledIn(cursorAddressing, row, column) + cursorNormal;
-}
-
-// The bytes a fatal signal writes, for the display cursor as the terminal
-// shows it now: where it stands there depends on the view as well as on the
-// cursor, so they are made again after every drawing that moves either.
-void TerminalFrontEnd::State::prepareRestoreBytes(const DisplayCursor& cursor) {
-    const auto [row, column] = onTerminal(cursor);
-    if (!showScreen || (row == restoreRow && column == restoreColumn)) return;
-    restoreRow = row;
-    restoreColumn = column;
-    restoreBytes.set(restoreTextAt(row, column));
-}
-
 bool TerminalFrontEnd::State::hungUp() const {
-    pollfd descriptor{inputFd, POLLIN, 0};
+    pollfd descriptor{session.inputFd(), POLLIN, 0};
     if (poll(&descriptor, 1, 0) < 0) return false;
     return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
-// The next character typed ahead, decoded in the locale's character set;
-// nothing once they are used up.
-std::optional<char32_t> TerminalFrontEnd::State::nextTypedAhead() {
-    while (typedAheadUsed < typedAhead.size()) {
-        wchar_t character = 0;
-        const std::size_t left = typedAhead.size() - typedAheadUsed;
-        const std::size_t length =
-            std::mbrtowc(&character, typedAhead.data() + typedAheadUsed, left, &typedAheadState);
-        if (length == static_cast<std::size_t>(-2)) break;
-        if (length == static_cast<std::size_t>(-1)) {
-            typedAheadState = {};
-            ++typedAheadUsed;
-            continue;
-        }
-        typedAheadUsed += std::max<std::size_t>(length, 1);
-        return static_cast<char32_t>(character);
-    }
-    typedAhead.clear();
-    typedAheadUsed = 0;
-    return std::nullopt;
 }
 
 std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
@@ -624,7 +449,7 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
             // size while the program waits on.
             if (followResize()) return Input{true, KEY_RESIZE};
         } else {
-            pollfd descriptor{inputFd, POLLIN, 0};
+            pollfd descriptor{session.inputFd(), POLLIN, 0};
             poll(&descriptor, 1, 10);
         }
     }
@@ -634,7 +459,7 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
 // shows is then unknown, and the next drawing is whole.
 bool TerminalFrontEnd::State::followTerminalSize() {
     winsize size{};
-    if (ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    if (ioctl(session.outputFd(), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         return false;
     }
     if (size.ws_row == terminalRows && size.ws_col == terminalColumns) return false;
@@ -662,17 +487,10 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int output
     const char* terminalName = std::getenv("TERM");
     std::unique_ptr<State> state;
     for (const bool withScreen : {showScreen, false}) {
-        state = std::make_unique<State>();
-        state->inputFd = inputFd;
-        state->outputFd = outputFd;
-        state->showScreen = withScreen;
-        state->readsKeys = ::isatty(inputFd) != 0;
-        state->modesFd = withScreen ? outputFd : inputFd;
-        state->haveModes = tcgetattr(state->modesFd, &state->startModes) == 0;
+        state = std::make_unique<State>(inputFd, outputFd, withScreen);
         const State::SetUp result = state->setUp(terminalName);
         if (result == State::SetUp::Done) break;
-        state->shutDown();
-        state->setModes(state->startModes);
+        state->session.giveBack();
         if (result == State::SetUp::Failed || !withScreen) return nullptr;
     }
     std::unique_ptr<TerminalFrontEnd> frontEnd(new TerminalFrontEnd(std::move(state)));
@@ -682,21 +500,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int inputFd, int output
 
 bool TerminalFrontEnd::canShowScreen(int outputFd) {
     if (::isatty(outputFd) == 0 || openFrontEnd.load() != nullptr) return false;
-    // The description is loaded for a screen on /dev/null, as open() loads
-    // it: nothing reaches the terminal.
-    FILE* sink = std::fopen("/dev/null", "we");
-    FILE* source = std::fopen("/dev/null", "re");
-    bool placesCursor = false;
-    if (sink != nullptr && source != nullptr) {
-        if (SCREEN* probe = newScreen(std::getenv("TERM"), sink, source)) {
-            set_term(probe);
-            placesCursor = !capability("cup").empty();
-            delscreen(probe);
-        }
-    }
-    if (sink != nullptr) std::fclose(sink);
-    if (source != nullptr) std::fclose(source);
-    return placesCursor;
+    return CursesSession::placesCursor(std::getenv("TERM"));
 }
 
 bool TerminalFrontEnd::showsScreen() const {
@@ -708,172 +512,154 @@ std::uint64_t TerminalFrontEnd::bytesWritten() const {
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
-    State& s = *state_;
-    if (!s.finished && s.restoredBySignal == 0) {
-        if (s.showScreen) writeAll(s.outputFd, s.restoreBytes.get());
-        s.setModes(s.startModes);
-    }
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
-    s.shutDown();
+    state_->session.giveBackIfKept();
 }
 
 void TerminalFrontEnd::restoreFromSignal() noexcept {
     TerminalFrontEnd* frontEnd = openFrontEnd.load();
-    if (frontEnd == nullptr || frontEnd->state_->finished) return;
+    if (frontEnd == nullptr) return;
     const int savedErrno = errno;
-    State* s = frontEnd->state_.get();
-    writeAll(s->outputFd, s->restoreBytes.get());
-    if (s->haveModes) tcsetattr(s->modesFd, TCSANOW, &s->startModes);
-    s->restoredBySignal = 1;
+    frontEnd->state_->session.giveBackFromSignal();
     errno = savedErrno;
 }
 
 void TerminalFrontEnd::present(const TextScreen& screen, bool urgent) {
-    State& s = *state_;
-    if (s.finished || s.restoredBySignal != 0) return;
-    s.shown = &screen;
-    s.viewing = false;
-    if (!s.showScreen) {
-        s.bellsSounded = screen.bellCount();
+    State& terminal = *state_;
+    if (terminal.ended()) return;
+    terminal.shown = &screen;
+    terminal.viewing = false;
+    if (!terminal.showScreen) {
+        terminal.bellsSounded = screen.bellCount();
         return;
     }
     if (!urgent) {
         const Clock::time_point now = Clock::now();
-        if (!s.heldBack) {
-            s.heldBack = true;
-            s.heldSince = now;
+        if (!terminal.heldBack) {
+            terminal.heldBack = true;
+            terminal.heldSince = now;
         }
-        if (now - s.heldSince < kFrameTime) return;
+        if (now - terminal.heldSince < kFrameTime) return;
     }
-    s.draw(screen);
+    terminal.draw(screen);
 }
 
 int TerminalFrontEnd::redrawDelay() const {
-    const State& s = *state_;
-    if (!s.heldBack || s.finished || s.restoredBySignal != 0) return -1;
-    const auto left = s.heldSince + kFrameTime - Clock::now();
+    const State& terminal = *state_;
+    if (!terminal.heldBack || terminal.ended()) return -1;
+    const auto left = terminal.heldSince + kFrameTime - Clock::now();
     if (left <= Clock::duration::zero()) return 0;
     // Rounded up, so that the wait never ends before the frame interval.
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 std::optional<Key> TerminalFrontEnd::readKey(bool wait) {
-    State& s = *state_;
-    if (s.finished || !s.readsKeys) return std::nullopt;
-    if (s.followResize()) return Key{KeyAction::Silent, 0};
+    State& terminal = *state_;
+    if (terminal.session.closed() || !terminal.session.readsKeys()) return std::nullopt;
+    if (terminal.followResize()) return Key{KeyAction::Silent, 0};
     for (;;) {
-        if (s.nextDecoded < s.decoded.count) {
-            return s.decoded.keys[static_cast<std::size_t>(s.nextDecoded++)];
-        }
-        s.decoded = {};
-        s.nextDecoded = 0;
-        if (const std::optional<char32_t> typed = s.nextTypedAhead()) {
-            s.decoded = s.decoder.feed({*typed, {}});
-            continue;
-        }
-        // Inside an escape sequence its rest is waited for a moment only.
+        if (std::optional<Key> key = terminal.keys.next()) return key;
         const Wait waiting =
-            !s.decoder.idle() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
-        const std::optional<Input> input = s.nextInput(waiting);
+            terminal.keys.inSequence() ? Wait::EscapeDelay : (wait ? Wait::Forever : Wait::None);
+        const std::optional<Input> input = terminal.nextInput(waiting);
         if (!input) {
-            if (s.decoder.idle()) return std::nullopt;
-            s.decoded = s.decoder.timeOut();
+            if (!terminal.keys.timeOut()) return std::nullopt;
             continue;
         }
         if (input->keyCode && input->value == KEY_RESIZE) {
-            if (s.followResize() || s.viewing) return Key{KeyAction::Silent, 0};
+            if (terminal.followResize() || terminal.viewing) return Key{KeyAction::Silent, 0};
             continue;
         }
         if (input->keyCode) {
-            s.decoded = s.decoder.feed({0, keyName(input->value)});
+            terminal.keys.feed({0, keyName(input->value)});
         } else {
-            s.decoded = s.decoder.feed({static_cast<char32_t>(input->value), {}});
+            terminal.keys.feed({static_cast<char32_t>(input->value), {}});
         }
     }
 }
 
 void TerminalFrontEnd::flushKeys() {
-    State& s = *state_;
-    if (s.finished || !s.readsKeys) return;
+    State& terminal = *state_;
+    if (terminal.session.closed() || !terminal.session.readsKeys()) return;
     flushinp();
     // ncurses no longer reaches the terminal: discard there.
-    tcflush(s.inputFd, TCIFLUSH);
-    s.typedAhead.clear();
-    s.typedAheadUsed = 0;
-    s.decoder = KeyDecoder();
-    s.decoded = {};
-    s.nextDecoded = 0;
+    tcflush(terminal.session.inputFd(), TCIFLUSH);
+    terminal.keys.clear();
 }
 
-void TerminalFrontEnd::handOver() {
-    State& s = *state_;
-    if (s.finished) return;
-    s.setModes(commandModes(s.startModes, s.programModes));
+void TerminalFrontEnd::lendToCommand() {
+    State& terminal = *state_;
+    if (terminal.session.closed()) return;
+    terminal.session.lendToCommand();
 }
 
-void TerminalFrontEnd::takeBack() {
-    State& s = *state_;
-    if (s.finished) return;
-    s.setModes(s.programModes);
+void TerminalFrontEnd::reclaimFromCommand() {
+    State& terminal = *state_;
+    if (terminal.session.closed()) return;
+    terminal.session.reclaimFromCommand();
 }
 
-void TerminalFrontEnd::giveBack() {
-    state_->setModes(state_->startModes);
+void TerminalFrontEnd::closeSession() {
     if (openFrontEnd.load() == this) openFrontEnd.store(nullptr);
-    state_->shutDown();
+    state_->session.giveBack();
 }
 
-void TerminalFrontEnd::restore(const TextScreen& screen) {
-    State& s = *state_;
-    if (s.finished) return;
+void TerminalFrontEnd::endWithScreen(const TextScreen& screen) {
+    State& terminal = *state_;
+    if (terminal.session.closed()) return;
     present(screen, true);
-    if (s.showScreen && s.restoredBySignal == 0) {
+    if (terminal.showScreen && !terminal.session.givenBackBySignal()) {
         // The last screen stays as it is: the keypad and the attributes are
         // reset and the cursor goes to the display cursor, where the shell's
         // prompt is to appear (unless the last drawing left it there, shown
         // in its normal shape).
-        const FrameCursor& drawn = s.painter->shown().cursor;
+        const FrameCursor& drawn = terminal.painter->shown().cursor;
+        const ScreenView& view = terminal.follower.view();
         const bool inPlace = drawn.visibility == CursorVisibility::Normal && drawn.row >= 0 &&
-                             drawn.row < s.view.rows && drawn.column >= 0 &&
-                             drawn.column < s.view.columns;
-        s.write(inPlace ? s.sgr0 + s.keypadLocal : s.restoreText(screen.displayCursor()));
+                             drawn.row < view.rows && drawn.column >= 0 &&
+                             drawn.column < view.columns;
+        const auto [row, column] = terminal.onTerminal(screen.displayCursor());
+        terminal.write(inPlace ? terminal.session.restoring->resetBytes()
+                               : terminal.session.restoring->bytesAt(row, column));
     }
-    giveBack();
+    closeSession();
 }
 
 TerminalSize TerminalFrontEnd::size() {
-    State& s = *state_;
-    if (s.finished || !s.showScreen) return {};
-    s.followTerminalSize();
-    return {s.terminalRows, s.terminalColumns};
+    State& terminal = *state_;
+    if (terminal.session.closed() || !terminal.showScreen) return {};
+    terminal.followTerminalSize();
+    return {terminal.terminalRows, terminal.terminalColumns};
 }
 
 void TerminalFrontEnd::presentView(std::span<const ViewLine> lines, std::string_view status) {
-    State& s = *state_;
-    if (s.finished || s.restoredBySignal != 0 || !s.showScreen) return;
-    s.followTerminalSize();
-    s.viewing = true;
-    s.shown = nullptr;
-    s.show(s.viewFrame(lines, status), {});
+    State& terminal = *state_;
+    if (terminal.ended() || !terminal.showScreen) return;
+    terminal.followTerminalSize();
+    terminal.viewing = true;
+    terminal.shown = nullptr;
+    terminal.show(terminal.viewFrame(lines, status), {});
+    terminal.screenPainted = false;
     // A fatal signal leaves the cursor at the start of the status line.
-    s.restoreRow = -1;
-    s.restoreBytes.set(s.restoreTextAt(std::max(s.terminalRows - 1, 0), 0));
+    const auto [row, column] = terminal.statusLineStart();
+    terminal.session.restoring->leaveCursorAt(row, column);
 }
 
-void TerminalFrontEnd::restoreView() {
-    State& s = *state_;
-    if (s.finished) return;
-    if (s.showScreen && s.restoredBySignal == 0) {
-        Frame frame = s.painter->shown();
+void TerminalFrontEnd::endWithView() {
+    State& terminal = *state_;
+    if (terminal.session.closed()) return;
+    if (terminal.showScreen && !terminal.session.givenBackBySignal()) {
+        Frame frame = terminal.painter->shown();
         if (frame.rows() > 0) {
             for (FrameCell& cell : frame.row(frame.rows() - 1)) {
-                cell = FrameCell{U' ', s.styles[kStartAttribute]};
+                cell = FrameCell{U' ', terminal.styles[kStartAttribute]};
             }
-            s.show(frame, {});
+            terminal.show(frame, {});
         }
-        s.write(s.restoreTextAt(std::max(s.terminalRows - 1, 0), 0));
+        const auto [row, column] = terminal.statusLineStart();
+        terminal.write(terminal.session.restoring->bytesAt(row, column));
     }
-    giveBack();
+    closeSession();
 }
 
 }  // namespace karvelo

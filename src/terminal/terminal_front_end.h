@@ -1,9 +1,15 @@
 // The front end: shows the text screen on the user's terminal and decodes
 // the terminal's keys. It is the only code that talks to the terminal;
-// nothing else includes curses. ncurses reads the keys and knows the
-// terminal's strings (terminfo); the front end alone writes to the
-// terminal, through a painter (frame_painter.h) that keeps the frame the
-// terminal shows and sends only what differs from it.
+// nothing else but its session includes curses. ncurses reads the keys and
+// knows the terminal's strings (terminfo); the front end alone writes to
+// the terminal. It puts together parts that each do one job: the session
+// (curses_session.h) takes the terminal over, switches its modes and gives
+// it back at every end; the painter (frame_painter.h) is the one record of
+// what the terminal shows, sends only what differs from it and tells which
+// rows would change; the follower (screen_view.h) chooses the rows a small
+// terminal shows; the key queue (key_decoding.h) turns the keys typed ahead
+// and the terminal's inputs into keys; the restoring (terminal_modes.h)
+// keeps the bytes that give the terminal back ready for a fatal signal.
 //
 // What it shows: each cell's code page 437 glyph as its Unicode character,
 // the 16 PC colours as the terminal's (bright colours as bold on a terminal
@@ -71,7 +77,7 @@ public:
     // terminal cannot place its cursor.
     bool showsScreen() const;
 
-    // Gives the terminal back as restore() does, when restore() was not
+    // Gives the terminal back as endWithScreen() does, when no end was
     // called (the last screen drawn stays).
     ~TerminalFrontEnd() override;
 
@@ -96,16 +102,16 @@ public:
     std::optional<Key> readKey(bool wait) override;
     void flushKeys() override;
 
-    // handOver: the start-up modes without echo (Ctrl-C becomes SIGINT for
-    // the command). The screen stays ours: present() keeps drawing.
-    // takeBack: raw mode again.
-    void handOver() override;
-    void takeBack() override;
+    // lendToCommand: the start-up modes without echo (Ctrl-C becomes SIGINT
+    // for the command). The screen stays ours: present() keeps drawing.
+    // reclaimFromCommand: raw mode again.
+    void lendToCommand() override;
+    void reclaimFromCommand() override;
 
     // Draws the final screen, leaves the real cursor at the display cursor in
     // the normal shape, and gives the terminal its start-up modes. After it,
     // every other call does nothing.
-    void restore(const TextScreen& screen) override;
+    void endWithScreen(const TextScreen& screen) override;
 
     // The view (see Terminal): each line's cells with the PC's colours, dim
     // where marked, clipped to the terminal's width; the status line in
@@ -114,12 +120,12 @@ public:
     // at the start of its last line.
     TerminalSize size() override;
     void presentView(std::span<const ViewLine> lines, std::string_view status) override;
-    void restoreView() override;
+    void endWithView() override;
 
 private:
     struct State;
     // The terminal's start-up modes back, the front end closed.
-    void giveBack();
+    void closeSession();
     explicit TerminalFrontEnd(std::unique_ptr<State> state);
 
     std::unique_ptr<State> state_;

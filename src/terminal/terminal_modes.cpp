@@ -1,6 +1,7 @@
 #include "terminal/terminal_modes.h"
 
 #include <cstring>
+#include <utility>
 
 namespace karvelo {
 
@@ -60,6 +61,24 @@ void RestoreBytes::set(std::string_view text) {
 std::string_view RestoreBytes::get() const noexcept {
     const auto slot = static_cast<std::size_t>(active_.load());
     return {bytes_[slot].data(), length_[slot]};
+}
+
+TerminalRestore::TerminalRestore(std::string reset,
+                                 std::function<std::string(int row, int column)> moveTo,
+                                 std::string cursorNormal)
+    : reset_(std::move(reset)),
+      moveTo_(std::move(moveTo)),
+      cursorNormal_(std::move(cursorNormal)) {}
+
+std::string TerminalRestore::bytesAt(int row, int column) const {
+    return reset_ + (moveTo_ ? moveTo_(row, column) : std::string()) + cursorNormal_;
+}
+
+void TerminalRestore::leaveCursorAt(int row, int column) {
+    if (row == row_ && column == column_) return;
+    row_ = row;
+    column_ = column;
+    prepared_.set(bytesAt(row, column));
 }
 
 }  // namespace karvelo

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,38 @@ private:
     std::array<std::array<char, 160>, 2> bytes_{};
     std::array<std::size_t, 2> length_{};
     std::atomic<int> active_{0};
+};
+
+// What gives the terminal back at an end: the attributes reset, the keypad
+// in local mode, the cursor placed and in its normal shape. The bytes a
+// fatal signal writes are kept ready for the place the cursor is to be
+// left at, and made again whenever that place changes, its column as well
+// as its row. Rows and columns count from 0.
+class TerminalRestore {
+public:
+    // `reset`: the attributes and keypad reset; `moveTo` the cursor
+    // addressing; `cursorNormal` the normal cursor.
+    TerminalRestore(std::string reset, std::function<std::string(int row, int column)> moveTo,
+                    std::string cursorNormal);
+
+    // The bytes that give the terminal back with the cursor at `row`,
+    // `column`.
+    std::string bytesAt(int row, int column) const;
+    // The bytes without a cursor move, for a cursor already in place.
+    const std::string& resetBytes() const { return reset_; }
+
+    // From now on a fatal signal leaves the cursor at `row`, `column`.
+    void leaveCursorAt(int row, int column);
+    // The bytes for a fatal signal; async-signal-safe.
+    std::string_view forSignal() const noexcept { return prepared_.get(); }
+
+private:
+    std::string reset_;
+    std::function<std::string(int, int)> moveTo_;
+    std::string cursorNormal_;
+    int row_ = -1;
+    int column_ = -1;
+    RestoreBytes prepared_;
 };
 
 }  // namespace karvelo

@@ -45,10 +45,10 @@ public:
     // Gives nothing once the script is used up.
     std::optional<Key> readKey(bool wait) override;
     void flushKeys() override;
-    void handOver() override {}
-    void takeBack() override {}
+    void lendToCommand() override {}
+    void reclaimFromCommand() override {}
     // The last screen, kept as the program leaves it.
-    void restore(const TextScreen& screen) override {
+    void endWithScreen(const TextScreen& screen) override {
         frames_.push_back(screen);
         ++restores_;
     }
@@ -57,7 +57,7 @@ public:
     void setSize(TerminalSize size) { size_ = size; }
     TerminalSize size() override { return size_; }
     void presentView(std::span<const ViewLine> lines, std::string_view status) override;
-    void restoreView() override { ++restores_; }
+    void endWithView() override { ++restores_; }
     const std::vector<ViewFrame>& views() const { return views_; }
     // How often the terminal was given back, either way.
     int restores() const { return restores_; }

@@ -35,6 +35,8 @@ void TerminalModel::feed(std::string_view bytes) {
                     privateMarker_ = false;
                 } else if (byte == '(' || byte == ')') {
                     state_ = State::Charset;
+                } else if (byte == 'M') {
+                    reverseIndex();
                 }
                 continue;
             case State::Charset: state_ = State::Ground; continue;
@@ -116,12 +118,35 @@ void TerminalModel::lineFeed() {
     }
 }
 
+void TerminalModel::reverseIndex() {
+    wrapPending_ = false;
+    if (row_ == top_) {
+        scrollDown(1);
+    } else if (row_ > 0) {
+        --row_;
+    }
+}
+
 void TerminalModel::scrollUp(int count) {
-    count = std::clamp(count, 0, bottom_ - top_ + 1);
-    for (int row = top_; row <= bottom_; ++row) {
+    shiftRows(top_, count);
+}
+
+void TerminalModel::scrollDown(int count) {
+    shiftRows(top_, -count);
+}
+
+// Rows `from` to the bottom of the scrolling region move up by `count` (down
+// for a negative count); the rows they leave are erased.
+void TerminalModel::shiftRows(int from, int count) {
+    const int rows = bottom_ - from + 1;
+    count = std::clamp(count, -rows, rows);
+    const int step = count >= 0 ? 1 : -1;
+    const int first = count >= 0 ? from : bottom_;
+    for (int row = first; row >= from && row <= bottom_; row += step) {
+        const int source = row + count;
         for (int column = 0; column < cells_.columns(); ++column) {
             cells_.at(row, column) =
-                row + count <= bottom_ ? cells_.at(row + count, column) : erased();
+                source >= from && source <= bottom_ ? cells_.at(source, column) : erased();
         }
     }
 }
@@ -195,6 +220,16 @@ void TerminalModel::csi(char final) {
             break;
         }
         case 'S': scrollUp(count); break;
+        case 'T': scrollDown(count); break;
+        case 'L':
+        case 'M':
+            // Lines inserted or deleted at the cursor's row, within the
+            // scrolling region; the cursor goes to the row's start.
+            if (row_ >= top_ && row_ <= bottom_) {
+                shiftRows(row_, final == 'M' ? count : -count);
+                column_ = 0;
+            }
+            break;
         default: break;
     }
     wrapPending_ = false;

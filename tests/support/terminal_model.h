@@ -3,11 +3,11 @@
 // can check what a user would see. It knows what the front end sends on a
 // terminal of the xterm kind: text in UTF-8 with deferred wrapping at the
 // right margin; CR, LF, BS and BEL; cursor addressing (CSI H, G, d, A-D),
-// erasing (CSI K, J) with the current background, scrolling regions (CSI r)
-// and CSI S; SGR (colours 0-15 and 256-colour forms, bold, dim, blink,
-// reverse, and their resets); cursor visibility (CSI ? 25 h/l). Anything
-// else (the keypad modes, character sets, cursor shapes) is taken and
-// ignored.
+// erasing (CSI K, J) with the current background, scrolling regions (CSI r),
+// scrolling (CSI S and T, ESC M), lines inserted and deleted (CSI L, M);
+// SGR (colours 0-15 and 256-colour forms, bold, dim, blink, reverse, and
+// their resets); cursor visibility (CSI ? 25 h/l). Anything else (the
+// keypad modes, character sets, cursor shapes) is taken and ignored.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,10 @@ public:
 private:
     void put(char32_t glyph);
     void lineFeed();
+    void reverseIndex();
     void scrollUp(int count);
+    void scrollDown(int count);
+    void shiftRows(int from, int count);
     void csi(char final);
     void sgr();
     void eraseCells(int row, int from, int to);
