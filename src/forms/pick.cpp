@@ -45,14 +45,16 @@ Picked pickWindow(std::string_view picture, const PictureChoice& start, PickPort
         return {};
     }
     WindowPick pick(drawn.picture.height, drawn.window, start);
-    PickView view(kept.lines());
+    PictureLabels labels;
+    if (drawn.record) labels = {drawn.record->title, drawn.record->author, drawn.record->group};
+    PickView view(kept.lines(), labels);
     for (;;) {
         view.layOut(pick, terminal->size());
         terminal->presentView(view.lines(), view.status());
         const std::optional<Key> key = terminal->readKey(true);
         const WindowPick::Outcome outcome = key ? pick.press(*key) : WindowPick::Outcome::Quit;
         if (outcome != WindowPick::Outcome::Going) {
-            terminal->restore(TextScreen());
+            terminal->endWithScreen(TextScreen());
             return {endOf(outcome), pick.choice()};
         }
     }

@@ -107,10 +107,12 @@ std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLa
                             height);
         }
     }
-    if (!labels.title.empty() || !labels.author.empty()) {
-        std::string said = labels.title.empty() ? "untitled" : labels.title;
-        if (!labels.author.empty()) said += " by " + labels.author;
-        items.push_back(said);
+    if (!labels.title.empty()) items.push_back(labels.title);
+    if (!labels.author.empty() || !labels.group.empty()) {
+        std::string by = "by";
+        if (!labels.author.empty()) by += " " + labels.author;
+        if (!labels.group.empty()) by += " / " + labels.group;
+        items.push_back(by);
     }
     items.push_back(pick.showsBoard() ? "the board: b the picture" : "b the board");
     items.push_back(pick.marksLosses() ? "marked: lost colours, m unmarks"
@@ -146,16 +148,28 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
     const auto shownCount =
         static_cast<std::size_t>(panel ? size.lines : std::max(size.lines - 1, 1));
 
-    // The lines shown: the window's whole where it fits, else its edge the
-    // last move went towards.
+    // The lines shown: the window's whole and the line round it where they
+    // fit, else the window's whole, else its edge the last move went
+    // towards.
     const std::size_t lastFirst = total > shownCount ? total - shownCount : 0;
-    if (shownCount >= static_cast<std::size_t>(windowLines)) {
-        const std::size_t lowest = windowEnd + 1 >= shownCount ? windowEnd + 1 - shownCount : 0;
-        first_ = std::clamp(first_, lowest, windowFirst);
+    const auto fitting = [&](std::size_t from, std::size_t to) {
+        if (!placed_) {
+            // At first the window stands in the middle of what is shown.
+            const std::size_t around = (shownCount - (to - from + 1)) / 2;
+            first_ = from >= around ? from - around : 0;
+        }
+        const std::size_t lowest = to + 1 >= shownCount ? to + 1 - shownCount : 0;
+        first_ = std::clamp(first_, std::min(lowest, from), from);
+    };
+    if (shownCount >= static_cast<std::size_t>(windowLines) + 2) {
+        fitting(windowFirst > 0 ? windowFirst - 1 : 0, windowEnd + 1);
+    } else if (shownCount >= static_cast<std::size_t>(windowLines)) {
+        fitting(windowFirst, windowEnd);
     } else {
         first_ = pick.leansDown() ? windowEnd + 1 - shownCount : windowFirst;
     }
     first_ = std::min(first_, lastFirst);
+    placed_ = true;
 
     // The columns shown: the window's and its edge where they fit.
     const int columns = std::clamp(size.columns, 1, kScreenColumns);
@@ -246,6 +260,14 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
         for (const std::string& item : items) {
             status_ += status_.empty() ? " " : " | ";
             status_ += item;
+        }
+        // The status line is text the terminal shows as it is: what is
+        // not plain ASCII in a label stands as '?'.
+        for (char& byte : status_) {
+            if (static_cast<unsigned char>(byte) < 0x20 ||
+                static_cast<unsigned char>(byte) > 0x7E) {
+                byte = '?';
+            }
         }
     }
     for (std::size_t row = 0; row < cells_.size(); ++row) {

@@ -3,18 +3,15 @@
 // window's edge, the board's tiles in place of the window's cells, and the
 // status.
 //
-// The view follows the window: it moves only as far as it must for the
-// window's rows to be seen whole, and on a terminal too small for them it
-// shows the edge the window last moved towards. The cells outside the
-// window are dim and the cells just outside it are drawn as a line round
-// it (yellow box-drawing lines), so that the edge shows on any art, grey
-// and white included. The status goes on the last line, except where that
-// line would hide a row of the window and the window leaves 9 or more
-// columns free beside it (an 80 x 25 terminal): it then stands in those
-// columns, one item a line, in black on grey. It says the window as the
-// options that give it, the rows it covers and the picture's height, the
-// picture's title and author where it has them, the row being typed and the
-// keys.
+// The view follows the window: it starts with the window in its middle and
+// then moves only as far as it must for the window's rows to be seen whole, and on a terminal too
+// small for them it shows the edge the window last moved towards. The cells outside the window are
+// dim and the cells just outside it are drawn as a line round it (yellow box-drawing lines), so
+// that the edge shows on any art, grey and white included. The status goes on the last line, except
+// where that line would hide a row of the window and the window leaves 9 or more columns free
+// beside it (an 80 x 25 terminal): it then stands in those columns, one item a line, in black on
+// grey. It says the window as the options that give it, the rows it covers and the picture's
+// height, the picture's title and author where it has them, the row being typed and the keys.
 //
 // Showing the board, each cell of the window is drawn as the tile it
 // becomes (tileCell of classifyCell, as --show draws a board), the blank
@@ -37,10 +34,12 @@
 
 namespace karvelo {
 
-// What the picture says of itself, where it says it.
+// What the picture says of itself, where it says it (its SAUCE record's
+// texts, in code page 437).
 struct PictureLabels {
     std::string title;
     std::string author;
+    std::string group;
 };
 
 class PickView {
@@ -65,6 +64,7 @@ private:
     std::span<const KeptRows::Line> lines_;
     PictureLabels labels_;
     std::size_t first_ = 0;
+    bool placed_ = false;
     int offset_ = 0;
     std::vector<std::array<ScreenCell, kScreenColumns>> cells_;
     std::vector<ViewLine> shown_;
@@ -74,7 +74,7 @@ private:
 // The status's items for `pick`: the window as options, its rows and the
 // picture's height (the default window's rows said as the screen at the
 // end, with the blank row where its cursor ended on row 25), the title and
-// author, the row typed, the keys.
+// author and group, the row typed, the keys.
 std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLabels& labels);
 
 }  // namespace karvelo
