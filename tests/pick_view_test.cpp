@@ -71,9 +71,9 @@ TEST(PickView, TheWholeWindowAtEachSize) {
     } rows[] = {
         {{25, 80}, 6, 25, "row 40", true, 66}, {{25, 80}, 1, 25, "row 40", true, 61},
         {{25, 80}, 2, 25, "row 40", true, 62}, {{25, 80}, 21, 25, "row 40", true, 0},
-        {{25, 80}, 11, 25, "row 40", true, 0}, {{26, 80}, 1, 25, "row 40", false, 0},
-        {{30, 80}, 1, 29, "row 38", false, 0}, {{24, 80}, 1, 23, "row 40", false, 0},
-        {{25, 79}, 1, 24, "row 40", false, 0},
+        {{25, 80}, 11, 25, "row 40", true, 0}, {{26, 80}, 1, 26, "row 40", true, 61},
+        {{27, 80}, 1, 26, "row 40", false, 0}, {{30, 80}, 1, 29, "row 38", false, 0},
+        {{24, 80}, 1, 23, "row 40", false, 0}, {{25, 79}, 1, 24, "row 40", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.size.lines) + "x" + std::to_string(row.size.columns) +
@@ -162,13 +162,21 @@ TEST(PickView, TheDefaultWindowsBlankRow) {
     Picture picture(117);
     WindowPick pick(117, picture.lastScreen(), PictureChoice{});
     PickView view(picture.lines());
-    view.layOut(pick, {25, 80});
+    view.layOut(pick, {27, 80});
     EXPECT_FALSE(view.status().empty());
-    ASSERT_EQ(view.lines().size(), 24u);
-    EXPECT_EQ(rowText(view.lines()[0]), "row 94");
-    EXPECT_NE(view.status().find("the last screen: rows 94-117 of 117 and a blank row"),
+    ASSERT_EQ(view.lines().size(), 26u);
+    EXPECT_EQ(rowText(view.lines()[2]), "row 94");
+    EXPECT_NE(view.status().find(" no --top | the last screen: rows 94-117 of 117 | "),
               std::string::npos)
         << view.status();
+    EXPECT_NE(view.status().find(" | and a blank row before row 117: the cursor ended on row 25"),
+              std::string::npos)
+        << view.status();
+    // On 80 x 24 its 24 rows are all shown, the status beside them.
+    view.layOut(pick, {24, 80});
+    EXPECT_TRUE(view.status().empty());
+    EXPECT_EQ(rowText(view.lines()[0]), "row 94");
+    EXPECT_EQ(rowText(view.lines()[23]), "row 117");
     pick.press(typed('b'));
     view.layOut(pick, {25, 80});
     EXPECT_TRUE(view.status().empty());
@@ -204,11 +212,12 @@ TEST(PickView, TheStatusSaysTheWindowAndThePicture) {
     WindowPick pick(117, picture.lastScreen(), PictureChoice{40, 6, false});
     const PictureLabels labels{"Castle", "Ann", "Blocktronics"};
     std::vector<std::string> items = pickStatusItems(pick, labels);
-    ASSERT_GE(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0], "--top 40 --left 6");
     EXPECT_EQ(items[1], "rows 40-64 of 117");
-    EXPECT_EQ(items[2], "Castle");
-    EXPECT_EQ(items[3], "by Ann / Blocktronics");
+    EXPECT_EQ(items[2], "Enter writes, q quits, b board, m losses");
+    EXPECT_EQ(items[3], "Castle");
+    EXPECT_EQ(items[4], "by Ann / Blocktronics");
     pick.press(typed('g'));
     pick.press(typed('7'));
     EXPECT_EQ(pickStatusItems(pick, labels)[0], "go to row: 7_");

@@ -91,21 +91,24 @@ std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLa
     if (const auto& typed = pick.typedRow()) items.push_back("go to row: " + *typed + "_");
     const BoardWindow window = pick.window();
     const std::string options = pick.options();
-    const std::string height = " of " + std::to_string(pick.height());
-    if (pick.choice().top) {
+    const std::string rows =
+        "rows " + rowsText(window.top, window.lastRow()) + " of " + std::to_string(pick.height());
+    const bool chosen = pick.choice().top.has_value();
+    if (chosen) {
         items.push_back(options);
-        items.push_back("rows " + rowsText(window.top, window.lastRow()) + height);
+        items.push_back(rows);
     } else {
         items.push_back(options.empty() ? "no --top" : options + ", no --top");
-        if (window.rows < kBoardRows) {
-            items.push_back("the last screen: rows " + rowsText(window.top, window.lastRow()) +
-                            height +
-                            " and a blank row before the last, as the cursor ended on "
-                            "row 25 and the screen scrolled once");
-        } else {
-            items.push_back("the last screen: rows " + rowsText(window.top, window.lastRow()) +
-                            height);
-        }
+        items.push_back("the last screen: " + rows);
+    }
+    std::string keys = "Enter writes, q quits, ";
+    keys += pick.showsBoard() ? "b picture" : "b board";
+    keys += pick.marksLosses() ? ", m unmark" : ", m losses";
+    items.push_back(keys);
+    if (!chosen && window.rows < kBoardRows) {
+        items.push_back("and a blank row before row " + std::to_string(window.lastRow()) +
+                        ": the cursor ended on row 25, so the screen scrolled once as it was "
+                        "taken back");
     }
     if (!labels.title.empty()) items.push_back(labels.title);
     if (!labels.author.empty() || !labels.group.empty()) {
@@ -114,10 +117,6 @@ std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLa
         if (!labels.group.empty()) by += " / " + labels.group;
         items.push_back(by);
     }
-    items.push_back(pick.showsBoard() ? "the board: b the picture" : "b the board");
-    items.push_back(pick.marksLosses() ? "marked: lost colours, m unmarks"
-                                       : "m marks lost colours");
-    items.push_back("Enter writes, q quits");
     return items;
 }
 
@@ -143,8 +142,8 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
     const int leftFree = window.left - 2;
     const int rightFree = kScreenColumns - (window.left + kBoardColumns);
     const int panelWidth = std::max(leftFree, rightFree);
-    const bool panel = size.columns >= kScreenColumns && size.lines == windowLines &&
-                       panelWidth >= kNarrowestPanel;
+    const bool panel = size.columns >= kScreenColumns && size.lines >= windowLines &&
+                       size.lines <= windowLines + 1 && panelWidth >= kNarrowestPanel;
     const auto shownCount =
         static_cast<std::size_t>(panel ? size.lines : std::max(size.lines - 1, 1));
 

@@ -4,14 +4,19 @@
 // status.
 //
 // The view follows the window: it starts with the window in its middle and
-// then moves only as far as it must for the window's rows to be seen whole, and on a terminal too
-// small for them it shows the edge the window last moved towards. The cells outside the window are
-// dim and the cells just outside it are drawn as a line round it (yellow box-drawing lines), so
-// that the edge shows on any art, grey and white included. The status goes on the last line, except
-// where that line would hide a row of the window and the window leaves 9 or more columns free
-// beside it (an 80 x 25 terminal): it then stands in those columns, one item a line, in black on
-// grey. It says the window as the options that give it, the rows it covers and the picture's
-// height, the picture's title and author where it has them, the row being typed and the keys.
+// then moves only as far as it must for the window's rows to be seen
+// whole, and on a terminal too small for them it shows the edge the window
+// last moved towards. The cells outside the window are dim and the cells
+// just outside it are drawn as a line round it (yellow box-drawing lines),
+// so that the edge shows on any art, grey and white included. The status
+// goes on the last line, except where that line would hide a row of the
+// window or the line below it and the window leaves 9 or more columns free
+// beside it (80 x 25 for a window of 25 rows, 80 x 24 for one of 24): it
+// then stands in those columns, one item a line, in black on grey. It says
+// the row being typed, the window as the options that give it, the rows it
+// covers and the picture's height, the keys, why a default window's board
+// has a blank row, and the picture's title, author and group where it has
+// them.
 //
 // Showing the board, each cell of the window is drawn as the tile it
 // becomes (tileCell of classifyCell, as --show draws a board), the blank
@@ -71,10 +76,7 @@ private:
     std::string status_;
 };
 
-// The status's items for `pick`: the window as options, its rows and the
-// picture's height (the default window's rows said as the screen at the
-// end, with the blank row where its cursor ended on row 25), the title and
-// author and group, the row typed, the keys.
+// The status's items for `pick`, in that order.
 std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLabels& labels);
 
 }  // namespace karvelo
