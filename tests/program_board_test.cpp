@@ -215,8 +215,7 @@ TEST_F(ProgramBoard, TheDialogueRefusesABoardThatAnotherRunKeepsHolding) {
     ASSERT_EQ(::flock(device, LOCK_EX), 0);
     const ProgramResult onDevice = convert("pic.ans\n/dev/null\n");
     ::close(device);
-    EXPECT_NE(onDevice.output.find("Conversion successful."), std::string::npos)
-        << onDevice.output;
+    EXPECT_NE(onDevice.output.find("Conversion successful."), std::string::npos) << onDevice.output;
 }
 
 // A dialogue that waits for the lock of a board over which the run that
