@@ -308,8 +308,9 @@ TEST_F(ProgramBoard, RunsOnABoardThatADialogueIsWritingWaitForIt) {
     }
 }
 
-// The command-line form's wait for a board another run holds, and --png's
-// for an image, end with Ctrl-C: by SIGINT, with the file as it was.
+// The command-line form's wait for a board another run holds, --png's for
+// an image and --show's for a board to read end with Ctrl-C: by SIGINT,
+// with the file as it was.
 TEST_F(ProgramBoard, CtrlCEndsTheWaitForAHeldFile) {
     writeText(dir_.file("shown.ans"), "x");
     struct Case {
@@ -319,9 +320,10 @@ TEST_F(ProgramBoard, CtrlCEndsTheWaitForAHeldFile) {
     const Case cases[] = {
         {"b.brd", {"pic.ans", "b.brd"}},
         {"b.png", {"--png", "b.png", "shown.ans"}},
+        {"b.brd", {"--show", "b.brd"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.held);
+        SCOPED_TRACE(c.arguments[0]);
         writeText(dir_.file(c.held), kOldBoard);
         const int held = ::open(dir_.file(c.held).c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
