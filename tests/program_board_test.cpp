@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -34,6 +35,26 @@ using testing::writeBytes;
 using testing::writeText;
 
 const std::string kOldBoard = "the board that was there";
+
+// Returns once the process `pid` waits for a lock on a file (the host's
+// list of locks shows it blocked), or after ten seconds; where the host
+// shows no list, after a second.
+void waitUntilWaitingForALock(pid_t pid) {
+    const std::string blocked = " " + std::to_string(pid) + " ";
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream locks("/proc/locks");
+        if (!locks) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return;
+        }
+        for (std::string line; std::getline(locks, line);) {
+            if (line.find("->") != std::string::npos && line.find(blocked) != std::string::npos) {
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 
 class ProgramBoard : public testing::ProgramFolder {
 protected:
@@ -351,7 +372,7 @@ TEST_F(ProgramBoard, RunsOnABoardThatADialogueIsWritingWaitForIt) {
         writeText(dir_.file("b.brd"), kOldBoard);
         ProgramRun dialogue;
         dialogue.setEnvironment = {
-            {"COMSPEC", slowInterpreter("COPY", "echo copying > copying; sleep 1")}};
+            {"COMSPEC", slowInterpreter("COPY", "echo copying > copying; sleep 1.5")}};
         ProgramResult other;
         dialogue.whileRunning = [&](pid_t) {
             ASSERT_TRUE(testing::waitForFile(dir_.file("copying")));
@@ -372,8 +393,9 @@ TEST_F(ProgramBoard, RunsOnABoardThatADialogueIsWritingWaitForIt) {
     }
 }
 
-// The command-line form's wait for a board another run holds, and --png's
-// for an image, end with Ctrl-C: by SIGINT, with the file as it was.
+// The command-line form's wait for a board another run holds, --png's for
+// an image and --show's for a board to read end with Ctrl-C: by SIGINT,
+// with the file as it was.
 TEST_F(ProgramBoard, CtrlCEndsTheWaitForAHeldFile) {
     writeText(dir_.file("shown.ans"), "x");
     struct Case {
@@ -383,16 +405,17 @@ TEST_F(ProgramBoard, CtrlCEndsTheWaitForAHeldFile) {
     const Case cases[] = {
         {"b.brd", {"pic.ans", "b.brd"}},
         {"b.png", {"--png", "b.png", "shown.ans"}},
+        {"b.brd", {"--show", "b.brd"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.held);
+        SCOPED_TRACE(c.arguments[0]);
         writeText(dir_.file(c.held), kOldBoard);
         const int held = ::open(dir_.file(c.held).c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
         ProgramRun run;
         run.whileRunning = [](pid_t program) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            waitUntilWaitingForALock(program);
             ::kill(program, SIGINT);
         };
         const ProgramResult result = convertNamed(c.arguments, run);
