@@ -38,6 +38,10 @@ struct Case {
     std::string options;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WindowPickMoves : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WindowPickMoves, KeysMoveTheWindow) {
