@@ -634,6 +634,7 @@ TEST_F(ProgramTest, UsageErrors) {
                   "karvelo: " + c.problem +
                       "\nUsage: karvelo\n"
                       "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+                      "       karvelo --pick [--template FILE] [WINDOW] PICTURE BOARD\n"
                       "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
                       "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
                       "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
