@@ -454,6 +454,9 @@ TEST_F(TerminalFrontEndTest, APipeAsInputIsNeverRead) {
         auto frontEnd = TerminalFrontEnd::open(answers[0], terminal.slave(), true);
         ASSERT_NE(frontEnd, nullptr);
         ASSERT_TRUE(frontEnd->showsScreen());
+        EXPECT_NE(terminal.modes().c_lflag & ISIG, 0u) << "the terminal's Ctrl-C stays a signal";
+        EXPECT_EQ(terminal.modes().c_cc[VSUSP], _POSIX_VDISABLE);
+        EXPECT_EQ(terminal.modes().c_lflag & ECHO, 0u);
         EXPECT_EQ(frontEnd->readKey(false), std::nullopt);
         EXPECT_EQ(frontEnd->readKey(true), std::nullopt) << "no key can come";
         frontEnd->flushKeys();
