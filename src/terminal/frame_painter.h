@@ -37,8 +37,10 @@ namespace karvelo {
 // from 0; regions are inclusive.
 struct TerminalStrings {
     std::function<std::string(int row, int column)> moveTo;  // required
+    std::string home;                                        // to row 0, column 0
     std::function<std::string(int count)> moveRight;
     std::function<std::string(int column)> moveToColumn;
+    std::function<std::string(int row)> moveToRow;
     std::string carriageReturn;
     // One row down or up, keeping the column; never used at the edges of
     // the scrolling region.
@@ -96,7 +98,8 @@ public:
     std::string paint(const Frame& wanted);
 
     // The frame the terminal shows (empty before the first paint and after
-    // forget()).
+    // forget()), a reversed cell in two colours kept as those colours the
+    // other way round.
     const Frame& shown() const { return shown_; }
 
 private:
@@ -107,6 +110,7 @@ private:
     };
     struct Painting;
 
+    Frame withoutReverse(const Frame& wanted) const;
     Painting changedCells(const Frame& wanted) const;
     Painting clearedFirst(const Frame& wanted) const;
     struct Scroll;

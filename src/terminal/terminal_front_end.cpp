@@ -334,6 +334,8 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
         if (pattern.empty()) return nullptr;
         return [pattern](int count) { return filledIn(pattern, count); };
     };
+    strings.home = capability("home");
+    strings.moveToRow = counted("vpa");
     strings.scrollUpBy = counted("indn");
     strings.scrollDownBy = counted("rin");
     strings.deleteLines = counted("dl");

@@ -1,14 +1,29 @@
 #include "support/terminal_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace karvelo::testing {
 
 namespace {
 
+// A cell as it looks: reversed in two colours (neither bold, dim nor
+// blinking) it looks like those colours the other way round.
+FrameCell seen(FrameCell cell) {
+    CellStyle& style = cell.style;
+    if (style.reverse && !style.bold && !style.dim && !style.blink && style.foreground >= 0 &&
+        style.background >= 0) {
+        std::swap(style.foreground, style.background);
+        style.reverse = false;
+    }
+    return cell;
+}
+
 // What a user sees of a cell: a blank shows its background alone (and no
 // foreground unless reversed); anything else shows its glyph and style.
-bool seenAlike(const FrameCell& a, const FrameCell& b) {
+bool seenAlike(const FrameCell& shown, const FrameCell& wanted) {
+    const FrameCell a = seen(shown);
+    const FrameCell b = seen(wanted);
     const auto blank = [](const FrameCell& cell) {
         return cell.glyph == U' ' && !cell.style.reverse;
     };

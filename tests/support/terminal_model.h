@@ -32,7 +32,8 @@ public:
     unsigned bells() const { return bells_; }
 
     // "" when the screen looks like `wanted` (blanks compared by their
-    // background alone), else the first cell that differs.
+    // background alone, a reversed cell in two colours like those colours
+    // the other way round), else the first cell that differs.
     std::string differenceFrom(const Frame& wanted, bool withCursor = true) const;
 
 private:
