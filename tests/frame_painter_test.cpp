@@ -55,6 +55,8 @@ TerminalStrings xtermStrings() {
     s.deleteLines = [](int count) { return csi(std::to_string(count) + "M"); };
     s.insertLine = csi("L");
     s.insertLines = [](int count) { return csi(std::to_string(count) + "L"); };
+    s.insertCharacters = [](int count) { return csi(std::to_string(count) + "@"); };
+    s.deleteCharacters = [](int count) { return csi(std::to_string(count) + "P"); };
     s.cursorHidden = csi("?25l");
     s.cursorNormal = csi("?12l") + csi("?25h");
     s.cursorVeryVisible = csi("?12;25h");
@@ -172,6 +174,12 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
          csi("2G") + csi("31m") + "b"},
         {"attributes and colours that change together go in one sequence", frameOf({"ab", "", ""}),
          boldOnBlue, csi("2G") + csi("1;31;44m") + "b"},
+        {"a figure one digit longer: the rest of its row moved right by an inserted blank",
+         frameOf({"at 9-32 of 96 | rows 73-95", "", ""}, 40),
+         frameOf({"at 10-33 of 96 | rows 73-95", "", ""}, 40), csi("4G") + csi("1@") + "10-33"},
+        {"a figure one digit shorter: the rest moved left by a deleted cell",
+         frameOf({"at 10-33 of 96 | rows 73-95", "", ""}, 40),
+         frameOf({"at 9-32 of 96 | rows 73-95", "", ""}, 40), csi("4G") + csi("1P") + "9-32"},
         {"a reversed cell in two colours goes as those colours the other way round", blank,
          reversed, csi("30;47m") + "R"},
         {"attributes turned off: reset, and what stays on set again, in one sequence", boldOnBlue,
@@ -214,6 +222,32 @@ TEST(FramePainter, AFixedRowStaysOutOfTheScrollingRegion) {
     EXPECT_EQ(
         painter.paint(frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"})),
         csi("1;4r") + csi("H") + "\x1bM" + csi("1;5r") + csi("H") + "1111111111");
+}
+
+// The rest of a row moved by one to three cells either way is moved by
+// inserting blanks or deleting cells, then the few cells that changed are
+// written: the terminal shows the frame, for far fewer bytes than the row.
+TEST(FramePainter, TheRestOfARowMovedByAFewCells) {
+    const std::string status = " rows 9-32 of 96 | board: rows 73-95, columns 1-60 | q ends";
+    for (const int shift : {1, 2, 3, -1, -2, -3}) {
+        SCOPED_TRACE(shift);
+        std::string moved = status;
+        if (shift > 0) moved.insert(7, static_cast<std::size_t>(shift), '0');
+        if (shift < 0) moved.erase(7, static_cast<std::size_t>(-shift));
+        const Frame before = frameOf({"", "", status}, 80);
+        const Frame after = frameOf({"", "", moved}, 80);
+        FramePainter painter(xtermStrings());
+        TerminalModel model(3, 80);
+        model.feed(painter.paint(before));
+        const std::string bytes = painter.paint(after);
+        model.feed(bytes);
+        EXPECT_EQ(model.differenceFrom(after), "");
+        EXPECT_NE(
+            bytes.find(csi(std::to_string(shift > 0 ? shift : -shift) + (shift > 0 ? "@" : "P"))),
+            std::string::npos)
+            << bytes;
+        EXPECT_LE(bytes.size(), 16u) << bytes;
+    }
 }
 
 // The first frame, and any frame after forget(), is drawn whole over a
@@ -286,7 +320,7 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
         Frame frame(rows, columns, blank);
         TerminalModel model(rows, columns, flavour.backColourErase);
         for (int step = 0; step < 400; ++step) {
-            switch (pick(12)) {
+            switch (pick(13)) {
                 case 0: frame = Frame(rows, columns, blank); break;
                 case 1:
                 case 2: {
@@ -302,6 +336,21 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
                                                         ? before.at(source, column)
                                                         : blank;
                         }
+                    }
+                    break;
+                }
+                case 11: {
+                    // The rest of a row moves right or left from a column,
+                    // as after a figure in a status line grows or shrinks.
+                    const int row = pick(rows);
+                    const int from = pick(columns);
+                    const int shift = (1 + pick(3)) * (pick(2) == 0 ? -1 : 1);
+                    const Frame before = frame;
+                    for (int column = from; column < columns; ++column) {
+                        const int source = column - shift;
+                        frame.at(row, column) = source >= from && source < columns
+                                                    ? before.at(row, source)
+                                                    : FrameCell{glyph(), style()};
                     }
                     break;
                 }

@@ -14,6 +14,10 @@ namespace {
 // a frame holds, so it is always written.
 constexpr FrameCell kUnknownCell{U'\0', {}};
 
+// How many more cells of a row a shift of its rest must put in their place
+// before moving them is worth working out.
+constexpr int kShiftWorth = 4;
+
 bool isBlank(const FrameCell& cell) {
     return cell.glyph == U' ' && !cell.style.reverse;
 }
@@ -386,10 +390,79 @@ void FramePainter::drawDifference(Painting& painting, const Frame& wanted) const
     placeCursor(painting, wanted);
 }
 
+// The changed cells of one row; first, where the row's rest moved right or
+// left by a few cells (a figure before it grew or shrank, as on a status
+// line) and that is shorter, blanks inserted or cells deleted to move it.
+void FramePainter::drawRow(Painting& painting, const Frame& wanted, int row) const {
+    const int columns = wanted.columns();
+    const std::span<const FrameCell> want = wanted.row(row);
+    int first = 0;
+    while (first < columns && looksAlike(painting.frame.at(row, first), want[first])) ++first;
+    const bool lastRowWraps =
+        row == wanted.rows() - 1 && strings_.autoMargins && !strings_.newlineGlitch;
+    if (first == columns || !strings_.insertCharacters || !strings_.deleteCharacters ||
+        lastRowWraps) {
+        drawCells(painting, wanted, row);
+        return;
+    }
+    // The shift that puts the most cells of the rest in their place, if it
+    // puts more there than staying does.
+    const FrameCell erased = erasedCell(painting.pen);
+    const auto inPlace = [&](int shift) {
+        int count = 0;
+        for (int column = first; column < columns; ++column) {
+            const int from = column - shift;
+            const FrameCell& cell =
+                from >= first && from < columns ? painting.frame.at(row, from) : erased;
+            if (looksAlike(cell, want[static_cast<std::size_t>(column)])) ++count;
+        }
+        return count;
+    };
+    int bestShift = 0;
+    int bestCount = inPlace(0) + kShiftWorth;
+    for (const int shift : {1, -1, 2, -2, 3, -3}) {
+        if (const int count = inPlace(shift); count > bestCount) {
+            bestShift = shift;
+            bestCount = count;
+        }
+    }
+    if (bestShift == 0) {
+        drawCells(painting, wanted, row);
+        return;
+    }
+    const std::size_t mark = painting.bytes.size();
+    const Pen pen = painting.pen;
+    const std::vector<FrameCell> before(painting.frame.row(row).begin(),
+                                        painting.frame.row(row).end());
+    drawCells(painting, wanted, row);
+    std::string plain = painting.bytes.substr(mark);
+    const Pen plainPen = painting.pen;
+    std::vector<FrameCell> plainRow(painting.frame.row(row).begin(), painting.frame.row(row).end());
+
+    painting.bytes.resize(mark);
+    painting.pen = pen;
+    moveTo(painting, row, first);
+    const int count = bestShift > 0 ? bestShift : -bestShift;
+    painting.bytes +=
+        bestShift > 0 ? strings_.insertCharacters(count) : strings_.deleteCharacters(count);
+    const std::span<FrameCell> cells = painting.frame.row(row);
+    for (int column = first; column < columns; ++column) {
+        const int from = column - bestShift;
+        cells[static_cast<std::size_t>(column)] =
+            from >= first && from < columns ? before[static_cast<std::size_t>(from)] : erased;
+    }
+    drawCells(painting, wanted, row);
+    if (painting.bytes.size() - mark <= plain.size()) return;
+    painting.bytes.resize(mark);
+    painting.bytes += plain;
+    painting.pen = plainPen;
+    std::copy(plainRow.begin(), plainRow.end(), cells.begin());
+}
+
 // The changed cells of one row: runs of them written in turn, the cursor
 // moved over unchanged cells or those written again when that is shorter,
 // and a blank end erased at once where the terminal can.
-void FramePainter::drawRow(Painting& painting, const Frame& wanted, int row) const {
+void FramePainter::drawCells(Painting& painting, const Frame& wanted, int row) const {
     const int columns = wanted.columns();
     const std::span<const FrameCell> want = wanted.row(row);
     const auto differs = [&](int column) {

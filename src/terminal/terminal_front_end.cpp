@@ -340,6 +340,8 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
     strings.scrollDownBy = counted("rin");
     strings.deleteLines = counted("dl");
     strings.insertLines = counted("il");
+    strings.insertCharacters = counted("ich");
+    strings.deleteCharacters = counted("dch");
     strings.carriageReturn = capability("cr");
     strings.lineDown = capability("cud1");
     strings.lineUp = capability("cuu1");

@@ -234,6 +234,19 @@ void TerminalModel::csi(char final) {
             column_ = 0;
             break;
         }
+        case '@':
+        case 'P': {
+            // Blanks inserted, or cells deleted, at the cursor: the rest of
+            // the row moves right or left.
+            const int shift = final == '@' ? count : -count;
+            const Frame before = cells_;
+            for (int column = column_; column < columns; ++column) {
+                const int from = column - shift;
+                cells_.at(row_, column) =
+                    from >= column_ && from < columns ? before.at(row_, from) : erased();
+            }
+            break;
+        }
         case 'S': scrollUp(count); break;
         case 'T': scrollDown(count); break;
         case 'L':
