@@ -725,8 +725,17 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
     }
 }
 
+// The cells of a pane's coloured capture, `lines` of them, as they look.
+testing::TerminalModel seenOnTheTerminal(const std::string& coloured, int lines) {
+    testing::TerminalModel terminal(lines + 1, kScreenColumns);
+    std::string fed;
+    for (const char c : coloured) fed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    terminal.feed(fed);
+    return terminal;
+}
+
 // A view moved line by line and page by page, up and down, shows what the
-// same view drawn afresh shows, colour for colour: the rows that the
+// same view drawn afresh shows, cell for cell: the rows that the
 // terminal scrolled, the rows drawn into the gap and the status line that
 // stayed, on 80 x 24 and 80 x 25, for a picture with rows alike (which a
 // scroll could take for one another). The resize to 70 columns and back
@@ -760,7 +769,11 @@ TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
             ASSERT_TRUE(session.waitFor(", columns 1-70 |")) << session.captureText();
             session.resize(80, lines);
             ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
-            EXPECT_EQ(scrolled, session.captureColoured()) << "after " << pressed << " keys";
+            EXPECT_EQ(seenOnTheTerminal(scrolled, lines)
+                          .differenceFrom(
+                              seenOnTheTerminal(session.captureColoured(), lines).screen(), false),
+                      "")
+                << "after " << pressed << " keys";
         }
         session.sendKeys("q");
         expectEndedWith("0");

@@ -239,10 +239,14 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
         if (pattern.empty()) return nullptr;
         return [pattern](int count) { return filledIn(pattern, count); };
     };
+    strings.home = capability("home");
+    strings.moveToRow = counted("vpa");
     strings.scrollUpBy = counted("indn");
     strings.scrollDownBy = counted("rin");
     strings.deleteLines = counted("dl");
     strings.insertLines = counted("il");
+    strings.insertCharacters = counted("ich");
+    strings.deleteCharacters = counted("dch");
     strings.carriageReturn = capability("cr");
     strings.lineDown = capability("cud1");
     strings.lineUp = capability("cuu1");
