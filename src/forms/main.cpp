@@ -32,12 +32,8 @@ namespace {
 
 int readByte() {
     unsigned char byte = 0;
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-        if (got == 1) return byte;
-        if (got < 0 && errno == EINTR) continue;
-        return -1;
-    }
+    const ssize_t got = karvelo::retryInterrupted([&] { return ::read(STDIN_FILENO, &byte, 1); });
+    return got == 1 ? byte : -1;
 }
 
 extern "C" void onFatalSignal(int signal) {
