@@ -161,8 +161,7 @@ TEST_F(SauceProgram, SharedPicturesThatEndInARecord) {
         ++signedCount;
         const std::size_t own = ownBytes(file);
         const bool hidden = own < file.size() - 128 && file[own] == 0x1A;
-        std::filesystem::copy_file(path, dir_.file("signed.ans"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        testing::writeBytes(dir_.file("signed.ans"), file);
         ASSERT_EQ(named({}, "signed.ans", "named.brd").exitStatus, 0);
         if (hidden) {
             ASSERT_EQ(convert("signed.ans\ndialogue.brd\n").exitStatus, 0);
