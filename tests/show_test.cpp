@@ -17,6 +17,7 @@
 #include "forms/exit_status.h"
 #include "forms/picture_file.h"
 #include "support/process.h"
+#include "support/sauce_bytes.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
 #include "support/terminal_model.h"
@@ -271,6 +272,27 @@ TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
     ASSERT_FALSE(terminal_.frames().empty());
     EXPECT_EQ(terminal_.frames().back().cell(1, 1).character, ' ');
     EXPECT_EQ(output_, "");
+}
+
+// A picture that ends in a SAUCE record: the view holds the picture alone,
+// and the status line names it, where it fits, in printable characters.
+TEST_F(ShowOnATerminal, ThePicturesCreditAndNotItsRecord) {
+    std::string text;
+    for (int row = 1; row <= 100; ++row) text += "row " + std::to_string(row) + "\r\n";
+    testing::MadeSauce made;
+    made.title = "Caf\x82";
+    made.group = "Group";
+    testing::writeBytes(dir_.file("signed.ans"), testing::withSauce(text + "end", made, false));
+    terminal_.setSize({24, 120});
+    terminal_.add({KeyAction::End, "q"});
+    EXPECT_EQ(show("signed.ans", true), 0);
+    const std::vector<testing::ViewFrame>& views = terminal_.views();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].status,
+              " rows 1-23 of 101 | board: rows 78-100 + blank + 101, columns 1-60 | q ends | "
+              "Caf? by Artist (Group)");
+    EXPECT_EQ(views[1].lines.back().substr(0, 3), "end");
+    EXPECT_EQ(views[1].lines.back().find("SAUCE"), std::string::npos);
 }
 
 TEST_F(ShowOnATerminal, StartsAtTheChosenWindow) {
