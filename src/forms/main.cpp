@@ -18,6 +18,7 @@
 #include "forms/exit_status.h"
 #include "forms/failure_line.h"
 #include "forms/pick.h"
+#include "forms/picture_info.h"
 #include "forms/show.h"
 #include "forms/show_image.h"
 #include "os/descriptors.h"
@@ -33,12 +34,8 @@ namespace {
 
 int readByte() {
     unsigned char byte = 0;
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-        if (got == 1) return byte;
-        if (got < 0 && errno == EINTR) continue;
-        return -1;
-    }
+    const ssize_t got = karvelo::retryInterrupted([&] { return ::read(STDIN_FILENO, &byte, 1); });
+    return got == 1 ? byte : -1;
 }
 
 extern "C" void onFatalSignal(int signal) {
@@ -206,6 +203,22 @@ int image(const karvelo::Arguments& arguments) {
     return karvelo::writeShowImage(request, ports);
 }
 
+// --info: the picture's record and its height on standard output.
+int info(const karvelo::ShowRequest& request) {
+    installSignalHandlers(false);
+    const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
+    karvelo::InfoPorts ports{
+        .files = *files,
+        .writeOutput =
+            [](std::string_view text) {
+                return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
+            },
+        .writeError = writeStandardError,
+        .choice = request.choice,
+    };
+    return karvelo::showPictureInfo(request.file, ports);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +232,7 @@ int main(int argc, char** argv) {
             return karvelo::kExitUsage;
         case karvelo::Action::Show: return show(arguments.show);
         case karvelo::Action::Image: return image(arguments);
+        case karvelo::Action::Info: return info(arguments.show);
         case karvelo::Action::Dialogue:
         case karvelo::Action::Convert:
         case karvelo::Action::Pick: break;
