@@ -2,26 +2,12 @@
 
 #include <algorithm>
 
-#include "convert/cell_classifier.h"
-#include "forms/show.h"
+#include "convert/tile_writer.h"
+#include "forms/window_marks.h"
 
 namespace karvelo {
 
 namespace {
-
-constexpr std::uint8_t kEdgeAttribute = 0x0E;   // yellow on black
-constexpr std::uint8_t kPanelAttribute = 0x70;  // black on grey
-constexpr std::uint8_t kLossAttribute = 0x70;
-constexpr int kNarrowestPanel = 9;
-
-namespace box {
-constexpr std::uint8_t kVertical = 179;
-constexpr std::uint8_t kHorizontal = 196;
-constexpr std::uint8_t kTopLeft = 218;
-constexpr std::uint8_t kTopRight = 191;
-constexpr std::uint8_t kBottomLeft = 192;
-constexpr std::uint8_t kBottomRight = 217;
-}  // namespace box
 
 std::string rowsText(std::int64_t first, std::int64_t last) {
     return std::to_string(first) + "-" + std::to_string(last);
@@ -36,52 +22,10 @@ std::size_t lineOf(std::span<const KeptRows::Line> lines, std::int64_t row) {
         std::min(found - lines.begin(), static_cast<std::ptrdiff_t>(lines.size()) - 1));
 }
 
-// The cell that shows what the board makes of `cell`: its tile.
-ScreenCell boardCell(const ScreenCell& cell) {
-    const Tile tile = classifyCell(cell.character, cell.attribute);
-    return tileCell(static_cast<std::uint8_t>(tile.element),
-                    static_cast<std::uint8_t>(tile.colour));
-}
-
-// Whether the board loses the colours of `cell`: a character tile's colour
-// byte holds the character.
-bool losesColours(const ScreenCell& cell) {
-    return classifyCell(cell.character, cell.attribute).element == element::kCharacter;
-}
-
 // A cell marked as one whose colours are lost: its glyph in black on grey.
 ScreenCell marked(ScreenCell cell) {
-    cell.attribute = kLossAttribute;
+    cell.attribute = kPanelAttribute;
     return cell;
-}
-
-// The items of the status wrapped at `width` columns, at most `rows` lines.
-std::vector<std::string> wrapped(const std::vector<std::string>& items, int width, int rows) {
-    std::vector<std::string> lines;
-    const auto size = static_cast<std::size_t>(width);
-    for (const std::string& item : items) {
-        std::string line;
-        std::size_t at = 0;
-        while (at < item.size()) {
-            const std::size_t space = item.find(' ', at);
-            const std::size_t end = space == std::string::npos ? item.size() : space;
-            std::string word = item.substr(at, end - at);
-            at = end == item.size() ? end : end + 1;
-            if (!line.empty() && line.size() + 1 + word.size() > size) {
-                lines.push_back(line);
-                line.clear();
-            }
-            while (word.size() > size) {
-                lines.push_back(word.substr(0, size));
-                word.erase(0, size);
-            }
-            if (!line.empty()) line += ' ';
-            line += word;
-        }
-        if (!line.empty()) lines.push_back(line);
-    }
-    if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(static_cast<std::size_t>(rows));
-    return lines;
 }
 
 }  // namespace
@@ -139,11 +83,9 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
     const auto windowLines = static_cast<int>(windowEnd - windowFirst + 1);
 
     // Where the status goes.
-    const int leftFree = window.left - 2;
-    const int rightFree = kScreenColumns - (window.left + kBoardColumns);
-    const int panelWidth = std::max(leftFree, rightFree);
+    const PanelPlace place = panelPlace(window.left);
     const bool panel = size.columns >= kScreenColumns && size.lines >= windowLines &&
-                       size.lines <= windowLines + 1 && panelWidth >= kNarrowestPanel;
+                       size.lines <= windowLines + 1 && place.width >= kNarrowestPanel;
     const auto shownCount =
         static_cast<std::size_t>(panel ? size.lines : std::max(size.lines - 1, 1));
 
@@ -203,9 +145,9 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
                 inWindow && line.kept && column >= windowColumnFirst && column < windowColumnEnd;
             ScreenCell& cell = cells[static_cast<std::size_t>(column)];
             if (inside && pick.marksLosses() && losesColours(cell)) {
-                cell = board ? marked(boardCell(cell)) : marked(cell);
+                cell = board ? marked(boardCellOf(cell)) : marked(cell);
             } else if (inside && board) {
-                cell = boardCell(cell);
+                cell = boardCellOf(cell);
             }
             if (column >= offset_ && column < offset_ + columns) {
                 view.dim[static_cast<std::size_t>(column - offset_)] = !inside;
@@ -219,34 +161,30 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
             }
         }
         // The line round the window, on the cells just outside it.
-        const auto edge = [&](int column, std::uint8_t glyph) {
-            if (column < 0 || column >= kScreenColumns) return;
-            cells[static_cast<std::size_t>(column)] = {glyph, kEdgeAttribute};
-            if (column >= offset_ && column < offset_ + columns) {
-                view.dim[static_cast<std::size_t>(column - offset_)] = false;
-            }
-        };
+        WindowEdge edge = WindowEdge::None;
         if (inWindow) {
-            edge(windowColumnFirst - 1, box::kVertical);
-            edge(windowColumnEnd, box::kVertical);
-        } else if (at + 1 == windowFirst || at == windowEnd + 1) {
-            const bool above = at + 1 == windowFirst;
-            for (int column = windowColumnFirst; column < windowColumnEnd; ++column) {
-                edge(column, box::kHorizontal);
+            edge = WindowEdge::Sides;
+        } else if (at + 1 == windowFirst) {
+            edge = WindowEdge::Above;
+        } else if (at == windowEnd + 1) {
+            edge = WindowEdge::Below;
+        }
+        std::bitset<kScreenColumns> drawn;
+        drawWindowEdge(cells, edge, window.left, drawn);
+        for (int column = offset_; column < offset_ + columns; ++column) {
+            if (drawn[static_cast<std::size_t>(column)]) {
+                view.dim.reset(static_cast<std::size_t>(column - offset_));
             }
-            edge(windowColumnFirst - 1, above ? box::kTopLeft : box::kBottomLeft);
-            edge(windowColumnEnd, above ? box::kTopRight : box::kBottomRight);
         }
     }
 
     const std::vector<std::string> items = pickStatusItems(pick, labels_);
     status_.clear();
     if (panel) {
-        const bool onLeft = leftFree >= rightFree;
-        const int from = onLeft ? 0 : windowColumnEnd + 1;
-        const std::vector<std::string> text = wrapped(items, panelWidth, size.lines);
+        const int from = place.from;
+        const std::vector<std::string> text = wrappedItems(items, place.width, size.lines);
         for (std::size_t row = 0; row < cells_.size(); ++row) {
-            for (int column = 0; column < panelWidth; ++column) {
+            for (int column = 0; column < place.width; ++column) {
                 const std::string* said = row < text.size() ? &text[row] : nullptr;
                 const auto at = static_cast<std::size_t>(column);
                 const char glyph = said != nullptr && at < said->size() ? (*said)[at] : ' ';
