@@ -246,7 +246,7 @@ protected:
 };
 
 TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
-    terminal_.setSize({24, 80});
+    terminal_.setSize({23, 80});
     terminal_.add({KeyAction::PageDown, KeyAction::Down, KeyAction::Up, KeyAction::End, "q"});
     EXPECT_EQ(show("hundred.txt", true), 0);
     EXPECT_EQ(opened_, 1);
@@ -256,17 +256,18 @@ TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
         return view.lines.at(0).substr(0, view.lines[0].find(' ', 4));
     };
     EXPECT_EQ(first(views[0]), "row 1");
-    EXPECT_EQ(views[0].lines.size(), 23u);
+    EXPECT_EQ(views[0].lines.size(), 22u);
     EXPECT_EQ(views[0].status,
-              " rows 1-23 of 100 | board: rows 77-99 + blank + 100, columns 1-60 | q ends");
-    EXPECT_EQ(first(views[1]), "row 24");
-    EXPECT_EQ(first(views[2]), "row 25");
-    EXPECT_EQ(first(views[3]), "row 24");
-    EXPECT_EQ(first(views[4]), "row 78");
-    // The rows the board is read from are drawn as they are, the others dim.
+              " rows 1-22 of 100 | board: the last screen, rows 77-100 and a blank row 24");
+    EXPECT_EQ(first(views[1]), "row 23");
+    EXPECT_EQ(first(views[2]), "row 24");
+    EXPECT_EQ(first(views[3]), "row 23");
+    EXPECT_EQ(first(views[4]), "row 79");
+    // The rows the board is read from are drawn as they are, the others dim
+    // but for the line round them.
     EXPECT_EQ(views[0].dim[0], std::string(80, '.'));
-    EXPECT_EQ(views[4].dim[0], std::string(60, '#') + std::string(20, '.'));
-    EXPECT_EQ(views[4].dim[22], std::string(60, '#') + std::string(20, '.'));
+    EXPECT_EQ(views[4].dim[0], std::string(61, '#') + std::string(19, '.'));
+    EXPECT_EQ(views[4].dim[21], std::string(61, '#') + std::string(19, '.'));
     // Given back with a clear screen.
     EXPECT_EQ(terminal_.restores(), 1);
     ASSERT_FALSE(terminal_.frames().empty());
@@ -283,14 +284,14 @@ TEST_F(ShowOnATerminal, ThePicturesCreditAndNotItsRecord) {
     made.title = "Caf\x82";
     made.group = "Group";
     testing::writeBytes(dir_.file("signed.ans"), testing::withSauce(text + "end", made, false));
-    terminal_.setSize({24, 120});
+    terminal_.setSize({23, 120});
     terminal_.add({KeyAction::End, "q"});
     EXPECT_EQ(show("signed.ans", true), 0);
     const std::vector<testing::ViewFrame>& views = terminal_.views();
     ASSERT_EQ(views.size(), 2u);
     EXPECT_EQ(views[0].status,
-              " rows 1-23 of 101 | board: rows 78-100 + blank + 101, columns 1-60 | q ends | "
-              "Caf? by Artist (Group)");
+              " rows 1-22 of 101 | board: the last screen, rows 78-101 and a blank row 24 | b "
+              "board, q ends | Caf? by Artist (Group)");
     EXPECT_EQ(views[1].lines.back().substr(0, 3), "end");
     EXPECT_EQ(views[1].lines.back().find("SAUCE"), std::string::npos);
 }
@@ -299,9 +300,18 @@ TEST_F(ShowOnATerminal, StartsAtTheChosenWindow) {
     terminal_.add({KeyAction::Enter});
     EXPECT_EQ(show("hundred.txt", true, {40, 5, false}), 0);
     ASSERT_EQ(terminal_.views().size(), 1u);
-    EXPECT_EQ(terminal_.views()[0].lines[0].substr(0, 6), "row 40");
-    EXPECT_EQ(terminal_.views()[0].dim[0],
-              std::string(4, '.') + std::string(60, '#') + std::string(16, '.'));
+    // On 80 x 25 the window's 25 rows, the line round it, and the status
+    // beside it.
+    ASSERT_EQ(terminal_.views()[0].lines.size(), 25u);
+    EXPECT_EQ(terminal_.views()[0].status, "");
+    EXPECT_EQ(terminal_.views()[0].lines[0].substr(0, 6),
+              "row\xb3"
+              "40");
+    EXPECT_EQ(terminal_.views()[0].lines[24].substr(0, 6),
+              "row\xb3"
+              "64");
+    EXPECT_EQ(terminal_.views()[0].lines[0].substr(65, 14), "rows 40-64 of ");
+    EXPECT_EQ(terminal_.views()[0].dim[0], std::string(3, '.') + std::string(77, '#'));
 }
 
 TEST_F(ShowOnATerminal, CtrlCInterrupts) {
@@ -620,8 +630,10 @@ TEST_F(ShowProgram, InARealTerminal) {
             EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u253c");
             EXPECT_EQ(rows[24], std::string(59, ' ') + "?");
         } else {
-            EXPECT_EQ(rows[0],
-                      "\u2588\u2593\u2592\u2591 Hi\u2500" + std::string(66, ' ') + "edge!");
+            // The window's 25 rows whole on 80 x 25, the line round it, the
+            // status beside it over the columns the board leaves.
+            EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u2500" + std::string(52, ' ') +
+                                   "\u2502rows 1-25 of 25");
         }
         EXPECT_EQ(fileText(dir_.file("status")), "") << "ended before a key";
         session.sendKeys("q");
@@ -707,11 +719,15 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
         ASSERT_TRUE(session.available());
         const std::string shown = std::to_string(lines - 1);
         ASSERT_TRUE(session.waitFor(" rows 1-" + shown +
-                                    " of 100 | board: rows 77-99 + blank + "
-                                    "100, columns 1-60 | q ends"))
+                                    " of 100 | board: the last screen, rows 77-100 and a "
+                                    "blank row 24"))
             << session.captureText();
         std::vector<std::string> rows = session.capture();
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(lines));
+        // The window's rows with the line round it on column 61.
+        const auto edged = [](const std::string& text) {
+            return text + std::string(60 - text.size(), ' ') + "\u2502";
+        };
         EXPECT_EQ(rows[0], "row 1");
         EXPECT_EQ(rows[static_cast<std::size_t>(lines - 2)], "row " + shown);
         // Row 1 is not on the board: dim from its first cell.
@@ -730,10 +746,10 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
         ASSERT_TRUE(session.waitFor(" rows " + std::to_string(top) + "-100 of 100"))
             << session.captureText();
         rows = session.capture();
-        EXPECT_EQ(rows[0], "row " + std::to_string(top));
+        EXPECT_EQ(rows[0], edged("row " + std::to_string(top)));
         // Row 90 is on the board: drawn as it is, with no dim before it.
         const int line90 = 90 - top;
-        EXPECT_EQ(rows[static_cast<std::size_t>(line90)], "row 90");
+        EXPECT_EQ(rows[static_cast<std::size_t>(line90)], edged("row 90"));
         EXPECT_EQ(before(session.captureColoured(), line90, "row 90").find("\x1b[2m"),
                   std::string::npos)
             << session.captureColoured();
@@ -766,13 +782,19 @@ TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
     writeText(dir_.file("rows.ans"), colouredRows());
     for (const int lines : {24, 25}) {
         SCOPED_TRACE(std::to_string(lines) + " lines");
-        testing::TmuxSession session(command("--show rows.ans --top 40"), 80, lines);
+        // On 80 x 25 the status stands beside the window's 25 rows, here on
+        // their left (a capture of the pane keeps no blanks at a line's end
+        // to tell their colour by).
+        const bool beside = lines == 25;
+        testing::TmuxSession session(
+            command(beside ? "--show rows.ans --top 40 --left 21" : "--show rows.ans --top 40"), 80,
+            lines);
         ASSERT_TRUE(session.available());
-        const int page = lines - 1;
+        const int page = beside ? lines : lines - 1;
         int first = 40;
         const auto shows = [&](int row) {
-            return " rows " + std::to_string(row) + "-" + std::to_string(row + page - 1) +
-                   " of 121 | board";
+            return std::string(beside ? "" : " ") + "rows " + std::to_string(row) + "-" +
+                   std::to_string(row + page - 1) + " of 121" + (beside ? "" : " | board");
         };
         ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
         const std::pair<const char*, int> keys[] = {
@@ -844,7 +866,8 @@ TEST_F(ShowInTmux, APipeShowsTheSameInLessAsOnTheTerminal) {
 TEST_F(ShowInTmux, FollowsAResize) {
     testing::TmuxSession session(command("--show hundred.ans --top 30"), 80, 24);
     ASSERT_TRUE(session.available());
-    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: rows 30-54")) << session.captureText();
+    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: --top 30 | b board, q ends"))
+        << session.captureText();
     session.resize(70, 30);
     ASSERT_TRUE(session.waitFor(" rows 30-58 of 100, columns 1-70 |")) << session.captureText();
     session.sendKeys("q");
