@@ -165,7 +165,7 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     testing::TerminalModel shown(25, 80);
     shown.feed(drawn);
     const auto colours = [&shown](int row, int column) {
-        const CellStyle& style = shown.screen().at(row, column).style;
+        const CellStyle style = shown.screen().at(row, column).style;
         return std::pair(style.foreground, style.background);
     };
     EXPECT_EQ(colours(0, 0), (std::pair<short, short>(11, 4)));
