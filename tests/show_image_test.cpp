@@ -38,6 +38,10 @@ using testing::writeText;
 
 constexpr std::size_t kTileData = 53;
 
+// An image that is there before a run: a PNG's signature, so that it may be
+// replaced, and bytes of its own.
+const std::string kKeptImage = std::string("\x89PNG\r\n\x1a\n") + "kept";
+
 ProgramResult karvelo(std::vector<std::string> arguments, const std::string& folder,
                       std::vector<std::pair<std::string, std::string>> environment = {}) {
     ProgramRun run;
@@ -307,7 +311,7 @@ TEST_F(ShowImageTest, ATallPictureIsCutAtTheLimit) {
 // written, never replaced; nothing else is left in the folder.
 TEST_F(ShowImageTest, TheImageIsReplacedWholeAndDevicesAreWrittenInPlace) {
     writeBytes(file("table.brd"), tableBoard());
-    writeText(file("old.png"), "old");
+    writeBytes(file("old.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 'o', 'l', 'd'});
     ASSERT_EQ(::chmod(file("old.png").c_str(), 0640), 0);
     ProgramResult result = karvelo({"--png", "old.png", "table.brd"}, dir_.path());
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
@@ -323,6 +327,34 @@ TEST_F(ShowImageTest, TheImageIsReplacedWholeAndDevicesAreWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null was replaced";
 }
 
+// IMAGE given by mistake (the names swapped, a picture or a board named as
+// the image) is not replaced when it plainly is no PNG; an empty file is.
+TEST_F(ShowImageTest, AFileThatIsNoImageIsNotReplaced) {
+    writeBytes(file("table.brd"), tableBoard());
+    writeText(file("castle.ans"), "\x1b[1;31m\xdb the castle");
+    const std::pair<const char*, std::string> cases[] = {
+        {"castle.ans", "karvelo: castle.ans: is not a PNG image, and is not replaced\n"},
+        {"copy.brd", "karvelo: copy.brd: is not a PNG image, and is not replaced\n"},
+        {"empty.png", ""},
+    };
+    writeBytes(file("copy.brd"), tableBoard());
+    writeText(file("empty.png"), "");
+    for (const auto& [image, errors] : cases) {
+        const std::vector<std::uint8_t> before = readBytes(file(image));
+        const ProgramResult result = karvelo({"--png", image, "table.brd"}, dir_.path());
+        EXPECT_EQ(result.errors, errors) << image;
+        if (errors.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << image;
+            EXPECT_TRUE(imageFile(file(image))) << image;
+        } else {
+            EXPECT_EQ(result.exitStatus, 1) << image;
+            EXPECT_EQ(readBytes(file(image)), before) << image;
+        }
+    }
+    EXPECT_EQ(testing::fileNames(dir_.path()),
+              (std::set<std::string>{"castle.ans", "copy.brd", "empty.png", "table.brd"}));
+}
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -335,7 +367,7 @@ struct FailureCase {
 TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
     writeBytes(file("table.brd"), tableBoard());
     writeText(file("short.brd"), "too short");
-    writeText(file("kept.png"), "kept");
+    writeText(file("kept.png"), kKeptImage);
     std::filesystem::create_directory(file("folder.png"));
     std::filesystem::create_directory(file("fonts"));
     const FailureCase cases[] = {
@@ -375,7 +407,7 @@ TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
         EXPECT_EQ(result.exitStatus, 1) << c.name;
         EXPECT_EQ(result.errors, c.errors) << c.name;
         EXPECT_EQ(result.output, "") << c.name;
-        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.name;
+        EXPECT_TRUE(testing::readText(file("kept.png")) == kKeptImage) << c.name;
         EXPECT_EQ(readBytes(file("table.brd")), tableBoard()) << c.name;
     }
     EXPECT_EQ(testing::fileNames(dir_.path()),
@@ -444,7 +476,7 @@ TEST_F(ShowImageTest, WrongUsage) {
 // it was and no temporary is left.
 TEST_F(ShowImageTest, InjectedHostFailures) {
     writeBytes(file("table.brd"), tableBoard());
-    writeText(file("kept.png"), "kept");
+    writeText(file("kept.png"), kKeptImage);
     const auto run = [this](FaultyFileServices& host, std::string& errors) {
         ImagePorts ports{host, "", 1, false, [&errors](std::string_view line) { errors += line; }};
         return writeShowImage({file("kept.png"), file("table.brd")}, ports);
@@ -452,7 +484,7 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
     FaultyFileServices clean;
     std::string none;
     ASSERT_EQ(run(clean, none), 0) << none;
-    writeText(file("kept.png"), "kept");
+    writeText(file("kept.png"), kKeptImage);
     struct Case {
         Call call;
         int errnum;
@@ -470,7 +502,7 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
         std::string errors;
         EXPECT_EQ(run(host, errors), 1) << c.message;
         EXPECT_EQ(errors, "karvelo: " + file("kept.png") + ": " + c.message + "\n");
-        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.message;
+        EXPECT_TRUE(testing::readText(file("kept.png")) == kKeptImage) << c.message;
         EXPECT_EQ(testing::fileNames(dir_.path()), (std::set<std::string>{"kept.png", "table.brd"}))
             << c.message;
     }

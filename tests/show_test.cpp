@@ -29,14 +29,6 @@ using testing::writeText;
 
 constexpr std::size_t kTileData = 53;
 
-TEST(Show, BoardNames) {
-    const std::pair<const char*, bool> cases[] = {
-        {"castle.brd", true},  {"CASTLE.BRD", true},      {"a.Brd", true}, {".brd", true},
-        {"castle.ans", false}, {"castle.brd.ans", false}, {"brd", false},  {"castle.brdx", false},
-    };
-    for (const auto& [name, board] : cases) EXPECT_EQ(isBoardName(name), board) << name;
-}
-
 TEST(Show, TileGlyphs) {
     struct Case {
         std::uint8_t element;

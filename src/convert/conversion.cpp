@@ -5,8 +5,10 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "convert/error_trap.h"
+#include "convert/file_signatures.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
 #include "dos/dos_names.h"
@@ -34,6 +36,10 @@ constexpr std::string_view kCredits[] = {
     "To see a board: karvelo --show BOARD.BRD",
 };
 constexpr std::string_view kTemplateBoard = "out.brd";
+constexpr std::string_view kSwappedPicture =
+    "is a board, not a picture (are PICTURE and BOARD swapped?)";
+constexpr std::string_view kSwappedBoard =
+    "is not a board, and is not replaced (are PICTURE and BOARD swapped?)";
 
 // The template, open: its name as the user knows it.
 struct TemplateBoard {
@@ -98,6 +104,42 @@ void refuseBoardName(Conversion& run, const std::string& board, const ReadableFi
         path = resolved.path;
     }
     refuseSameFile(host.pathStatus(path), picture, templateBoard);
+}
+
+// The command-line form never replaces a picture because PICTURE and BOARD
+// were given the wrong way round: a picture that is a board (by its name or
+// by its bytes) or a PNG image is refused, and so is a BOARD that exists
+// and is plainly no board, by its bytes and by its name. An empty BOARD, a
+// board of any template, a BOARD named as a board and a file that cannot
+// be read here pass (the last is refused, if at all, when
+// the board is opened). A picture read from a pipe is not looked at: its
+// bytes are the display command's.
+void refuseSwappedNames(Conversion& run, const ConversionFiles& files,
+                        const ReadableFile& picture) {
+    FileServices& host = run.files.host();
+    run.concerned = files.picture;
+    if (isBoardName(files.picture) && !isBoardName(files.board)) {
+        raiseRefusal(code::kFileAlreadyOpen,
+                     "is named as a board, not a picture (are PICTURE and BOARD swapped?)");
+    }
+    if (picture.status().kind == FileKind::Regular) {
+        const std::vector<std::uint8_t> head = readHead(host, picture.handle(), kSignatureBytes);
+        if (looksLikeBoard(head, picture.status().size)) {
+            raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedPicture));
+        }
+        if (looksLikePng(head))
+            raiseRefusal(code::kFileAlreadyOpen, "is a PNG image, not a picture");
+    }
+    run.concerned = files.board;
+    if (isBoardName(files.board)) return;
+    const HostResult opened = host.open(files.board, FileAccess::ReadOnly, {.noWait = true});
+    if (!opened.ok()) return;
+    const ReadableFile board(host, opened.value, host.status(opened.value));
+    const FileStatus& status = board.status();
+    if (!status.ok() || status.kind != FileKind::Regular || status.size == 0) return;
+    if (!looksLikeBoard(readHead(host, board.handle(), kSignatureBytes), status.size)) {
+        raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedBoard));
+    }
 }
 
 // The open board, file number 1, checked on its descriptor: not the picture
@@ -325,6 +367,7 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const TemplateBoard templateBoard = openTemplate(run, files.templateBoard);
     run.concerned = files.board;
     refuseBoardName(run, files.board, picture, templateBoard);
+    if (run.commandLine) refuseSwappedNames(run, files, picture);
 
     // The display command, which draws the picture (and keeps the rows of a
     // chosen window).

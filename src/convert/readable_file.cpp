@@ -86,6 +86,19 @@ int readFile(FileServices& host, const std::string& path,
     return error;
 }
 
+std::vector<std::uint8_t> readHead(FileServices& host, int handle, std::size_t most) {
+    std::vector<std::uint8_t> head(most);
+    std::size_t got = 0;
+    while (got < most) {
+        const HostResult read =
+            host.read(handle, static_cast<std::int64_t>(got), std::span(head).subspan(got));
+        if (!read.ok() || read.value <= 0) break;
+        got += static_cast<std::size_t>(read.value);
+    }
+    head.resize(got);
+    return head;
+}
+
 void readReadable(FileServices& host, std::string_view name,
                   const std::function<bool(std::span<const std::uint8_t>)>& consume) {
     const ReadableFile file = openReadable(host, readablePath(host, name));

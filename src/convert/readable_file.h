@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/file_services.h"
 
@@ -63,6 +64,10 @@ std::string readablePath(FileServices& host, std::string_view name);
 // of opening or reading it.
 int readFile(FileServices& host, const std::string& path,
              const std::function<bool(std::span<const std::uint8_t>)>& consume);
+
+// Up to `most` of the first bytes of the open file `handle`, read without
+// moving its file pointer; fewer when the file is shorter or a read fails.
+std::vector<std::uint8_t> readHead(FileServices& host, int handle, std::size_t most);
 
 // Opens the file named `name` as openReadable() does (its host path as
 // readablePath() gives it) and reads it as readFile() does. Raises the

@@ -25,12 +25,10 @@
 #include "console/terminal.h"
 #include "console/text_screen.h"
 #include "convert/board_window.h"
+#include "convert/file_signatures.h"
 #include "os/file_services.h"
 
 namespace karvelo {
-
-// True for a name ending in ".brd", in any case.
-bool isBoardName(std::string_view name);
 
 // The cell that shows a tile: 21 full block, 22 dark shade, 23 medium shade,
 // 19 light shade, 0 blank, 31 a box-drawing cross, each in the tile's
