@@ -53,6 +53,31 @@ std::string pathToRead(const Conversion& run, std::string_view name) {
     return run.commandLine ? std::string(name) : readablePath(run.files.host(), name);
 }
 
+// Whether the command-line form's `name` stands for a standard stream ("-":
+// standard input as the picture, standard output as the board).
+bool standardStream(const Conversion& run, std::string_view name) {
+    return run.commandLine && name == kStandardStreamName;
+}
+
+// The names of the files as failures name them: the user's, or the standard
+// stream that "-" stands for.
+ConversionFiles concernedNames(const Conversion& run, const ConversionFiles& files) {
+    ConversionFiles named = files;
+    if (standardStream(run, files.picture)) named.picture = kStandardInputConcerned;
+    if (standardStream(run, files.board)) named.board = kStandardOutputConcerned;
+    return named;
+}
+
+// The picture: in the command-line form standard input for "-", and a
+// stream taken as it comes, once; in the dialogue a regular file, as its
+// TYPE reads.
+ReadableFile openPicture(Conversion& run, const std::string& name) {
+    FileServices& host = run.files.host();
+    if (standardStream(run, name)) return openStandardInput(host);
+    return openReadable(host, pathToRead(run, name),
+                        run.commandLine ? Streams::Taken : Streams::Refused);
+}
+
 // The template: the one named, else out.brd in the current folder when
 // there is one, else the one installed with the program. Its name is the
 // file concerned while it is looked for.
@@ -114,10 +139,10 @@ void refuseBoardName(Conversion& run, const std::string& board, const ReadableFi
 // be read here pass (the last is refused, if at all, when
 // the board is opened). A picture read from a pipe is not looked at: its
 // bytes are the display command's.
-void refuseSwappedNames(Conversion& run, const ConversionFiles& files,
+void refuseSwappedNames(Conversion& run, const ConversionFiles& files, const ConversionFiles& named,
                         const ReadableFile& picture) {
     FileServices& host = run.files.host();
-    run.concerned = files.picture;
+    run.concerned = named.picture;
     if (isBoardName(files.picture) && !isBoardName(files.board)) {
         raiseRefusal(code::kFileAlreadyOpen,
                      "is named as a board, not a picture (are PICTURE and BOARD swapped?)");
@@ -130,8 +155,8 @@ void refuseSwappedNames(Conversion& run, const ConversionFiles& files,
         if (looksLikePng(head))
             raiseRefusal(code::kFileAlreadyOpen, "is a PNG image, not a picture");
     }
-    run.concerned = files.board;
-    if (isBoardName(files.board)) return;
+    run.concerned = named.board;
+    if (isBoardName(files.board) || standardStream(run, files.board)) return;
     const HostResult opened = host.open(files.board, FileAccess::ReadOnly, {.noWait = true});
     if (!opened.ok()) return;
     const ReadableFile board(host, opened.value, host.status(opened.value));
@@ -181,6 +206,50 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
     }
     run.files.adopt(kBoardFileNumber, replacement.handle());
 }
+
+// The command-line form's board for BOARD "-": made whole in a file with no
+// name, then written to standard output once it is complete.
+class OutputBoard {
+public:
+    explicit OutputBoard(FileServices& host) : host_(host) {}
+    OutputBoard(const OutputBoard&) = delete;
+    OutputBoard& operator=(const OutputBoard&) = delete;
+    ~OutputBoard() {
+        if (handle_ >= 0) host_.close(handle_);
+    }
+
+    bool made() const { return handle_ >= 0; }
+
+    // Makes the file, as file number 1 of `files`.
+    void make(ByteFiles& files) {
+        const HostResult made = host_.createAnonymous();
+        if (!made.ok()) raiseHostFailure(FileCall::Create, made.error);
+        handle_ = made.value;
+        files.adopt(kBoardFileNumber, handle_);
+    }
+
+    // Writes the whole board to standard output; raises the failure of a
+    // read or a write.
+    void send() {
+        std::vector<std::uint8_t> piece(64 * 1024);
+        for (std::int64_t offset = 0;;) {
+            const HostResult got = host_.read(handle_, offset, piece);
+            if (!got.ok()) raiseHostFailure(FileCall::Read, got.error);
+            if (got.value == 0) return;
+            const auto size = static_cast<std::size_t>(got.value);
+            if (const int error = writeAll(host_, kStandardOutput, std::span(piece).first(size));
+                error != 0) {
+                raiseHostFailure(FileCall::Write, error);
+            }
+            offset += got.value;
+        }
+    }
+
+private:
+    static constexpr int kStandardOutput = 1;
+    FileServices& host_;
+    int handle_ = -1;
+};
 
 // Opens the board as file number 1 and checks it. The dialogue's is opened
 // in place with the rules of opening a file and locked, so that another run
@@ -362,17 +431,19 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.output.screen().clearScreen();
     run.runtime.armErrorTrap(std::move(trap));
     FileServices& host = run.files.host();
-    run.concerned = files.picture;
-    const ReadableFile picture = openReadable(host, pathToRead(run, files.picture));
+    const ConversionFiles named = concernedNames(run, files);
+    run.concerned = named.picture;
+    const ReadableFile picture = openPicture(run, files.picture);
     const TemplateBoard templateBoard = openTemplate(run, files.templateBoard);
-    run.concerned = files.board;
-    refuseBoardName(run, files.board, picture, templateBoard);
-    if (run.commandLine) refuseSwappedNames(run, files, picture);
+    run.concerned = named.board;
+    const bool toOutput = standardStream(run, files.board);
+    if (!toOutput) refuseBoardName(run, files.board, picture, templateBoard);
+    if (run.commandLine) refuseSwappedNames(run, files, named, picture);
 
     // The display command, which draws the picture (and keeps the rows of a
     // chosen window).
     WindowRows window(files.choice.top.value_or(1));
-    const BoardArea area = drawPicture(run, files, picture, window);
+    const BoardArea area = drawPicture(run, named, picture, window);
 
     // The copy command's text, refused when too long before the board is
     // touched.
@@ -382,21 +453,29 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
         run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
                         : copyCommand(files.board);
     if (copyText.size() > kMaxCommandText) {
-        run.concerned = files.board;
+        run.concerned = named.board;
         raiseError(code::kIllegalFunctionCall);
     }
     ReplacementFile replacement(host);
-    openBoard(run, files.board, replacement, picture, templateBoard);
+    OutputBoard output(host);
+    if (toOutput) {
+        run.concerned = named.board;
+        output.make(run.files);
+        checkBoard(run, picture, templateBoard);
+    } else {
+        openBoard(run, files.board, replacement, picture, templateBoard);
+    }
 
     // The copy command, handed the template and the board.
-    const std::array<std::string_view, 2> copyNames{templateBoard.name, files.board};
+    const std::array<std::string_view, 2> copyNames{templateBoard.name, named.board};
     const std::array<int, 2> copyHandles{templateBoard.file.handle(),
                                          run.files.handle(kBoardFileNumber)};
-    runStep(run, "COPY", copyText, files.board, copyHandles, copyNames, run.commands);
+    runStep(run, "COPY", copyText, named.board, copyHandles, copyNames, run.commands);
 
-    run.concerned = files.board;
+    run.concerned = named.board;
     writeTiles(run.files, area.screen, area.left);
     run.files.closeAll();
+    if (output.made()) output.send();
     if (run.commandLine && replacement.handle() >= 0) {
         if (const int error = replacement.commit(); error != 0) {
             raiseHostFailure(FileCall::Close, error);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console_driver.h"
 #include "console/console_output.h"
@@ -50,6 +51,12 @@ struct ConversionFiles {
     std::optional<std::string> templateBoard;
     PictureChoice choice{};
 };
+
+// The files concerned that are standard streams, named so in failures:
+// PICTURE "-" is standard input and BOARD "-" standard output in the
+// command-line form.
+inline constexpr std::string_view kStandardInputConcerned = "standard input";
+inline constexpr std::string_view kStandardOutputConcerned = "standard output";
 
 // Runs the dialogue and the steps of a conversion and ends the program on
 // every path.

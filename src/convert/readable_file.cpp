@@ -13,10 +13,27 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// The open file `handle` checked: a regular file, or a stream when taken.
+ReadableFile checked(FileServices& host, int handle, Streams streams) {
+    ReadableFile file(host, handle, host.status(handle));
+    const FileStatus& status = file.status();
+    if (!status.ok()) raiseHostError(unreadableFileCode(status.error, false), status.error);
+    if (status.kind == FileKind::Directory) {
+        raiseHostError(unreadableFileCode(0, false), EISDIR);
+    }
+    if (status.kind == FileKind::Stream && streams == Streams::Taken) return file;
+    if (status.kind != FileKind::Regular) {
+        raiseRefusal(unreadableFileCode(0, false), streams == Streams::Taken
+                                                       ? "not a regular file or a pipe"
+                                                       : "not a regular file");
+    }
+    return file;
+}
+
 // Opens `path` for reading and checks it; nothing when it is missing and
 // `missingIsNothing` holds.
 std::optional<ReadableFile> openChecked(FileServices& host, const std::string& path,
-                                        bool missingIsNothing) {
+                                        bool missingIsNothing, Streams streams) {
     const HostResult opened = host.open(path, FileAccess::ReadOnly, {.noWait = true});
     if (!opened.ok()) {
         if (opened.error == ENOENT) {
@@ -25,16 +42,7 @@ std::optional<ReadableFile> openChecked(FileServices& host, const std::string& p
         }
         raiseHostError(unreadableFileCode(opened.error, false), opened.error);
     }
-    ReadableFile file(host, opened.value, host.status(opened.value));
-    const FileStatus& status = file.status();
-    if (!status.ok()) raiseHostError(unreadableFileCode(status.error, false), status.error);
-    if (status.kind == FileKind::Directory) {
-        raiseHostError(unreadableFileCode(0, false), EISDIR);
-    }
-    if (status.kind != FileKind::Regular) {
-        raiseRefusal(unreadableFileCode(0, false), "not a regular file");
-    }
-    return file;
+    return checked(host, opened.value, streams);
 }
 
 // Reads the open file `handle` from its start, left open; 0 or the host
@@ -62,12 +70,18 @@ int readOpenFile(FileServices& host, int handle,
 
 }  // namespace
 
-ReadableFile openReadable(FileServices& host, const std::string& path) {
-    return std::move(*openChecked(host, path, false));
+ReadableFile openReadable(FileServices& host, const std::string& path, Streams streams) {
+    return std::move(*openChecked(host, path, false, streams));
 }
 
 std::optional<ReadableFile> openReadableIfPresent(FileServices& host, const std::string& path) {
-    return openChecked(host, path, true);
+    return openChecked(host, path, true, Streams::Refused);
+}
+
+ReadableFile openStandardInput(FileServices& host) {
+    const HostResult input = host.duplicate(0);
+    if (!input.ok()) raiseHostError(unreadableFileCode(input.error, false), input.error);
+    return checked(host, input.value, Streams::Taken);
 }
 
 std::string readablePath(FileServices& host, std::string_view name) {
@@ -101,7 +115,9 @@ std::vector<std::uint8_t> readHead(FileServices& host, int handle, std::size_t m
 
 void readReadable(FileServices& host, std::string_view name,
                   const std::function<bool(std::span<const std::uint8_t>)>& consume) {
-    const ReadableFile file = openReadable(host, readablePath(host, name));
+    const ReadableFile file = name == kStandardStreamName
+                                  ? openStandardInput(host)
+                                  : openReadable(host, readablePath(host, name), Streams::Taken);
     if (const int error = readOpenFile(host, file.handle(), consume); error != 0) {
         raiseHostError(mapHostError(FileCall::Open, error).code, error);
     }

@@ -33,8 +33,10 @@ enum class Call : std::uint8_t {
     Rename,
     Remove,
     Lock,
+    CreateAnonymous,
+    Duplicate,
 };
-inline constexpr std::size_t kCallKinds = 16;
+inline constexpr std::size_t kCallKinds = 18;
 
 struct Fault {
     Call call;
@@ -56,6 +58,8 @@ public:
     HostResult write(int handle, std::span<const std::uint8_t> bytes) override;
     HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override;
     HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) override;
+    HostResult createAnonymous() override;
+    HostResult duplicate(int handle) override;
     int truncate(int handle, std::int64_t length) override;
     FileStatus status(int handle) override;
     FileStatus pathStatus(const std::string& path) override;
