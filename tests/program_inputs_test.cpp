@@ -3,6 +3,7 @@
 // substitution are taken as Linux tools take them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/program_folder.h"
+#include "support/tmux.h"
 
 namespace karvelo {
 namespace {
@@ -41,6 +43,16 @@ protected:
             }
         }
         return files;
+    }
+
+    // A bash command line, run in the folder, "$K" standing for the built
+    // karvelo; standard error kept apart.
+    ProgramResult shell(const std::string& commandLine, const std::string& input = {}) {
+        ProgramRun run;
+        run.arguments = {"/bin/bash", "-c", "K=\"$0\"; " + commandLine, KARVELO_BINARY};
+        run.input = input;
+        run.separateErrors = true;
+        return start(std::move(run));
     }
 
     // The board the command-line form makes of castle.ans from a regular
@@ -160,6 +172,141 @@ TEST_F(ProgramInputs, ConvertingBackTheWrongWayRoundLeavesBothFiles) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.errors.find("swapped"), std::string::npos) << result.errors;
     EXPECT_EQ(folderBytes(), before);
+}
+
+struct StreamCase {
+    const char* name;
+    std::string commandLine;  // writes b.brd
+    std::string input;        // standard input, a pipe
+};
+
+// A picture from standard input, a pipe, a FIFO or a process substitution
+// is read as it comes, once, and gives the board the same picture gives
+// from a regular file, byte for byte; so does one cut by a Ctrl-Z, whose
+// rest is never read.
+TEST_F(ProgramInputs, PicturesFromPipesFifosAndStandardInput) {
+    const Bytes board = castleBoard();
+    ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    const StreamCase cases[] = {
+        {"'-', a pipe", "\"$K\" - b.brd", kPicture},
+        {"'-', a pipe of many writes",
+         "for part in 1 2 3; do sleep 0.1; printf '%s' \"$(head -c $((part * 10)) castle.ans | "
+         "tail -c 10)\"; done | { cat; tail -c +31 castle.ans; } | \"$K\" - b.brd",
+         ""},
+        {"'-', a regular file", "\"$K\" - b.brd < castle.ans", ""},
+        {"/dev/stdin, a pipe", "\"$K\" /dev/stdin b.brd", kPicture},
+        {"a process substitution", "\"$K\" <(cat castle.ans) b.brd", ""},
+        {"a FIFO whose writer comes late",
+         "(sleep 0.3; timeout 10 sh -c 'cat castle.ans > fifo') & \"$K\" fifo b.brd; "
+         "status=$?; wait; exit $status",
+         ""},
+        {"a FIFO as standard input, its writer gone",
+         "timeout 10 sh -c 'cat castle.ans > fifo' & sleep 0.2; \"$K\" /dev/stdin b.brd < fifo",
+         ""},
+        {"the picture cut by a Ctrl-Z, from a pipe that goes on",
+         "{ cat castle.ans; printf '\\032'; yes; } | \"$K\" - b.brd", ""},
+    };
+    for (const StreamCase& c : cases) {
+        std::filesystem::remove(dir_.file("b.brd"));
+        const ProgramResult result = shell(c.commandLine, c.input);
+        EXPECT_EQ(result.exitStatus, 0) << c.name << ": " << result.errors;
+        EXPECT_EQ(result.errors, "") << c.name;
+        EXPECT_EQ(readBytes(dir_.file("b.brd")), board) << c.name;
+        expectNoTemporary();
+    }
+}
+
+// What standard input cannot be, and the checks that apply to what it is.
+TEST_F(ProgramInputs, StandardInputThatIsNoPicture) {
+    ASSERT_EQ(convertNamed({"castle.ans", "castle.brd"}).exitStatus, 0);
+    const struct {
+        const char* name;
+        std::string commandLine;
+        std::string errors;
+    } cases[] = {
+        {"a device", "\"$K\" - b.brd < /dev/null",
+         "karvelo: standard input: not a regular file or a pipe\n"},
+        {"a folder", "\"$K\" - b.brd < .", "karvelo: standard input: Is a directory\n"},
+        {"the board itself", "\"$K\" - castle.ans < castle.ans",
+         "karvelo: castle.ans: the board would overwrite the picture\n"},
+        {"a board, the names swapped", "\"$K\" - castle.ans < castle.brd",
+         "karvelo: standard input: is a board, not a picture (are PICTURE and BOARD "
+         "swapped?)\n"},
+        {"a board through a pipe onto a picture", "cat castle.brd | \"$K\" - castle.ans",
+         "karvelo: castle.ans: is not a board, and is not replaced (are PICTURE and BOARD "
+         "swapped?)\n"},
+    };
+    const std::map<std::string, Bytes> before = folderBytes();
+    for (const auto& c : cases) {
+        const ProgramResult result = shell(c.commandLine);
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_EQ(result.errors, c.errors) << c.name;
+        EXPECT_EQ(folderBytes(), before) << c.name;
+        expectNoTemporary();
+    }
+}
+
+// BOARD "-" is standard output: the whole board, the same bytes as a file
+// gets, from a file or a pipe; a full output is a failure in the system's
+// words.
+TEST_F(ProgramInputs, TheBoardToStandardOutput) {
+    const Bytes board = castleBoard();
+    ProgramResult result = shell("\"$K\" castle.ans - > written.brd");
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(readBytes(dir_.file("written.brd")), board);
+    result = shell("\"$K\" castle.ans - | cat > piped.brd; exit ${PIPESTATUS[0]}");
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(readBytes(dir_.file("piped.brd")), board);
+    result = shell("\"$K\" - - < castle.ans > both.brd");
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(readBytes(dir_.file("both.brd")), board);
+
+    result = shell("\"$K\" castle.ans - > /dev/full");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "karvelo: standard output: No space left on device\n");
+
+    // Standard output that is the picture or the template is refused, as a
+    // BOARD of that name is.
+    const std::map<std::string, Bytes> before = folderBytes();
+    result = shell("\"$K\" castle.ans - >> castle.ans");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "karvelo: standard output: the board would overwrite the picture\n");
+    result = shell("\"$K\" castle.ans - >> out.brd");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, "karvelo: standard output: the board would overwrite the template\n");
+    EXPECT_EQ(folderBytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("-")));
+    expectNoTemporary();
+}
+
+// On a terminal, BOARD "-" is refused before anything is read or written.
+TEST_F(ProgramInputs, NoBoardIsWrittenToATerminal) {
+    if (!testing::TmuxSession::installed()) GTEST_SKIP() << "tmux is not installed";
+    testing::TmuxSession session("cd '" + dir_.path().string() +
+                                     "' && '" KARVELO_BINARY
+                                     "' castle.ans -; echo \"status $?\"; sleep 120",
+                                 80, 25);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor("status"));
+    const std::vector<std::string> rows = session.capture();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "karvelo: standard output: is a terminal; a board is not written to it");
+    EXPECT_EQ(rows[1], "status 1");
+    EXPECT_EQ(testing::fileNames(dir_.path()), (std::set<std::string>{"castle.ans", "out.brd"}));
+}
+
+// --show reads a picture from standard input or a pipe as from its file.
+TEST_F(ProgramInputs, ShowFromStandardInputAndAPipe) {
+    const ProgramResult file = convertNamed({"--show", "castle.ans"});
+    ASSERT_EQ(file.exitStatus, 0) << file.errors;
+    ASSERT_NE(file.output, "");
+    for (const std::string commandLine :
+         {"\"$K\" --show - < castle.ans", "cat castle.ans | \"$K\" --show -",
+          "\"$K\" --show <(cat castle.ans)"}) {
+        const ProgramResult result = shell(commandLine);
+        EXPECT_EQ(result.exitStatus, 0) << commandLine << ": " << result.errors;
+        EXPECT_EQ(result.output, file.output) << commandLine;
+    }
 }
 
 }  // namespace

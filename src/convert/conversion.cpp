@@ -36,6 +36,7 @@ constexpr std::string_view kCredits[] = {
     "To see a board: karvelo --show BOARD.BRD",
 };
 constexpr std::string_view kTemplateBoard = "out.brd";
+constexpr int kStandardOutputHandle = 1;
 constexpr std::string_view kSwappedPicture =
     "is a board, not a picture (are PICTURE and BOARD swapped?)";
 constexpr std::string_view kSwappedBoard =
@@ -237,7 +238,8 @@ public:
             if (!got.ok()) raiseHostFailure(FileCall::Read, got.error);
             if (got.value == 0) return;
             const auto size = static_cast<std::size_t>(got.value);
-            if (const int error = writeAll(host_, kStandardOutput, std::span(piece).first(size));
+            if (const int error =
+                    writeAll(host_, kStandardOutputHandle, std::span(piece).first(size));
                 error != 0) {
                 raiseHostFailure(FileCall::Write, error);
             }
@@ -246,7 +248,6 @@ public:
     }
 
 private:
-    static constexpr int kStandardOutput = 1;
     FileServices& host_;
     int handle_ = -1;
 };
@@ -437,7 +438,11 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     const TemplateBoard templateBoard = openTemplate(run, files.templateBoard);
     run.concerned = named.board;
     const bool toOutput = standardStream(run, files.board);
-    if (!toOutput) refuseBoardName(run, files.board, picture, templateBoard);
+    if (toOutput) {
+        refuseSameFile(host.status(kStandardOutputHandle), picture, templateBoard);
+    } else {
+        refuseBoardName(run, files.board, picture, templateBoard);
+    }
     if (run.commandLine) refuseSwappedNames(run, files, named, picture);
 
     // The display command, which draws the picture (and keeps the rows of a
