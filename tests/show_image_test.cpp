@@ -262,6 +262,27 @@ TEST_F(ShowImageTest, StandardOutput) {
     EXPECT_EQ(errors, "karvelo: standard output: is a terminal; an image is not written to it\n");
 }
 
+// A picture from standard input, a pipe or a process substitution gives the
+// image its file gives, to a file or to standard output.
+TEST_F(ShowImageTest, APictureFromStandardInputOrAPipe) {
+    writeText(file("pic.ans"), "\x1b[2J\x1b[1;33;44m\xdb\xb2 from a pipe\x1b[0m\r\nrow 2");
+    ASSERT_EQ(karvelo({"--png", "file.png", "pic.ans"}, dir_.path()).exitStatus, 0);
+    const std::vector<std::uint8_t> expected = readBytes(file("file.png"));
+    ASSERT_TRUE(decodePng(expected));
+    for (const std::string commandLine :
+         {"\"$0\" --png piped.png - < pic.ans", "cat pic.ans | \"$0\" --png piped.png -",
+          "\"$0\" --png piped.png <(cat pic.ans)", "cat pic.ans | \"$0\" --png - - > piped.png"}) {
+        std::filesystem::remove(file("piped.png"));
+        ProgramRun run;
+        run.arguments = {"/bin/bash", "-c", commandLine, KARVELO_BINARY};
+        run.folder = dir_.path();
+        run.separateErrors = true;
+        const ProgramResult result = testing::runProgram(run);
+        EXPECT_EQ(result.exitStatus, 0) << commandLine << ": " << result.errors;
+        EXPECT_EQ(readBytes(file("piped.png")), expected) << commandLine;
+    }
+}
+
 // In a real terminal an image to standard output is refused; to a file it
 // is written as anywhere else, and the terminal shows nothing of it.
 TEST_F(ShowImageTest, InARealTerminal) {
