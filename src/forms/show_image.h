@@ -13,7 +13,9 @@
 // The glyphs come from the VGA fonts of the package fonts-pc (cell_font.h),
 // read from the font folder at run time. IMAGE is made whole or not at all
 // (a temporary beside it, renamed into place); "-" is standard output; an
-// IMAGE that is a device or a FIFO is written in place.
+// IMAGE that is a device or a FIFO is written in place, and one that is
+// there, holds something and plainly is no PNG (a picture or a board named
+// by mistake) is not replaced. FILE "-" is a picture from standard input.
 #pragma once
 
 #include <functional>
