@@ -189,9 +189,9 @@ TEST_F(ProgramInputs, PicturesFromPipesFifosAndStandardInput) {
     ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
     const StreamCase cases[] = {
         {"'-', a pipe", "\"$K\" - b.brd", kPicture},
-        {"'-', a pipe of many writes",
-         "for part in 1 2 3; do sleep 0.1; printf '%s' \"$(head -c $((part * 10)) castle.ans | "
-         "tail -c 10)\"; done | { cat; tail -c +31 castle.ans; } | \"$K\" - b.brd",
+        {"'-', a pipe written in pieces with pauses",
+         "{ head -c 10 castle.ans; sleep 0.1; head -c 20 castle.ans | tail -c 10; sleep 0.1; "
+         "tail -c +21 castle.ans; } | \"$K\" - b.brd",
          ""},
         {"'-', a regular file", "\"$K\" - b.brd < castle.ans", ""},
         {"/dev/stdin, a pipe", "\"$K\" /dev/stdin b.brd", kPicture},
