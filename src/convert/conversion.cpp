@@ -136,10 +136,10 @@ void refuseBoardName(Conversion& run, const std::string& board, const ReadableFi
 // were given the wrong way round: a picture that is a board (by its name or
 // by its bytes) or a PNG image is refused, and so is a BOARD that exists
 // and is plainly no board, by its bytes and by its name. An empty BOARD, a
-// board of any template, a BOARD named as a board and a file that cannot
-// be read here pass (the last is refused, if at all, when
-// the board is opened). A picture read from a pipe is not looked at: its
-// bytes are the display command's.
+// board of any template, a BOARD named as a board and one that cannot be
+// read here pass (the last is refused, if at all, when the board is
+// opened). A picture read from a stream is not looked at: its bytes are
+// the display command's.
 void refuseSwappedNames(Conversion& run, const ConversionFiles& files, const ConversionFiles& named,
                         const ReadableFile& picture) {
     FileServices& host = run.files.host();
@@ -153,8 +153,9 @@ void refuseSwappedNames(Conversion& run, const ConversionFiles& files, const Con
         if (looksLikeBoard(head, picture.status().size)) {
             raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedPicture));
         }
-        if (looksLikePng(head))
+        if (looksLikePng(head)) {
             raiseRefusal(code::kFileAlreadyOpen, "is a PNG image, not a picture");
+        }
     }
     run.concerned = named.board;
     if (isBoardName(files.board) || standardStream(run, files.board)) return;
