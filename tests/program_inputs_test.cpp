@@ -196,6 +196,8 @@ TEST_F(ProgramInputs, PicturesFromPipesFifosAndStandardInput) {
         {"'-', a regular file", "\"$K\" - b.brd < castle.ans", ""},
         {"/dev/stdin, a pipe", "\"$K\" /dev/stdin b.brd", kPicture},
         {"a process substitution", "\"$K\" <(cat castle.ans) b.brd", ""},
+        {"a process substitution that writes late and in pieces",
+         "\"$K\" <(sleep 0.2; head -c 20 castle.ans; sleep 0.2; tail -c +21 castle.ans) b.brd", ""},
         {"a FIFO whose writer comes late",
          "(sleep 0.3; timeout 10 sh -c 'cat castle.ans > fifo') & \"$K\" fifo b.brd; "
          "status=$?; wait; exit $status",
