@@ -57,6 +57,8 @@ TEST(FileSignatures, BoardsAndWhatIsNoBoard) {
         {"a run that is no single one", oddRun, false},
         {"an element no cell gives", convertedBoard(4), false},
         {"a header that does not count the rest", wrongSize, false},
+        {"a header counting the rest of a file too short for a board", headedBoard(53), false},
+        {"two bytes that count nothing after them", headedBoard(2), false},
         {"an ANSI picture", bytesOf("\x1b[2J\x1b[1;31m\xdb\xdb castle\r\n"), false},
         {"text", bytesOf("Hello, board!\r\n"), false},
         {"one byte", bytesOf("x"), false},

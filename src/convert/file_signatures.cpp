@@ -30,8 +30,10 @@ bool classifiedElement(std::uint8_t code) {
     }
 }
 
+// The header counts the bytes after it, and there are more than the title's
+// before the tiles.
 bool boardHeader(std::span<const std::uint8_t> head, std::int64_t size) {
-    if (head.size() < 2) return false;
+    if (head.size() < 2 || size <= static_cast<std::int64_t>(kTileDataOffset)) return false;
     const std::int64_t counted = head[0] | (head[1] << 8);
     return counted + 2 == size;
 }

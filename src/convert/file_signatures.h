@@ -19,8 +19,9 @@ bool isBoardName(std::string_view name);
 
 // Whether `head`, the first bytes of a file of `size` bytes (all of them, or
 // the first kSignatureBytes), are plainly a board: the board format's own
-// header (its first two bytes, little-endian, count the bytes after them, as
-// in a board from the game's editor or a template), or what every
+// header (its first two bytes, little-endian, count the bytes after them, in
+// a file longer than the 53 bytes before the tiles, as in a board from the
+// game's editor or a template), or what every
 // conversion writes whatever its template (the file holds at least the tile
 // data, and the 1,498 runs from offset 53 each have count 1 and an element
 // code the cell classifier gives).
