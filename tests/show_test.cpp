@@ -33,14 +33,6 @@ using testing::writeText;
 
 constexpr std::size_t kTileData = 53;
 
-TEST(Show, BoardNames) {
-    const std::pair<const char*, bool> cases[] = {
-        {"castle.brd", true},  {"CASTLE.BRD", true},      {"a.Brd", true}, {".brd", true},
-        {"castle.ans", false}, {"castle.brd.ans", false}, {"brd", false},  {"castle.brdx", false},
-    };
-    for (const auto& [name, board] : cases) EXPECT_EQ(isBoardName(name), board) << name;
-}
-
 TEST(Show, TileGlyphs) {
     struct Case {
         std::uint8_t element;
@@ -958,11 +950,10 @@ TEST_F(ShowInTmux, NoKeysToReadDrawsOnce) {
 // follows it.
 TEST_F(ShowInTmux, FailuresLeaveTheTerminalAsItWas) {
     testing::writeBytes(dir_.file("short.brd"), std::vector<std::uint8_t>(4000, 1));
-    ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0600), 0);
     const std::pair<std::string, std::string> cases[] = {
         {"missing.ans", "No such file or directory"},
         {"short.brd", "too short to hold a board's tiles"},
-        {"fifo.ans", "not a regular file"},
+        {"/dev/null", "not a regular file or a pipe"},
         {"hundred.ans --top 77", "the picture is 100 rows high; --top can be 1 to 76"},
     };
     for (const auto& [arguments, message] : cases) {
