@@ -96,7 +96,8 @@ void waitForInput(int handle) {
 ssize_t readStream(int handle, std::span<std::uint8_t> bytes, bool atStart) {
     bool waited = false;
     for (;;) {
-        const ssize_t got = retryInterrupted([&] { return ::read(handle, bytes.data(), bytes.size()); });
+        const ssize_t got =
+            retryInterrupted([&] { return ::read(handle, bytes.data(), bytes.size()); });
         if (got > 0 || (got < 0 && errno != EAGAIN)) return got;
         if (got == 0 && (!atStart || waited)) return 0;
         waitForInput(handle);
