@@ -3,6 +3,7 @@
 // Enter, q, Esc and Ctrl-C, the board it writes held to the argument form's;
 // and --pick with no terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -167,6 +168,22 @@ TEST_P(PickInTmux, AFailureOnAnUntouchedTerminal) {
     EXPECT_EQ(ended(), "1\n");
     EXPECT_EQ(fileText(dir_.file("errors")),
               "karvelo: numbered.ans: the picture is 117 rows high; --top can be 1 to 93\n");
+    // A picture that can be read only once cannot be looked at and then
+    // converted: standard input, a FIFO.
+    ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    for (const char* picture : {"- < numbered.ans", "fifo"}) {
+        SCOPED_TRACE(picture);
+        clear();
+        testing::TmuxSession once(command(std::string("--pick ") + picture + " picked.brd"), 80,
+                                  lines());
+        ASSERT_TRUE(once.available());
+        EXPECT_EQ(ended(), "1\n");
+        const std::string name = std::string(picture) == "fifo" ? "fifo" : "-";
+        EXPECT_EQ(fileText(dir_.file("errors")),
+                  "karvelo: " + name +
+                      ": --pick reads the picture twice, so it must be a regular file\n");
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("picked.brd")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PickInTmux, ::testing::Values(25, 24),

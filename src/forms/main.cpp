@@ -1,4 +1,5 @@
 // karvelo: turns a text or ANSI picture into a game board file.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/readable_file.h"
 #include "convert/session.h"
 #include "dos/command_execution.h"
 #include "forms/arguments.h"
@@ -152,6 +154,15 @@ std::optional<int> pick(karvelo::ConversionFiles& files) {
             "--pick needs a terminal to show the picture on and read keys from"));
         return karvelo::kExitUsage;
     }
+    // The picture is read twice, once to look at and once to convert: a
+    // stream gives its bytes only once.
+    struct stat picture {};
+    if (files.picture == karvelo::kStandardStreamName ||
+        (::stat(files.picture.c_str(), &picture) == 0 && !S_ISREG(picture.st_mode))) {
+        writeStandardError(karvelo::failureLine(
+            files.picture, "--pick reads the picture twice, so it must be a regular file"));
+        return karvelo::kExitFailure;
+    }
     installSignalHandlers(false);
     std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
     const std::unique_ptr<karvelo::FileServices> services = karvelo::makePosixFileServices();
@@ -219,6 +230,24 @@ int info(const karvelo::ShowRequest& request) {
     return karvelo::showPictureInfo(request.file, ports);
 }
 
+// The command-line form's failure line for the file concerned, a standard
+// stream's name not quoted.
+std::string concernedLine(std::string_view name, std::string_view message) {
+    if (name == karvelo::kStandardInputConcerned || name == karvelo::kStandardOutputConcerned) {
+        return karvelo::streamFailureLine(name, message);
+    }
+    return karvelo::failureLine(name, message);
+}
+
+// BOARD "-" is standard output, which is never sent a board when it is a
+// terminal: true after the line that says so.
+bool boardToTerminal(const karvelo::ConversionFiles& files) {
+    if (files.board != karvelo::kStandardStreamName || ::isatty(STDOUT_FILENO) == 0) return false;
+    writeStandardError(karvelo::streamFailureLine(karvelo::kStandardOutputConcerned,
+                                                  "is a terminal; a board is not written to it"));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +267,7 @@ int main(int argc, char** argv) {
         case karvelo::Action::Pick: break;
     }
     const bool dialogue = arguments.action == karvelo::Action::Dialogue;
+    if (!dialogue && boardToTerminal(arguments.files)) return karvelo::kExitFailure;
     karvelo::ConversionFiles converted = arguments.files;
     if (arguments.action == karvelo::Action::Pick) {
         if (const std::optional<int> ended = pick(converted)) return *ended;
@@ -278,8 +308,8 @@ int main(int argc, char** argv) {
         .reportFileFailure =
             [](std::string_view name, std::uint16_t errorCode, int hostError,
                std::string_view reason) {
-                writeStandardError(karvelo::failureLine(
-                    name, karvelo::failureMessage(errorCode, hostError, reason)));
+                writeStandardError(
+                    concernedLine(name, karvelo::failureMessage(errorCode, hostError, reason)));
             },
         .noteWaiting =
             [](std::string_view name) {
