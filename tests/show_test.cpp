@@ -850,6 +850,27 @@ TEST_F(ShowInTmux, APipeShowsTheSameInLessAsOnTheTerminal) {
     }
 }
 
+// On 80 x 24 a board's 25 rows do not fit: the cursor keys scroll it, so
+// that its last row is seen, and another key ends it.
+TEST_F(ShowInTmux, ABoardScrollsOnASmallTerminal) {
+    ASSERT_EQ(run({"pic.ans", "pic.brd"}).exitStatus, 0);
+    testing::TmuxSession session(command("--show pic.brd"), 80, 24);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor(" board rows 1-23 of 25 | Up and Down scroll, q ends"))
+        << session.captureText();
+    EXPECT_EQ(session.capture()[0], "\u2588\u2593\u2592\u2591 Hi\u253c");
+    session.sendKeys("Down");
+    ASSERT_TRUE(session.waitFor(" board rows 2-24 of 25")) << session.captureText();
+    session.sendKeys("End");
+    ASSERT_TRUE(session.waitFor(" board rows 3-25 of 25")) << session.captureText();
+    EXPECT_EQ(session.capture()[22], std::string(59, ' ') + "?");
+    session.sendKeys("Home");
+    ASSERT_TRUE(session.waitFor(" board rows 1-23 of 25")) << session.captureText();
+    EXPECT_EQ(fileText(dir_.file("status")), "") << "ended by a key that scrolls";
+    session.sendKeys("x");
+    expectEndedWith("0");
+}
+
 // A terminal resized while the view is shown is drawn again at its size.
 TEST_F(ShowInTmux, FollowsAResize) {
     testing::TmuxSession session(command("--show hundred.ans --top 30"), 80, 24);

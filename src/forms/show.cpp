@@ -125,6 +125,56 @@ void leaveClear(Terminal& terminal) {
     terminal.endWithScreen(blank);
 }
 
+// The board on the terminal until a key other than those that scroll. A
+// terminal of fewer than 25 lines shows it in a view that Up, Down, the page
+// keys, Home and End scroll, its last line saying which rows are shown, so
+// that the board's last rows can be seen; a larger one shows the screen.
+int viewBoard(Terminal& terminal, const TextScreen& screen, bool readsKeys) {
+    int first = 0;
+    for (;;) {
+        const TerminalSize size = terminal.size();
+        const bool scrolls = size.lines < kBoardRows;
+        if (scrolls) {
+            const int shown = std::max(size.lines - 1, 1);
+            first = std::clamp(first, 0, kBoardRows - shown);
+            std::vector<ViewLine> lines;
+            for (int row = first; row < first + shown; ++row) {
+                lines.push_back({std::span(screen.rowCells(row + 1), kScreenColumns), {}});
+            }
+            terminal.presentView(lines, " board rows " + std::to_string(first + 1) + "-" +
+                                            std::to_string(first + shown) +
+                                            " of 25 | Up and Down scroll, q ends");
+        } else {
+            terminal.present(screen);
+        }
+        if (!readsKeys) {
+            // No terminal to read a key from: drawn once, and left on it.
+            if (scrolls) {
+                terminal.endWithView();
+            } else {
+                terminal.endWithScreen(screen);
+            }
+            return kExitSuccess;
+        }
+        const std::optional<Key> key = terminal.readKey(true);
+        if (!key) break;
+        switch (key->action) {
+            case KeyAction::Up: --first; continue;
+            case KeyAction::Down: ++first; continue;
+            case KeyAction::PageUp:
+            case KeyAction::Home: first = 0; continue;
+            case KeyAction::PageDown:
+            case KeyAction::End: first = kBoardRows; continue;
+            case KeyAction::Silent: continue;  // a resize, or a key that does nothing
+            case KeyAction::Break: leaveClear(terminal); return kExitInterrupted;
+            default: break;
+        }
+        break;
+    }
+    leaveClear(terminal);
+    return kExitSuccess;
+}
+
 int showBoard(std::string_view name, ShowPorts& ports) {
     TextScreen screen;
     const auto waiting = [&] { ports.writeError(failureLine(name, kWaitingForAnotherRun)); };
@@ -137,15 +187,7 @@ int showBoard(std::string_view name, ShowPorts& ports) {
         const int error = ports.writeOutput(screenText(screen, kBoardColumns, ports.colours));
         return error != 0 ? outputFailure(ports, error) : kExitSuccess;
     }
-    terminal->present(screen);
-    if (!ports.readsKeys) {
-        // No terminal to read a key from: drawn once, and left on it.
-        terminal->endWithScreen(screen);
-        return kExitSuccess;
-    }
-    const std::optional<Key> key = terminal->readKey(true);
-    leaveClear(*terminal);
-    return key && key->action == KeyAction::Break ? kExitInterrupted : kExitSuccess;
+    return viewBoard(*terminal, screen, ports.readsKeys);
 }
 
 // The picture's credit from its SAUCE record for the status line, which

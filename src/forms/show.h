@@ -9,8 +9,9 @@
 // screen, without a SAUCE record at its end; "-", a pipe or a FIFO is a
 // picture read once as it comes.
 //
-// On a terminal a board is shown until a key is pressed, and a picture in a
-// view that scrolls over it, with the board's window marked
+// On a terminal a board is shown until a key is pressed (on a terminal of
+// fewer than 25 lines in a view that the cursor and page keys scroll), and a
+// picture in a view that scrolls over it, with the board's window marked
 // (picture_view.h); a terminal that gives no keys gets one drawing and the
 // program ends. Otherwise the rows are written as UTF-8 text with SGR
 // colour sequences, one line per row (a picture's rows each as it leaves
