@@ -104,7 +104,7 @@ const Row kRows[] = {
     usage({"--pick", "a", "b", "c"}, "too many operands: 'c'"),
     usage({"--pick", "--show", "pic.ans"}, "--pick goes with a picture and a board alone"),
     usage({"--pick", "--png", "p.png", "pic.ans"}, "--pick goes with a picture and a board alone"),
-    usage({"--pick", "--mark", "pic.ans", "b.brd"}, "--mark goes with --png"),
+    usage({"--pick", "--mark", "pic.ans", "b.brd"}, "--mark goes with --png, or --show of a picture"),
     usage({"--pick", "--pick", "pic.ans", "b.brd"}, "option '--pick' given twice"),
     usage({"--", "--"}, "no board file after '--'"),
     usage({"a", "b", "c"}, "too many operands: 'c'"),
@@ -113,7 +113,8 @@ const Row kRows[] = {
     usage({"--png", "b.png", "a.brd", "b.brd"}, "--png takes one file: 'b.brd'"),
     usage({"--png", "b.png", "--show", "b.brd"}, "--png and --show go one at a time"),
     usage({"--png", "b.png", "--template", "t", "b.brd"}, "--png takes no template"),
-    usage({"--mark", "pic.ans", "b.brd"}, "--mark goes with --png"),
+    usage({"--mark", "pic.ans", "b.brd"}, "--mark goes with --png, or --show of a picture"),
+    usage({"--show", "b.brd", "--mark"}, "--mark applies to a picture, not to a board"),
     usage({"--show", "b.brd", "--nine-dot"}, "--nine-dot goes with --png"),
     usage({"--png", "b.png", "--mark=yes", "b.brd"}, "option '--mark' takes no value"),
     usage({"--png", "b.png", "--mark", "--mark", "b.brd"}, "option '--mark' given twice"),
@@ -245,7 +246,7 @@ TEST(Arguments, WrongUsageOfTheChoices) {
         {{"--png", "x.png", "--show", "a.ans"}, "--png and --show go one at a time"},
         {{"--png", "x.png"}, "--png needs the file to show"},
         {{"--png", "x.png", "--template", "t", "a.ans"}, "--png takes no template"},
-        {{"--mark", "a.ans", "b.brd"}, "--mark goes with --png"},
+        {{"--mark", "a.ans", "b.brd"}, "--mark goes with --png, or --show of a picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);

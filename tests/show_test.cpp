@@ -675,6 +675,50 @@ std::string before(const std::string& coloured, int line, const std::string& tex
     return row.substr(0, row.find(text));
 }
 
+// --mark into a pipe: the cells outside the board's window dimmed (SGR 2,
+// and 22 where the window's columns begin), for a --top window and for the
+// default one, which is known only once the picture is drawn.
+TEST_F(ShowProgram, TheWindowMarkedInAPipe) {
+    writeText(dir_.file("hundred.ans"), hundredRows());
+    const auto rowsOf = [this](const std::vector<std::string>& arguments) {
+        std::vector<std::string> words = {"--show", "hundred.ans"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const ProgramResult shown = run(words);
+        EXPECT_EQ(shown.exitStatus, 0) << shown.errors;
+        std::vector<std::string> rows;
+        std::istringstream in(shown.output);
+        for (std::string line; std::getline(in, line);) rows.push_back(line);
+        return rows;
+    };
+    // Each row as it is written unmarked: its colours, then "row N".
+    const std::vector<std::string> plain = rowsOf({"--color=always"});
+    ASSERT_EQ(plain.size(), 100u);
+    const auto dimmed = [&plain](std::size_t row, std::size_t undimmedFrom) {
+        std::string text = plain[row];
+        const std::size_t start = text.find('m') + 1;
+        if (undimmedFrom != std::string::npos) text.insert(start + undimmedFrom, "\x1b[22m");
+        text.insert(start, "\x1b[2m");
+        return text;
+    };
+    EXPECT_EQ(plain[75].find("\x1b[2m"), std::string::npos);
+    const std::vector<std::string> chosen =
+        rowsOf({"--mark", "--top", "3", "--left", "2", "--color=always"});
+    ASSERT_EQ(chosen.size(), 100u);
+    EXPECT_EQ(chosen[1], dimmed(1, std::string::npos));    // row 2
+    EXPECT_EQ(chosen[2], dimmed(2, 1));                    // row 3: column 1 dimmed
+    EXPECT_EQ(chosen[26], dimmed(26, 1));                  // row 27
+    EXPECT_EQ(chosen[27], dimmed(27, std::string::npos));  // row 28
+    // The default window: the last screen's rows 77 to 100 (the cursor
+    // ended on row 25), held back until the picture was drawn.
+    const std::vector<std::string> last = rowsOf({"--mark", "--color=always"});
+    ASSERT_EQ(last.size(), 100u);
+    EXPECT_EQ(last[75], dimmed(75, std::string::npos));
+    EXPECT_EQ(last[76], plain[76]);
+    EXPECT_EQ(last[99], plain[99]);
+    // Without colours, nothing is dimmed.
+    EXPECT_EQ(rowsOf({"--mark", "--color=never"})[75], "row 76");
+}
+
 class ShowInTmux : public ShowProgram {
 protected:
     void SetUp() override {

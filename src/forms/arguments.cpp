@@ -61,7 +61,8 @@ const std::string_view kHelpText =
     "                   board's window); needs the fonts of the fonts-pc package;\n"
     "                   an IMAGE that is there and is no PNG is not replaced\n"
     "  --mark           with --png: the cells of a picture outside the board's\n"
-    "                   window at half brightness\n"
+    "                   window at half brightness; with --show of a picture into\n"
+    "                   a pipe, those cells dimmed (SGR 2)\n"
     "  --nine-dot       with --png: the 9-dot cells of VGA text mode (720 pixels\n"
     "                   across for 80 columns)\n"
     "  --info PICTURE   print the picture's SAUCE record, one 'field: value' a\n"
@@ -246,7 +247,7 @@ constexpr std::array<Option, 11> kOptions = {{
     {"--left", Value::Required, "column", kPictureForms, takeLeft},
     {"--lf", Value::None, "", kPictureForms | kInfo, takeLf},
     {"--color", Value::Optional, "always", kShowAny, takeColour},
-    {"--mark", Value::None, "", kImageAny, takeMark},
+    {"--mark", Value::None, "", kImageAny | kShowPicture, takeMark},
     {"--nine-dot", Value::None, "", kImageAny, takeNineDot},
     {"--info", Value::Required, "file name", kInfo, takeFile<&OptionValues::infoFile>},
 }};
@@ -261,6 +262,10 @@ const Option* optionNamed(std::string_view name) {
 // Where an option does not belong: the problem for the form it met.
 std::string misplaced(const Option& option, unsigned form) {
     const std::string name(option.name);
+    if (option.name == "--mark") {
+        if (form == kShowBoard) return name + " applies to a picture, not to a board";
+        return name + " goes with --png, or --show of a picture";
+    }
     if (form == kInfo) return name + " does not go with --info";
     if (option.forms == kInfo) return "--info goes with no other form";
     if (option.name == "--pick") return "--pick goes with a picture and a board alone";
@@ -423,6 +428,7 @@ Arguments formArguments(unsigned form, const Words& words) {
         }
         Arguments show = argumentsOf(Action::Show);
         show.show = {*given.showFile, given.choice, given.colour};
+        show.markWindow = given.markWindow;
         return show;
     }
     if (operands.empty()) {

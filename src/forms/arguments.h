@@ -39,7 +39,7 @@ struct Arguments {
     ConversionFiles files;    // Convert, Pick: with the choice of --top, --left, --lf
     ShowRequest show;         // Show, Image, Info: the board or the picture, its choice
     std::string image;        // Image: the PNG to write, "-" for standard output
-    bool markWindow = false;  // Image: the board's window marked
+    bool markWindow = false;  // Image, Show: the board's window marked
     bool nineDots = false;    // Image: 9-dot cells
     std::string problem;      // UsageError: what is wrong, for the user
 };

@@ -100,7 +100,7 @@ int writeAnswer(std::string_view text) {
 // --show: the file is drawn before the terminal is taken; keys come from
 // the terminal the view is drawn on (standard input when it is that
 // terminal, else the controlling terminal).
-int show(const karvelo::ShowRequest& request) {
+int show(const karvelo::ShowRequest& request, bool markWindow) {
     const bool onTerminal = karvelo::TerminalFrontEnd::canShowScreen(STDOUT_FILENO);
     int keysFd = -1;
     const karvelo::OwnedFd keys = onTerminal
@@ -130,6 +130,7 @@ int show(const karvelo::ShowRequest& request) {
         .writeError = writeStandardError,
         .colours = karvelo::showsColours(request.colour, !plainTerminal, std::getenv("NO_COLOR")),
         .choice = request.choice,
+        .markWindow = markWindow,
     };
     const int status = karvelo::showFile(request.file, ports);
     frontEnd.reset();
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
         case karvelo::Action::UsageError:
             writeStandardError(karvelo::usageErrorText(arguments.problem));
             return karvelo::kExitUsage;
-        case karvelo::Action::Show: return show(arguments.show);
+        case karvelo::Action::Show: return show(arguments.show, arguments.markWindow);
         case karvelo::Action::Image: return image(arguments);
         case karvelo::Action::Info: return info(arguments.show);
         case karvelo::Action::Dialogue:

@@ -19,6 +19,7 @@
 // so a failure is told on the terminal as the program found it.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <span>
 #include <string>
@@ -62,7 +63,10 @@ bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen
 // reset again only where blink ends. Blanks on a black background at the end of the
 // row are left out. Without `colours`, the characters alone, and every blank
 // at the end of the row left out.
-void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours);
+// With `dim`, the cells whose bit is set are dimmed as well (SGR 2, and 22
+// where the dimming ends), where there are colours.
+void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours,
+                   const std::bitset<kScreenColumns>* dim = nullptr);
 
 // The first `columns` columns of each row of the screen, as appendRowText
 // gives them.
@@ -86,6 +90,9 @@ struct ShowPorts {
     bool colours = true;
     // --top, --left and --lf, for a picture.
     PictureChoice choice;
+    // --mark: the text form of a picture dims the cells outside the board's
+    // window (SGR 2).
+    bool markWindow = false;
 };
 
 // Shows the file named `name`; returns the exit status: 0; 1 after one line
