@@ -67,52 +67,57 @@ private:
     bool cutAtCtrlZ_ = false;
 };
 
+// What a session does differently in its two forms, chosen once. The
+// command-line form shows nothing: no terminal, no printed text, no direct
+// console output and no exit prompt (its output counts as redirected); a
+// failure is its one line instead.
+struct SessionForm {
+    // The files named on the command line; null for the dialogue.
+    const ConversionFiles* namedFiles;
+    Redirection redirection;
+    // The terminal that shows the screen and gives the keys.
+    Terminal* terminal;
+    // Where the printed text goes as bytes (redirected output, or a
+    // terminal that gets the dialogue as a byte stream); unset when it goes
+    // to the screen or nowhere.
+    ConsoleOutput::Sink printed;
+    bool echoWhileEditing;
+};
+
+SessionForm sessionForm(SessionPorts& ports) {
+    if (ports.fileArguments) return {&*ports.fileArguments, {true, true}, nullptr, {}, false};
+    SessionForm form{nullptr, ports.redirection, ports.terminal, {}, false};
+    // A terminal that gets the dialogue as a byte stream shows code page 437
+    // as its glyphs; redirected output gets the bytes as they are.
+    if (ports.streamDisplay) {
+        form.printed = [&ports](std::string_view bytes) {
+            ports.writeStandardOutput(cp437ToUtf8(bytes));
+        };
+    } else if (form.redirection.standardOutput) {
+        form.printed = ports.writeStandardOutput;
+    }
+    form.echoWhileEditing = ports.streamDisplay && !form.redirection.standardInput;
+    return form;
+}
+
 }  // namespace
 
 void runSession(SessionPorts& ports) {
-    // The command-line form shows nothing: no terminal, no printed text, no
-    // exit prompt.
-    const bool dialogue = !ports.fileArguments;
-    const Redirection redirection = dialogue ? ports.redirection : Redirection{true, true};
-    Terminal* terminal = dialogue ? ports.terminal : nullptr;
-    const bool printsBytes = dialogue && (redirection.standardOutput || ports.streamDisplay);
-
-    // A terminal that gets the dialogue as a byte stream shows code page 437
-    // as its glyphs; redirected output gets the bytes as they are.
-    ConsoleOutput::Sink printed;
-    if (ports.streamDisplay) {
-        printed = [&ports](std::string_view bytes) {
-            ports.writeStandardOutput(cp437ToUtf8(bytes));
-        };
-    } else if (printsBytes) {
-        printed = ports.writeStandardOutput;
-    }
+    const SessionForm form = sessionForm(ports);
+    Terminal* terminal = form.terminal;
 
     TextScreen screen;
     ConsoleDriver driver(screen);
-    ConsoleOutput output(screen, printed);
+    ConsoleOutput output(screen, form.printed);
     ByteFiles files(ports.fileServices);
     CommandScreen commands(screen, driver, output, terminal);
-
-    // The command-line form's one line for a failure, with the file that
-    // the failing step worked on and what the system said of it; it makes
-    // the exit status 1.
-    const std::string* concerned = nullptr;
-    const Runtime* runtimeOfRun = nullptr;
-    bool failed = false;
-    const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
-        failed = true;
-        ports.reportFileFailure(name, errorCode, runtimeOfRun->currentHostError(),
-                                runtimeOfRun->currentReason());
-    };
 
     EndHooks hooks;
     hooks.closeAllFiles = [&files] { files.closeAll(); };
     hooks.writeConsole = [&](std::string_view bytes) {
         output.flush();
-        if (!dialogue) return;
-        if (printsBytes) {
-            printed(bytes);
+        if (form.printed) {
+            form.printed(bytes);
             return;
         }
         // Direct console output starts at the screen's cursor, and the screen
@@ -122,11 +127,6 @@ void runSession(SessionPorts& ports) {
         screen.setCursor(screen.displayCursor().row, screen.displayCursor().column);
         if (terminal != nullptr) terminal->present(screen);
     };
-    if (!dialogue) {
-        hooks.report = [&](std::uint16_t errorCode, ErrorLocation) {
-            reportFailure(errorCode, concerned != nullptr ? *concerned : std::string());
-        };
-    }
     hooks.flushKeys = [terminal] {
         if (terminal != nullptr) terminal->flushKeys();
     };
@@ -142,21 +142,43 @@ void runSession(SessionPorts& ports) {
     };
     hooks.terminate = [&](int status) {
         output.flush();
-        // The command-line form ends an interrupted run as the interrupt
-        // would have ended it, so that a shell running it stops too.
-        if (!dialogue && runtimeOfRun->currentErrorCode() == code::kBreak) {
-            ports.endBySignal(SIGINT);
-        }
-        ports.terminate(failed ? 1 : status);
+        ports.terminate(status);
     };
-    Runtime runtime(std::move(hooks), redirection);
+
+    // The command-line form's one line for a failure, with the file that
+    // the failing step worked on and what the system said of it; it makes
+    // the exit status 1. An interrupted run ends as the interrupt would
+    // have ended it, so that a shell running it stops too.
+    const Runtime* runtimeOfRun = nullptr;
+    bool failed = false;
+    const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
+        failed = true;
+        ports.reportFileFailure(name, errorCode, runtimeOfRun->currentHostError(),
+                                runtimeOfRun->currentReason());
+    };
+    if (form.namedFiles != nullptr) {
+        // The only file open at the end is the board.
+        hooks.closeAllFiles = [&files, &form] {
+            concerning(form.namedFiles->board, [&files] { files.closeAll(); });
+        };
+        hooks.writeConsole = [&output](std::string_view) { output.flush(); };
+        hooks.report = [&](std::uint16_t errorCode, ErrorLocation) {
+            reportFailure(errorCode, runtimeOfRun->currentConcerned());
+        };
+        hooks.terminate = [&](int status) {
+            output.flush();
+            if (runtimeOfRun->currentErrorCode() == code::kBreak) ports.endBySignal(SIGINT);
+            ports.terminate(failed ? 1 : status);
+        };
+    }
+    Runtime runtime(std::move(hooks), form.redirection);
     runtimeOfRun = &runtime;
 
     LineInputPorts inputPorts;
     inputPorts.terminal = terminal;
-    if (redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
+    if (form.redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
-    inputPorts.echoWhileEditing = dialogue && ports.streamDisplay && !redirection.standardInput;
+    inputPorts.echoWhileEditing = form.echoWhileEditing;
     LineInput input(output, std::move(inputPorts));
 
     Conversion conversion{output,
@@ -166,15 +188,12 @@ void runSession(SessionPorts& ports) {
                           commands,
                           driver,
                           interpreterPath(ports.environment, ports.defaultInterpreter),
-                          ports.installedTemplate,
-                          {},
-                          !dialogue};
-    concerned = &conversion.concerned;
-    if (!dialogue && ports.noteWaiting) {
+                          ports.installedTemplate};
+    if (form.namedFiles == nullptr) runConversion(conversion);
+    if (ports.noteWaiting) {
         conversion.noteWaiting = [&ports](const std::string& name) { ports.noteWaiting(name); };
     }
-    if (dialogue) runConversion(conversion);
-    runFileConversion(conversion, *ports.fileArguments, reportFailure);
+    runFileConversion(conversion, *form.namedFiles, reportFailure);
 }
 
 }  // namespace karvelo
