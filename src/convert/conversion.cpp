@@ -163,8 +163,10 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
         refuseSameFile(opened, picture, templateBoard);
     }
     if (const int error = replacement.create(target.path); error != 0) {
-        concerning(refusingFolder(target.path, error).value_or(board),
-                   [error] { raiseHostFailure(FileCall::Create, error); });
+        if (const std::optional<std::string> folder = refusingFolder(target.path, error)) {
+            concerning(*folder, [error] { raiseHostFailure(FileCall::Create, error); });
+        }
+        raiseHostFailure(FileCall::Create, error);
     }
     run.files.adopt(kBoardFileNumber, replacement.handle());
 }
