@@ -5,8 +5,8 @@
 //   was there at build time);
 // - one real 22 KB picture against the floor program, the least any
 //   faithful conversion must do as one process;
-// - 1,000 such pictures, 15 runs at a time, against the floor program run
-//   the same way.
+// - 1,000 such pictures, one run at a time and 15 at a time, against the
+//   floor program run the same way.
 // Every iteration times one karvelo run and one peer run, one after the
 // other. The reported time is karvelo's; the counters give the medians of
 // both in milliseconds and "ratio", the median of karvelo's time over the
@@ -106,20 +106,20 @@ void BM_PictureVsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureVsFloor)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_PicturesFifteenAtATimeVsFloor(benchmark::State& state) {
+void BM_ThousandPicturesVsFloor(benchmark::State& state) {
     const fs::path picture = fs::path(KARVELO_CORPUS_DIR) / kPicture;
     if (!fs::exists(picture)) {
         state.SkipWithError("the shared picture corpus is absent");
         return;
     }
     const bool withPeer = *KARVELO_FLOOR_PROGRAM != '\0';
-    state.SetLabel(withPeer ? "1000 runs, 15 at a time, vs the floor program"
-                            : "1000 runs, 15 at a time, floor program absent");
+    const int atOnce = static_cast<int>(state.range(0));
+    state.SetLabel("1000 runs, " + std::to_string(atOnce) + " at a time, " +
+                   (withPeer ? "vs the floor program" : "floor program absent"));
     ::unsetenv("COMSPEC");
     Scratch scratch;
     fs::copy_file(picture, scratch.dir / kPicture);
     constexpr int kRuns = 1000;
-    constexpr int kAtOnce = 15;
     // Runs at the same time write different boards.
     auto board = [](const char* prefix, int i) {
         std::string name = prefix;
@@ -131,12 +131,12 @@ void BM_PicturesFifteenAtATimeVsFloor(benchmark::State& state) {
         state,
         [&] {
             return runMany(
-                kRuns, kAtOnce, scratch.dir, [](int) { return karvelo(); },
+                kRuns, atOnce, scratch.dir, [](int) { return karvelo(); },
                 [&](int i) { return answers(kPicture, board("b", i)); });
         },
         [&] {
             return runMany(
-                kRuns, kAtOnce, scratch.dir,
+                kRuns, atOnce, scratch.dir,
                 [&](int i) {
                     return std::vector<std::string>{KARVELO_FLOOR_PROGRAM, kPicture, board("f", i)};
                 },
@@ -144,7 +144,9 @@ void BM_PicturesFifteenAtATimeVsFloor(benchmark::State& state) {
         },
         withPeer);
 }
-BENCHMARK(BM_PicturesFifteenAtATimeVsFloor)
+BENCHMARK(BM_ThousandPicturesVsFloor)
+    ->Arg(1)
+    ->Arg(15)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -5,10 +5,17 @@
 //   drawn once on a blank terminal by the front end ("least"), and against
 //   the front end's whole session for that one drawing, the terminal taken
 //   and given back around it ("leastSession", "sessionRatio");
-// - `--show BOARD` against the same command's output into a pipe.
+// - `--show BOARD` against the same command's output into a pipe;
+// - the view of `--show PICTURE` scrolled a line (Down) and a page (Page
+//   Down) at a time, against `less -R` on that command's output into a
+//   pipe, on the same pseudo-terminal: the bytes per key after the first
+//   screen (the peer's as "least");
+// - `--show` of the art stream into a pipe: its bytes per byte read
+//   ("least" the stream's size).
 // Bytes, not time: each benchmark runs once and gives "bytes", "least" and
 // "ratio" (bytes over least) as counters. The pictures are the project's
-// sample and, when the shared corpus is there, two real 22 KB ones.
+// sample and, when the shared corpus is there, two real 22 KB ones and, for
+// the view, the corpus's tallest.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_streams.h"
 #include "console/console_driver.h"
 #include "console/text_screen.h"
 #include "runs.h"
@@ -46,6 +54,8 @@ const Picture kPictures[] = {
     {"sample.ans", fs::path(KARVELO_SOURCE_DIR) / "examples" / "sample.ans"},
     {"imp-8yl.ans", fs::path(KARVELO_CORPUS_DIR) / "imp-8yl.ans"},  // 22,593 bytes, 39 rows
     {"ld-af1.ans", fs::path(KARVELO_CORPUS_DIR) / "ld-af1.ans"},    // 22,540 bytes, 93 rows
+    // The tallest of the corpus: 390,908 bytes, about 3,060 rows.
+    {"fil-farm.ans", fs::path(KARVELO_CORPUS_DIR) / "fil-farm.ans"},
 };
 
 std::string fileBytes(const fs::path& path) {
@@ -128,6 +138,27 @@ private:
     mutable std::mutex mutex_;
     std::string received_;
 };
+
+// Starts a program (found on PATH) on the pty as its controlling terminal,
+// in `folder`.
+pid_t startProgramOn(Pty& pty, const fs::path& folder, const std::vector<std::string>& command) {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::unsetenv("COMSPEC");
+    ::unsetenv("LESS");
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::ioctl(pty.slave(), TIOCSCTTY, 0);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(pty.slave(), fd);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
 
 // Starts karvelo on the pty as its controlling terminal, in `folder`.
 pid_t startOn(Pty& pty, const fs::path& folder, const std::vector<std::string>& arguments) {
@@ -245,5 +276,79 @@ void BM_ShowBoardBytes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowBoardBytes)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The bytes a viewer on the pty writes for each of `presses` presses of
+// `key` after its first screen: the mean over the presses.
+double bytesPerKey(const fs::path& folder, const std::vector<std::string>& command,
+                   std::string_view key, int presses) {
+    Pty pty;
+    if (!pty.ok()) return 0;
+    const pid_t child = startProgramOn(pty, folder, command);
+    pty.settle(500ms);
+    const std::size_t first = pty.received().size();
+    for (int i = 0; i < presses; ++i) {
+        pty.type(key);
+        pty.settle(150ms);
+    }
+    const std::size_t total = pty.received().size() - first;
+    pty.type("q");
+    karvelo::bench::finish(child);
+    return static_cast<double>(total) / presses;
+}
+
+// The view scrolled on an 80 x 25 terminal, against less -R on the same
+// picture's text: a line at a time (Down, from the top: the keys the
+// terminal sends once the viewer has its keypad transmit) and a page at a
+// time (Page Down).
+void BM_ViewBytes(benchmark::State& state) {
+    Scratch scratch;
+    if (pictureIn(state, scratch) == nullptr) return;
+    const bool pages = state.range(1) != 0;
+    state.SetLabel(std::string(kPictures[state.range(0)].name) +
+                   (pages ? " per page" : " per line"));
+    const std::string piped = std::string("cd '") + scratch.dir.string() + "' && '" +
+                              KARVELO_BINARY + "' --show pic.ans > pic.txt";
+    if (std::system(piped.c_str()) != 0) {
+        state.SkipWithError("the picture could not be shown into a pipe");
+        return;
+    }
+    if (std::system("command -v less > /dev/null") != 0) {
+        state.SkipWithError("less is not installed");
+        return;
+    }
+    const std::string key = pages ? "\x1b[6~" : "\x1bOB";
+    const int presses = pages ? 4 : 12;
+    for (auto _ : state) {
+        const double ours =
+            bytesPerKey(scratch.dir, {KARVELO_BINARY, "--show", "pic.ans"}, key, presses);
+        const double less = bytesPerKey(scratch.dir, {"less", "-R", "pic.txt"}, key, presses);
+        state.counters["bytes"] = ours;
+        state.counters["least"] = less;
+        state.counters["ratio"] = less > 0 ? ours / less : 0.0;
+    }
+}
+BENCHMARK(BM_ViewBytes)
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// `--show` of the art stream into a file: the bytes written for each byte
+// of the stream.
+void BM_ShowArtStreamIntoAPipe(benchmark::State& state) {
+    const std::string stream = karvelo::bench::streamOrSkip(state, karvelo::bench::kStreams[0]);
+    if (stream.empty()) return;
+    Scratch scratch;
+    const fs::path out = scratch.dir / "art.txt";
+    for (auto _ : state) {
+        const std::string show = std::string("'") + KARVELO_BINARY + "' --show '" + stream +
+                                 "' > '" + out.string() + "'";
+        if (std::system(show.c_str()) != 0) {
+            state.SkipWithError("--show of the art stream failed");
+            return;
+        }
+        setCounters(state, fs::file_size(out), fs::file_size(stream));
+    }
+}
+BENCHMARK(BM_ShowArtStreamIntoAPipe)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,6 +60,8 @@ const Row kRows[] = {
     image({"--png=b.png", "--mark", "pic.ans"}, "pic.ans", "b.png", true),
     image({"--nine-dot", "pic.ans", "--png", "-"}, "pic.ans", "-", false, true),
     image({"--png", "-", "--mark", "--nine-dot", "-"}, "-", "-", true, true),
+    {{"--info", "pic.ans"}, Action::Info, {"pic.ans"}},
+    {{"--lf", "--info=pic.ans"}, Action::Info, {"pic.ans"}},
     {{"--help"}, Action::Help},
     {{"--version"}, Action::Version},
     // Each stands alone: with anything else it is a usage error.
@@ -102,6 +104,13 @@ const Row kRows[] = {
     usage({"--show", "b.brd", "--nine-dot"}, "--nine-dot goes with --png"),
     usage({"--png", "b.png", "--mark=yes", "b.brd"}, "option '--mark' takes no value"),
     usage({"--png", "b.png", "--mark", "--mark", "b.brd"}, "option '--mark' given twice"),
+    usage({"--info"}, "option '--info' needs a file name"),
+    usage({"--info", "a.ans", "b.ans"}, "--info takes one file: 'b.ans'"),
+    usage({"a.ans", "b.brd", "--info", "c.ans"}, "--info takes one file: 'a.ans'"),
+    usage({"--info", "a.ans", "--show", "b.ans"}, "--info, --show and --png go one at a time"),
+    usage({"--png", "x.png", "--info", "a.ans"}, "--info, --show and --png go one at a time"),
+    usage({"--info", "a.ans", "--top", "3"}, "--top does not go with --info"),
+    usage({"--info", "a.ans", "--template", "t"}, "--template does not go with --info"),
 };
 
 std::string words(const Row& row) {
@@ -122,7 +131,8 @@ TEST(Arguments, WordsToTheActionItsFilesAndTheProblem) {
                 EXPECT_EQ(got.files.board, row.files.at(1));
                 EXPECT_EQ(got.files.templateBoard, row.templateBoard);
                 break;
-            case Action::Show: EXPECT_EQ(got.show.file, row.files.at(0)); break;
+            case Action::Show:
+            case Action::Info: EXPECT_EQ(got.show.file, row.files.at(0)); break;
             case Action::Image:
                 EXPECT_EQ(got.show.file, row.files.at(0));
                 EXPECT_EQ(got.image, row.files.at(1));
@@ -178,6 +188,9 @@ TEST(Arguments, TheFormsAndTheirChoices) {
     EXPECT_TRUE(image.show.choice.lineFeedReturns);
     EXPECT_TRUE(image.markWindow);
     EXPECT_FALSE(image.nineDots);
+
+    EXPECT_TRUE(parse({"--info", "pic.ans", "--lf"}).show.choice.lineFeedReturns);
+    EXPECT_FALSE(parse({"--info", "pic.ans"}).show.choice.lineFeedReturns);
 }
 
 TEST(Arguments, WrongUsageOfTheChoices) {

@@ -27,6 +27,8 @@ TerminalStrings xtermStrings() {
     };
     s.moveRight = [](int count) { return csi(std::to_string(count) + "C"); };
     s.moveToColumn = [](int column) { return csi(std::to_string(column + 1) + "G"); };
+    s.home = csi("H");
+    s.moveToRow = [](int row) { return csi(std::to_string(row + 1) + "d"); };
     s.carriageReturn = "\r";
     s.lineDown = "\n";
     s.lineUp = csi("A");
@@ -53,6 +55,8 @@ TerminalStrings xtermStrings() {
     s.deleteLines = [](int count) { return csi(std::to_string(count) + "M"); };
     s.insertLine = csi("L");
     s.insertLines = [](int count) { return csi(std::to_string(count) + "L"); };
+    s.insertCharacters = [](int count) { return csi(std::to_string(count) + "@"); };
+    s.deleteCharacters = [](int count) { return csi(std::to_string(count) + "P"); };
     s.cursorHidden = csi("?25l");
     s.cursorNormal = csi("?12l") + csi("?25h");
     s.cursorVeryVisible = csi("?12;25h");
@@ -135,9 +139,24 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
     };
     Frame withRed = frameOf({"ab", "", ""});
     withRed.at(0, 1).style = colours(1, 0);
+    Frame boldOnBlue = frameOf({"ab", "", ""});
+    boldOnBlue.at(0, 1).style = colours(1, 4);
+    boldOnBlue.at(0, 1).style.bold = true;
+    Frame withDim = boldOnBlue;
+    withDim.at(0, 1).style.bold = false;
+    withDim.at(0, 1).style.dim = true;
+    Frame reversed = frameOf({"R", "", ""});
+    reversed.at(0, 0).style.reverse = true;
     Frame withCursor = frameOf({"", "", ""});
     withCursor.cursor = {2, 5, CursorVisibility::Normal};
     const std::string full = "abcdefghij";
+    // 25 blank rows, or an X on the first and `last` on row 21, column 7.
+    const auto tall = [](const std::string& last) {
+        std::vector<std::string> rows(25);
+        rows[0] = last.empty() ? "" : "     X";
+        rows[20] = last.empty() ? "" : "      " + last;
+        return frameOf(rows);
+    };
     const Frame blank = frameOf({"", "", ""});
     const Row rows[] = {
         {"nothing changed", frameOf({"ab", "", ""}), frameOf({"ab", "", ""}), ""},
@@ -147,10 +166,24 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
          "\n" + csi("4G") + csi("37m") + "hello"},
         {"a move up a row and along it", frameOf({"", "", "abc"}), frameOf({"", "x", "abc"}),
          csi("A") + "\rx"},
+        {"far down the same column: a move to the row alone", tall(""), tall("Y"),
+         csi("6G") + csi("37m") + "X" + csi("21d") + "Y"},
         {"a short unchanged gap is written again rather than moved over", frameOf({"a b", "", ""}),
          frameOf({"x y", "", ""}), "\rx y"},
         {"a colour change sends that colour alone", frameOf({"ab", "", ""}), withRed,
          csi("2G") + csi("31m") + "b"},
+        {"attributes and colours that change together go in one sequence", frameOf({"ab", "", ""}),
+         boldOnBlue, csi("2G") + csi("1;31;44m") + "b"},
+        {"a figure one digit longer: the rest of its row moved right by an inserted blank",
+         frameOf({"at 9-32 of 96 | rows 73-95", "", ""}, 40),
+         frameOf({"at 10-33 of 96 | rows 73-95", "", ""}, 40), csi("4G") + csi("1@") + "10-33"},
+        {"a figure one digit shorter: the rest moved left by a deleted cell",
+         frameOf({"at 10-33 of 96 | rows 73-95", "", ""}, 40),
+         frameOf({"at 9-32 of 96 | rows 73-95", "", ""}, 40), csi("4G") + csi("1P") + "9-32"},
+        {"a reversed cell in two colours goes as those colours the other way round", blank,
+         reversed, csi("30;47m") + "R"},
+        {"attributes turned off: reset, and what stays on set again, in one sequence", boldOnBlue,
+         withDim, csi("2G") + "\x1b(B" + csi("0;2;31;44m") + "b"},
         {"blanks that differ only in their foreground look alike", blank,
          Frame(3, 10, FrameCell{U' ', colours(15, 0)}), ""},
         {"a blank end of a row is erased at once", frameOf({full, "", ""}), frameOf({"ab", "", ""}),
@@ -163,13 +196,13 @@ TEST(FramePainter, SendsOnlyWhatChanged) {
         {"a fixed bottom row stays: a line deleted above it and one inserted",
          frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"}),
          frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "fixed"}),
-         csi("1;1H") + csi("M") + "\n\n\n" + csi("L") + "5555555555"},
+         csi("H") + csi("M") + "\n\n\n" + csi("L") + "5555555555"},
         {"rows moved down: scrolled down from the top", frameOf({"r1", "r2", "r3", "r4", "r5"}),
-         frameOf({"r0", "r1", "r2", "r3", "r4"}), csi("1;1H") + "\x1bMr0"},
+         frameOf({"r0", "r1", "r2", "r3", "r4"}), csi("H") + "\x1bMr0"},
         {"a status line stays, and only its changed figures are sent",
          frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "rows 1-4/9"}),
          frameOf({"2222222222", "3333333333", "4444444444", "5555555555", "rows 2-5/9"}),
-         csi("1;1H") + csi("M") + "\n\n\n" + csi("L") + "5555555555" + csi("5;6H") + "2-5"},
+         csi("H") + csi("M") + "\n\n\n" + csi("L") + "5555555555" + csi("5;6H") + "2-5"},
     };
     for (const Row& row : rows) {
         FramePainter painter(xtermStrings());
@@ -209,7 +242,33 @@ TEST(FramePainter, AFixedRowStaysOutOfTheScrollingRegion) {
         csi("1;4r") + csi("4;1H") + "\n" + csi("1;5r") + csi("4;1H") + "5555555555");
     EXPECT_EQ(
         painter.paint(frameOf({"1111111111", "2222222222", "3333333333", "4444444444", "fixed"})),
-        csi("1;4r") + csi("1;1H") + "\x1bM" + csi("1;5r") + csi("1;1H") + "1111111111");
+        csi("1;4r") + csi("H") + "\x1bM" + csi("1;5r") + csi("H") + "1111111111");
+}
+
+// The rest of a row moved by one to three cells either way is moved by
+// inserting blanks or deleting cells, then the few cells that changed are
+// written: the terminal shows the frame, for far fewer bytes than the row.
+TEST(FramePainter, TheRestOfARowMovedByAFewCells) {
+    const std::string status = " rows 9-32 of 96 | board: rows 73-95, columns 1-60 | q ends";
+    for (const int shift : {1, 2, 3, -1, -2, -3}) {
+        SCOPED_TRACE(shift);
+        std::string moved = status;
+        if (shift > 0) moved.insert(7, static_cast<std::size_t>(shift), '0');
+        if (shift < 0) moved.erase(7, static_cast<std::size_t>(-shift));
+        const Frame before = frameOf({"", "", status}, 80);
+        const Frame after = frameOf({"", "", moved}, 80);
+        FramePainter painter(xtermStrings());
+        TerminalModel model(3, 80);
+        model.feed(painter.paint(before));
+        const std::string bytes = painter.paint(after);
+        model.feed(bytes);
+        EXPECT_EQ(model.differenceFrom(after), "");
+        EXPECT_NE(
+            bytes.find(csi(std::to_string(shift > 0 ? shift : -shift) + (shift > 0 ? "@" : "P"))),
+            std::string::npos)
+            << bytes;
+        EXPECT_LE(bytes.size(), 16u) << bytes;
+    }
 }
 
 // The first frame, and any frame after forget(), is drawn whole over a
@@ -219,7 +278,7 @@ TEST(FramePainter, TheFirstFrameIsDrawnWholeFromAKnownState) {
     FramePainter painter(xtermStrings());
     const Frame frame = frameOf({"hi", "", "yo"});
     const std::string drawn = painter.paint(frame);
-    EXPECT_EQ(drawn.rfind(csi("1;3r") + "\x1b(B\x1b[m" + csi("40m") + csi("H") + csi("2J"), 0), 0u)
+    EXPECT_EQ(drawn.rfind(csi("1;3r") + "\x1b(B" + csi("0;40m") + csi("H") + csi("2J"), 0), 0u)
         << drawn;
     TerminalModel model(3, 10);
     model.feed("garbage everywhere");
@@ -282,7 +341,7 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
         Frame frame(rows, columns, blank);
         TerminalModel model(rows, columns, flavour.backColourErase);
         for (int step = 0; step < 400; ++step) {
-            switch (pick(12)) {
+            switch (pick(13)) {
                 case 0: frame = Frame(rows, columns, blank); break;
                 case 1:
                 case 2: {
@@ -298,6 +357,21 @@ TEST(FramePainter, TheTerminalShowsEveryFrame) {
                                                         ? before.at(source, column)
                                                         : blank;
                         }
+                    }
+                    break;
+                }
+                case 11: {
+                    // The rest of a row moves right or left from a column,
+                    // as after a figure in a status line grows or shrinks.
+                    const int row = pick(rows);
+                    const int from = pick(columns);
+                    const int shift = (1 + pick(3)) * (pick(2) == 0 ? -1 : 1);
+                    const Frame before = frame;
+                    for (int column = from; column < columns; ++column) {
+                        const int source = column - shift;
+                        frame.at(row, column) = source >= from && source < columns
+                                                    ? before.at(row, source)
+                                                    : FrameCell{glyph(), style()};
                     }
                     break;
                 }

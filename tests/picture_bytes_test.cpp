@@ -128,6 +128,24 @@ TEST_F(SauceProgram, TheArgumentFormDrawsThePictureAlone) {
     EXPECT_EQ(board("named.brd"), board("hidden.brd"));
 }
 
+// --show into a pipe and --png show the picture alone, as the argument
+// form converts it.
+TEST_F(SauceProgram, ShowAndImageShowThePictureAlone) {
+    testing::writeText(dir_.file("plain.ans"), kPicture);
+    testing::writeBytes(dir_.file("shown.ans"),
+                        testing::withSauce(kPicture, {}, false, {"a comment"}));
+    const auto output = [this](const std::vector<std::string>& arguments) {
+        const ProgramResult result = convertNamed(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        return result.output;
+    };
+    const std::string shown = output({"--show", "plain.ans"});
+    EXPECT_EQ(output({"--show", "shown.ans"}), shown);
+    EXPECT_EQ(shown.find("SAUCE"), std::string::npos);
+    EXPECT_EQ(output({"--png", "-", "shown.ans"}), output({"--png", "-", "plain.ans"}));
+}
+
 // Where the picture's own bytes end, told here without the unit that
 // reads the record: before the comment block that the record counts, or
 // before the record, and before a 1Ah just in front of them.
@@ -161,8 +179,7 @@ TEST_F(SauceProgram, SharedPicturesThatEndInARecord) {
         ++signedCount;
         const std::size_t own = ownBytes(file);
         const bool hidden = own < file.size() - 128 && file[own] == 0x1A;
-        std::filesystem::copy_file(path, dir_.file("signed.ans"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        testing::writeBytes(dir_.file("signed.ans"), file);
         ASSERT_EQ(named({}, "signed.ans", "named.brd").exitStatus, 0);
         if (hidden) {
             ASSERT_EQ(convert("signed.ans\ndialogue.brd\n").exitStatus, 0);

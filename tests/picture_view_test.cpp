@@ -200,6 +200,19 @@ TEST_F(View, TheStatusEndsBeforeTheLastCell) {
               "columns 1-60 | q ends");
 }
 
+// The picture's credit comes after the keys' reminder, cut where the line
+// ends, and left out where too little of it would fit.
+TEST_F(View, TheCreditWhereItFits) {
+    const PictureView credited(kept_.lines(), kept_.height(), {76, 1, 25}, 1,
+                               "Castle by Artist (Group)");
+    const std::string base = " rows 1-23 of 100 | board: rows 76-100, columns 1-60 | q ends";
+    EXPECT_EQ(credited.status({24, 120}), base + " | Castle by Artist (Group)");
+    EXPECT_EQ(credited.status({24, 80}), base + " | Castle by Artis");
+    EXPECT_EQ(credited.status({24, 80}).size(), 79u);
+    EXPECT_EQ(credited.status({24, 79}), view().status({24, 79}));
+    EXPECT_EQ(view().status({24, 120}), base);
+}
+
 // A terminal narrower than the picture shows the columns that fit, and
 // Left and Right move them.
 TEST_F(View, ANarrowTerminal) {

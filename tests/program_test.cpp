@@ -636,6 +636,7 @@ TEST_F(ProgramTest, UsageErrors) {
                       "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
                       "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
                       "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+                      "       karvelo --info PICTURE [--lf]\n"
                       "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
                       "Try 'karvelo --help'.\n");
     }

@@ -110,6 +110,7 @@ TEST(SauceRecord, ItsFields) {
     EXPECT_TRUE(read.iceColours());
     EXPECT_EQ(read.fontName, "IBM VGA");
     EXPECT_EQ(read.comments, std::vector<std::string>{"  indented, padded"});
+    EXPECT_EQ(read.credit(), std::string(35, 'T') + " by Artist (Group)");
 
     // Blank fields are empty; a record of other data gives no columns.
     MadeSauce blank;
@@ -126,6 +127,25 @@ TEST(SauceRecord, ItsFields) {
     EXPECT_EQ(otherSplit.record->date, "");
     EXPECT_EQ(otherSplit.record->columns(), 0);
     EXPECT_FALSE(otherSplit.record->iceColours());
+
+    // The credit leaves out what the record leaves blank.
+    struct Credit {
+        const char* title;
+        const char* author;
+        const char* group;
+        const char* credit;
+    };
+    const Credit credits[] = {
+        {"T", "A", "G", "T by A (G)"}, {"T", "", "G", "T (G)"}, {"", "A", "", "by A"},
+        {"", "", "G", "(G)"},          {"", "", "", ""},
+    };
+    for (const Credit& c : credits) {
+        SauceRecord named;
+        named.title = c.title;
+        named.author = c.author;
+        named.group = c.group;
+        EXPECT_EQ(named.credit(), c.credit);
+    }
 }
 
 // A reader that holds only the file's last bytes finds the same split.

@@ -17,6 +17,7 @@
 #include "forms/exit_status.h"
 #include "forms/picture_file.h"
 #include "support/process.h"
+#include "support/sauce_bytes.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
 #include "support/terminal_model.h"
@@ -271,6 +272,27 @@ TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
     ASSERT_FALSE(terminal_.frames().empty());
     EXPECT_EQ(terminal_.frames().back().cell(1, 1).character, ' ');
     EXPECT_EQ(output_, "");
+}
+
+// A picture that ends in a SAUCE record: the view holds the picture alone,
+// and the status line names it, where it fits, in printable characters.
+TEST_F(ShowOnATerminal, ThePicturesCreditAndNotItsRecord) {
+    std::string text;
+    for (int row = 1; row <= 100; ++row) text += "row " + std::to_string(row) + "\r\n";
+    testing::MadeSauce made;
+    made.title = "Caf\x82";
+    made.group = "Group";
+    testing::writeBytes(dir_.file("signed.ans"), testing::withSauce(text + "end", made, false));
+    terminal_.setSize({24, 120});
+    terminal_.add({KeyAction::End, "q"});
+    EXPECT_EQ(show("signed.ans", true), 0);
+    const std::vector<testing::ViewFrame>& views = terminal_.views();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].status,
+              " rows 1-23 of 101 | board: rows 78-100 + blank + 101, columns 1-60 | q ends | "
+              "Caf? by Artist (Group)");
+    EXPECT_EQ(views[1].lines.back().substr(0, 3), "end");
+    EXPECT_EQ(views[1].lines.back().find("SAUCE"), std::string::npos);
 }
 
 TEST_F(ShowOnATerminal, StartsAtTheChosenWindow) {
@@ -725,8 +747,17 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
     }
 }
 
+// The cells of a pane's coloured capture, `lines` of them, as they look.
+testing::TerminalModel seenOnTheTerminal(const std::string& coloured, int lines) {
+    testing::TerminalModel terminal(lines + 1, kScreenColumns);
+    std::string fed;
+    for (const char c : coloured) fed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    terminal.feed(fed);
+    return terminal;
+}
+
 // A view moved line by line and page by page, up and down, shows what the
-// same view drawn afresh shows, colour for colour: the rows that the
+// same view drawn afresh shows, cell for cell: the rows that the
 // terminal scrolled, the rows drawn into the gap and the status line that
 // stayed, on 80 x 24 and 80 x 25, for a picture with rows alike (which a
 // scroll could take for one another). The resize to 70 columns and back
@@ -760,7 +791,11 @@ TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
             ASSERT_TRUE(session.waitFor(", columns 1-70 |")) << session.captureText();
             session.resize(80, lines);
             ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
-            EXPECT_EQ(scrolled, session.captureColoured()) << "after " << pressed << " keys";
+            EXPECT_EQ(seenOnTheTerminal(scrolled, lines)
+                          .differenceFrom(
+                              seenOnTheTerminal(session.captureColoured(), lines).screen(), false),
+                      "")
+                << "after " << pressed << " keys";
         }
         session.sendKeys("q");
         expectEndedWith("0");

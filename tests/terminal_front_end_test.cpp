@@ -162,13 +162,15 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     EXPECT_NE(drawn.find("Hello"), std::string::npos);
     // PC yellow (14) is the terminal's bright yellow (11), PC blue (1) its
     // blue (4), PC red (4) its red (1), PC white (15) its bright white.
-    EXPECT_NE(drawn.find("\x1b[93m"), std::string::npos);
-    EXPECT_NE(drawn.find("\x1b[44m"), std::string::npos);
-    EXPECT_NE(drawn.find("\x1b[41m"), std::string::npos);
-    EXPECT_NE(drawn.find("\x1b[97m"), std::string::npos);
-    EXPECT_TRUE(drawn.find("\x1b[5m") != std::string::npos ||
-                drawn.find("\x1b[0;5m") != std::string::npos)
-        << "bit 7 blinks";
+    testing::TerminalModel shown(25, 80);
+    shown.feed(drawn);
+    const auto colours = [&shown](int row, int column) {
+        const CellStyle style = shown.screen().at(row, column).style;
+        return std::pair(style.foreground, style.background);
+    };
+    EXPECT_EQ(colours(0, 0), (std::pair<short, short>(11, 4)));
+    EXPECT_EQ(colours(2, 9), (std::pair<short, short>(15, 1)));
+    EXPECT_TRUE(shown.screen().at(4, 0).style.blink) << "bit 7 blinks";
     EXPECT_EQ(drawn.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
 
     // Only what changed is drawn again.
@@ -454,6 +456,9 @@ TEST_F(TerminalFrontEndTest, APipeAsInputIsNeverRead) {
         auto frontEnd = TerminalFrontEnd::open(answers[0], terminal.slave(), true);
         ASSERT_NE(frontEnd, nullptr);
         ASSERT_TRUE(frontEnd->showsScreen());
+        EXPECT_NE(terminal.modes().c_lflag & ISIG, 0u) << "the terminal's Ctrl-C stays a signal";
+        EXPECT_EQ(terminal.modes().c_cc[VSUSP], _POSIX_VDISABLE);
+        EXPECT_EQ(terminal.modes().c_lflag & ECHO, 0u);
         EXPECT_EQ(frontEnd->readKey(false), std::nullopt);
         EXPECT_EQ(frontEnd->readKey(true), std::nullopt) << "no key can come";
         frontEnd->flushKeys();

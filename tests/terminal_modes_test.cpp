@@ -1,6 +1,7 @@
 #include "terminal/terminal_modes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -54,6 +55,18 @@ TEST(TerminalModes, ModesForDrawingAndForACommand) {
     EXPECT_EQ(command.c_lflag, tcflag_t{ISIG | ICANON});
     EXPECT_EQ(command.c_iflag, tcflag_t{ICRNL});
     EXPECT_EQ(command.c_oflag, tcflag_t{OPOST});
+
+    start.c_cc[VINTR] = 3;
+    start.c_cc[VQUIT] = 28;
+    start.c_cc[VSUSP] = 26;
+    const termios withoutKeys = modesWithoutKeys(start, program);
+    EXPECT_EQ(withoutKeys.c_lflag, tcflag_t{ISIG});
+    EXPECT_EQ(withoutKeys.c_oflag, tcflag_t{OPOST});
+    EXPECT_EQ(withoutKeys.c_cc[VINTR], 3);
+    EXPECT_EQ(withoutKeys.c_cc[VQUIT], 28);
+    EXPECT_EQ(withoutKeys.c_cc[VSUSP], _POSIX_VDISABLE) << "no stop with the terminal taken";
+    start.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    EXPECT_EQ(modesWithoutKeys(start, program).c_lflag, tcflag_t{0}) << "no signals at the start";
 }
 
 // The bytes a fatal signal writes leave the cursor where it is to be left,

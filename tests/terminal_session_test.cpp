@@ -249,6 +249,19 @@ TEST_F(TerminalSession, AnswersFromStandardInputWithTheScreenOnTheTerminal) {
     }
 }
 
+// Answers that are slow to come down the pipe: the terminal's Ctrl-C is
+// the interrupt it is in a redirected run, since no key is read from the
+// terminal; the run ends by it and the terminal gets its modes back.
+TEST_F(TerminalSession, CtrlCWhileThePipedAnswersAreAwaitedInterrupts) {
+    // The shell around it lives on to write the status down.
+    const auto session = start(80, 24, "trap : INT", "{ sleep 60; echo sample.ans; } |");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->waitFor("File to load")) << session->captureText();
+    session->sendKeys("C-c");
+    EXPECT_EQ(statusAfterEnd(), "130\n") << session->captureText();
+    EXPECT_EQ(fileText(dir_.file("modes.before")), fileText(dir_.file("modes.after")));
+}
+
 // A terminal that cannot place its cursor gets the dialogue as a byte
 // stream; its keys are read raw, and each answer appears once.
 TEST_F(TerminalSession, TerminalWithoutCursorAddressing) {

@@ -121,6 +121,22 @@ private:
 
     template <bool kOneEscape, AnsiHandler Handler>
     const std::uint8_t* run(const std::uint8_t* p, const std::uint8_t* end, Handler& handler);
+    // The steps of run, one for each state: each parses from `p` (short of
+    // `end`) and gives where it stopped, `state` set to the state there.
+    // Inlined into run, as one loop.
+    template <AnsiHandler Handler>
+    [[gnu::always_inline]] inline const std::uint8_t* textStep(const std::uint8_t* p,
+                                                               const std::uint8_t* end,
+                                                               Handler& handler, State& state);
+    [[gnu::always_inline]] inline const std::uint8_t* escapeStep(const std::uint8_t* p,
+                                                                 State& state);
+    template <AnsiHandler Handler>
+    [[gnu::always_inline]] inline const std::uint8_t* parameterStep(const std::uint8_t* p,
+                                                                    const std::uint8_t* end,
+                                                                    Handler& handler, State& state);
+    [[gnu::always_inline]] inline const std::uint8_t* quotedStep(const std::uint8_t* p,
+                                                                 const std::uint8_t* end,
+                                                                 State& state);
     template <AnsiHandler Handler>
     void endSequence(const std::uint8_t* final, Handler& handler);
     // Zeroes a newly opened slot and the one after it, unless it is the last.
@@ -150,106 +166,125 @@ void AnsiParser::endSequence(const std::uint8_t* final, Handler& handler) {
     }
 }
 
+// Text runs up to the next control code or ESC; a control code is handed
+// over, an ESC starts an escape.
+template <AnsiHandler Handler>
+const std::uint8_t* AnsiParser::textStep(const std::uint8_t* p, const std::uint8_t* const end,
+                                         Handler& handler, State& state) {
+    using namespace ansi_detail;
+    const std::uint8_t* const run = p;
+    while (p != end && kByteClasses[*p] == kGlyph) ++p;
+    if (p != run) {
+        handler.text(std::span(run, p));
+        if (p == end) return p;
+    }
+    if (*p != kEscape) {
+        handler.control(*p);
+    } else {
+        state = State::Escape;
+    }
+    return p + 1;
+}
+
+// The byte after ESC: '[' opens the parameters, a second ESC restarts the
+// escape, any other byte drops the ESC and is ordinary text.
+inline const std::uint8_t* AnsiParser::escapeStep(const std::uint8_t* p, State& state) {
+    if (*p == kEscape) return p + 1;
+    if (*p != '[') {
+        state = State::Text;
+        return p;
+    }
+    index_ = 0;
+    openSlot(0);
+    state = State::Parameters;
+    return p + 1;
+}
+
+// Parameter bytes up to the byte that ends the sequence or opens a quoted
+// string. The current parameter is kept in a register while the loop runs
+// and stored back when it ends.
+template <AnsiHandler Handler>
+const std::uint8_t* AnsiParser::parameterStep(const std::uint8_t* p, const std::uint8_t* const end,
+                                              Handler& handler, State& state) {
+    std::uint8_t index = index_;
+    unsigned value = slots_[index];
+    while (p != end) {
+        const std::uint8_t b = *p++;
+        const unsigned digit = b - unsigned{'0'};
+        if (digit < 10) {
+            value = (value * 10 + digit) & 0xFFu;
+        } else if (b == ';') {
+            slots_[index] = static_cast<std::uint8_t>(value);
+            ++index;
+            openSlot(index);
+            value = 0;
+        } else if (b != '=' && b != '?') {  // those two are skipped wherever they stand
+            slots_[index] = static_cast<std::uint8_t>(value);
+            index_ = index;
+            if (b == '"' || b == '\'') {
+                quote_ = b;
+                state = State::Quoted;
+            } else {
+                endSequence(p - 1, handler);
+                state = State::Text;
+            }
+            return p;
+        }
+    }
+    slots_[index] = static_cast<std::uint8_t>(value);
+    index_ = index;
+    return p;
+}
+
+// The bytes of a quoted string, each a parameter, up to its closing quote.
+inline const std::uint8_t* AnsiParser::quotedStep(const std::uint8_t* p,
+                                                  const std::uint8_t* const end, State& state) {
+    std::uint8_t index = index_;
+    while (p != end) {
+        const std::uint8_t b = *p++;
+        if (b == quote_) {
+            --index;
+            state = State::Parameters;
+            break;
+        }
+        slots_[index] = b;
+        ++index;
+        openSlot(index);
+    }
+    index_ = index;
+    return p;
+}
+
 template <bool kOneEscape, AnsiHandler Handler>
 const std::uint8_t* AnsiParser::run(const std::uint8_t* p, const std::uint8_t* const end,
                                     Handler& handler) {
-    using namespace ansi_detail;
     State state = state_;
     while (p != end) {
         switch (state) {
-            case State::Text: {
-                const std::uint8_t* run = p;
-                while (p != end && kByteClasses[*p] == kGlyph) ++p;
-                if (p != run) {
-                    handler.text(std::span(run, p));
-                    if (p == end) break;
-                }
-                if (*p++ != kEscape) {
-                    handler.control(p[-1]);
-                    break;
-                }
-                state = State::Escape;
-                if (p == end) break;
-            }
+            case State::Text:
+                p = textStep(p, end, handler, state);
+                if (state != State::Escape || p == end) break;
                 // The common ESC [ goes straight on.
                 [[fallthrough]];
             case State::Escape:
-                if (*p == kEscape) {
-                    ++p;
-                    break;
-                }
-                if (*p != '[') {
-                    // ESC dropped; the byte is ordinary text.
-                    state = State::Text;
-                    if constexpr (kOneEscape) {
+                p = escapeStep(p, state);
+                if (state != State::Parameters) {
+                    // An ESC dropped ends the escape.
+                    if (kOneEscape && state == State::Text) {
                         state_ = state;
                         return p;
                     }
                     break;
                 }
-                ++p;
-                index_ = 0;
-                openSlot(0);
-                state = State::Parameters;
                 [[fallthrough]];
-            case State::Parameters: {
-                // The current parameter is kept in a register while the loop
-                // runs and stored back when it ends.
-                std::uint8_t index = index_;
-                unsigned value = slots_[index];
-                for (;;) {
-                    if (p == end) {
-                        slots_[index] = static_cast<std::uint8_t>(value);
-                        index_ = index;
-                        break;
-                    }
-                    const std::uint8_t b = *p++;
-                    const unsigned digit = b - unsigned{'0'};
-                    if (digit < 10) {
-                        value = (value * 10 + digit) & 0xFFu;
-                    } else if (b == ';') {
-                        slots_[index] = static_cast<std::uint8_t>(value);
-                        ++index;
-                        openSlot(index);
-                        value = 0;
-                    } else if (b == '=' || b == '?') {
-                        // skipped wherever they stand
-                    } else {
-                        slots_[index] = static_cast<std::uint8_t>(value);
-                        index_ = index;
-                        if (b == '"' || b == '\'') {
-                            quote_ = b;
-                            state = State::Quoted;
-                        } else {
-                            endSequence(p - 1, handler);
-                            state = State::Text;
-                            if constexpr (kOneEscape) {
-                                state_ = state;
-                                return p;
-                            }
-                        }
-                        break;
-                    }
+            case State::Parameters:
+                p = parameterStep(p, end, handler, state);
+                if (kOneEscape && state == State::Text) {
+                    state_ = state;
+                    return p;
                 }
                 break;
-            }
-            case State::Quoted: {
-                std::uint8_t index = index_;
-                for (;;) {
-                    if (p == end) break;
-                    const std::uint8_t b = *p++;
-                    if (b == quote_) {
-                        --index;
-                        state = State::Parameters;
-                        break;
-                    }
-                    slots_[index] = b;
-                    ++index;
-                    openSlot(index);
-                }
-                index_ = index;
-                break;
-            }
+            case State::Quoted: p = quotedStep(p, end, state); break;
         }
     }
     state_ = state;

@@ -49,6 +49,13 @@ SauceRecord readRecord(std::span<const std::uint8_t> record) {
 
 }  // namespace
 
+std::string SauceRecord::credit() const {
+    std::string text = title;
+    if (!author.empty()) text += (text.empty() ? "by " : " by ") + author;
+    if (!group.empty()) text += (text.empty() ? "(" : " (") + group + ")";
+    return text;
+}
+
 SauceSplit splitSauce(std::span<const std::uint8_t> tail, std::uint64_t fileSize) {
     SauceSplit split;
     split.pictureBytes = fileSize;

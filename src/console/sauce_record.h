@@ -59,6 +59,9 @@ struct SauceRecord {
     int columns() const { return dataType == 1 ? tInfo1 : 0; }
     // TFlags bit 0: bit 7 of an attribute is a bright background, not blink.
     bool iceColours() const { return (flags & 1) != 0; }
+    // "TITLE by AUTHOR (GROUP)", each part left out where the record leaves
+    // it blank; empty when all three are.
+    std::string credit() const;
 };
 
 struct SauceSplit {

@@ -15,6 +15,7 @@ const std::string_view kHelpText =
     "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
     "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
     "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+    "       karvelo --info PICTURE [--lf]\n"
     "       karvelo --help | --version\n"
     "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Turns a text or ANSI-art picture into a game board file (.BRD).\n"
@@ -51,8 +52,15 @@ const std::string_view kHelpText =
     "                   window at half brightness\n"
     "  --nine-dot       with --png: the 9-dot cells of VGA text mode (720 pixels\n"
     "                   across for 80 columns)\n"
+    "  --info PICTURE   print the picture's SAUCE record, one 'field: value' a\n"
+    "                   line (title, author, group, date, columns, ice, each\n"
+    "                   comment line), and its drawn height as rows\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
+    "\n"
+    "A SAUCE record at a picture's end (with its comments and the 1Ah before\n"
+    "them) is no part of the picture for PICTURE BOARD, --show, --png and\n"
+    "--info; the dialogue draws the file as DOS drew it, up to its first 1Ah.\n"
     "\n"
     "A tall picture converted from its top, looked at first:\n"
     "  karvelo --show castle.ans --top 1\n"
@@ -69,6 +77,7 @@ const std::string_view kShortUsage =
     "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
     "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
     "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+    "       karvelo --info PICTURE [--lf]\n"
     "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Try 'karvelo --help'.\n";
 
@@ -99,6 +108,7 @@ Arguments standAloneOption(Action action, std::string_view option,
 struct OptionValues {
     std::optional<std::string> templateFile;
     std::optional<std::string> showFile;
+    std::optional<std::string> infoFile;
     // "--show" met with an option after it: the file shown is the operand.
     bool showOperand = false;
     std::optional<std::string> image;
@@ -115,6 +125,7 @@ enum Form : unsigned {
     kShowBoard = 4,
     kImagePicture = 8,
     kImageBoard = 16,
+    kInfo = 32,
 };
 
 enum class Value : std::uint8_t { None, Required, Optional };
@@ -202,16 +213,17 @@ constexpr unsigned kPictureForms = kConvert | kShowPicture | kImagePicture;
 
 // Every option but --help and --version. A new option is a row here, and
 // what it gives a field of OptionValues.
-constexpr std::array<Option, 9> kOptions = {{
+constexpr std::array<Option, 10> kOptions = {{
     {"--template", Value::Required, "file name", kConvert, takeFile<&OptionValues::templateFile>},
     {"--show", Value::Required, "file name", kShowAny, takeFile<&OptionValues::showFile>},
     {"--png", Value::Required, "file name", kImageAny, takeFile<&OptionValues::image>},
     {"--top", Value::Required, "row", kPictureForms, takeTop},
     {"--left", Value::Required, "column", kPictureForms, takeLeft},
-    {"--lf", Value::None, "", kPictureForms, takeLf},
+    {"--lf", Value::None, "", kPictureForms | kInfo, takeLf},
     {"--color", Value::Optional, "always", kShowAny, takeColour},
     {"--mark", Value::None, "", kImageAny, takeMark},
     {"--nine-dot", Value::None, "", kImageAny, takeNineDot},
+    {"--info", Value::Required, "file name", kInfo, takeFile<&OptionValues::infoFile>},
 }};
 
 const Option* optionNamed(std::string_view name) {
@@ -224,6 +236,8 @@ const Option* optionNamed(std::string_view name) {
 // Where an option does not belong: the problem for the form it met.
 std::string misplaced(const Option& option, unsigned form) {
     const std::string name(option.name);
+    if (form == kInfo) return name + " does not go with --info";
+    if (option.forms == kInfo) return "--info goes with no other form";
     if (option.forms == kConvert) {
         if ((form & kShowAny) != 0) return "--show takes no " + name.substr(2);
         if ((form & kImageAny) != 0) return "--png takes no " + name.substr(2);
@@ -332,7 +346,12 @@ std::optional<std::string> takeOperandShown(Words& words, std::string_view optio
 std::optional<std::string> chooseForm(Words& words, unsigned& form) {
     const OptionValues& given = words.given;
     form = 0;
-    if (given.image) {
+    if (given.infoFile) {
+        if (given.image || given.showFile || given.showOperand) {
+            return "--info, --show and --png go one at a time";
+        }
+        form = kInfo;
+    } else if (given.image) {
         if (given.showFile || given.showOperand) return "--png and --show go one at a time";
         if (auto problem = takeOperandShown(words, "--png")) return problem;
         form = isBoardName(*given.showFile) ? kImageBoard : kImagePicture;
@@ -361,6 +380,14 @@ Arguments formArguments(unsigned form, const Words& words) {
         image.markWindow = given.markWindow;
         image.nineDots = given.nineDots;
         return image;
+    }
+    if (form == kInfo) {
+        if (!operands.empty()) {
+            return usageError("--info takes one file: " + quotedText(operands[0]));
+        }
+        Arguments info = argumentsOf(Action::Info);
+        info.show = {*given.infoFile, given.choice, given.colour};
+        return info;
     }
     if (form == kShowPicture || form == kShowBoard) {
         if (!operands.empty()) {

@@ -13,7 +13,16 @@
 
 namespace karvelo {
 
-enum class Action : std::uint8_t { Dialogue, Convert, Show, Image, Help, Version, UsageError };
+enum class Action : std::uint8_t {
+    Dialogue,
+    Convert,
+    Show,
+    Image,
+    Info,
+    Help,
+    Version,
+    UsageError
+};
 
 // --color=WHEN: colour sequences in the text form of --show.
 enum class ColourWhen : std::uint8_t { Auto, Always, Never };
@@ -27,7 +36,7 @@ struct ShowRequest {
 struct Arguments {
     Action action = Action::Dialogue;
     ConversionFiles files;    // Convert, with the choice of --top, --left, --lf
-    ShowRequest show;         // Show, Image: the board or the picture, its choice
+    ShowRequest show;         // Show, Image, Info: the board or the picture, its choice
     std::string image;        // Image: the PNG to write, "-" for standard output
     bool markWindow = false;  // Image: the board's window marked
     bool nineDots = false;    // Image: 9-dot cells
@@ -42,10 +51,11 @@ struct Arguments {
 // (but "-" itself) is an unknown option. Exactly two operands (picture,
 // board) convert; "--show FILE" takes no operands, but "--show" followed by
 // an option takes the one operand as its file ("--show --top 40 pic.ans");
-// "--png IMAGE" takes one, the file shown, and not --show. Each option goes
-// with the forms its table entry names, and is a usage error with any
-// other: --template with a conversion; --top, --left and --lf with a
-// conversion, or with --show or --png of a picture; --color with --show;
+// "--png IMAGE" takes one, the file shown, and not --show; "--info PICTURE"
+// takes none, and neither --show nor --png. Each option goes with the forms
+// its table entry names, and is a usage error with any other: --template
+// with a conversion; --top and --left with a conversion, or with --show or
+// --png of a picture; --lf with those and --info; --color with --show;
 // --mark and --nine-dot with --png. ROW is a number from 1 up, COLUMN one
 // from 1 to 21 (whether ROW lies on the picture is known only once it is
 // drawn).

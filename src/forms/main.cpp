@@ -16,6 +16,7 @@
 #include "forms/arguments.h"
 #include "forms/exit_status.h"
 #include "forms/failure_line.h"
+#include "forms/picture_info.h"
 #include "forms/show.h"
 #include "forms/show_image.h"
 #include "os/descriptors.h"
@@ -31,12 +32,8 @@ namespace {
 
 int readByte() {
     unsigned char byte = 0;
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-        if (got == 1) return byte;
-        if (got < 0 && errno == EINTR) continue;
-        return -1;
-    }
+    const ssize_t got = karvelo::retryInterrupted([&] { return ::read(STDIN_FILENO, &byte, 1); });
+    return got == 1 ? byte : -1;
 }
 
 extern "C" void onFatalSignal(int signal) {
@@ -161,6 +158,22 @@ int image(const karvelo::Arguments& arguments) {
     return karvelo::writeShowImage(request, ports);
 }
 
+// --info: the picture's record and its height on standard output.
+int info(const karvelo::ShowRequest& request) {
+    installSignalHandlers(false);
+    const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
+    karvelo::InfoPorts ports{
+        .files = *files,
+        .writeOutput =
+            [](std::string_view text) {
+                return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
+            },
+        .writeError = writeStandardError,
+        .choice = request.choice,
+    };
+    return karvelo::showPictureInfo(request.file, ports);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +187,7 @@ int main(int argc, char** argv) {
             return karvelo::kExitUsage;
         case karvelo::Action::Show: return show(arguments.show);
         case karvelo::Action::Image: return image(arguments);
+        case karvelo::Action::Info: return info(arguments.show);
         case karvelo::Action::Dialogue:
         case karvelo::Action::Convert: break;
     }

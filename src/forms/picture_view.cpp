@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace karvelo {
 
@@ -76,8 +77,8 @@ const std::vector<KeptRows::Line>& KeptRows::lines() {
 }
 
 PictureView::PictureView(std::span<const KeptRows::Line> lines, std::int64_t height,
-                         BoardWindow window, std::int64_t startRow)
-    : lines_(lines), height_(height), window_(window) {
+                         BoardWindow window, std::int64_t startRow, std::string credit)
+    : lines_(lines), height_(height), window_(window), credit_(std::move(credit)) {
     while (first_ + 1 < lines_.size() && lines_[first_].last < startRow) ++first_;
 }
 
@@ -138,10 +139,16 @@ std::string PictureView::status(TerminalSize size) const {
         text += rowsText(window_.top, window_.lastRow());
     }
     text += ", columns " + rowsText(window_.left, window_.left + kBoardColumns - 1);
-    // The keys' reminder goes first where the line is too short for it.
+    // The keys' reminder goes first where the line is too short for it; the
+    // credit takes what room is left.
+    const auto room = static_cast<std::size_t>(std::max(size.columns - 1, 0));
     constexpr std::string_view kKeys = " | q ends";
-    if (text.size() + kKeys.size() <= static_cast<std::size_t>(std::max(size.columns - 1, 0))) {
-        text += kKeys;
+    if (text.size() + kKeys.size() <= room) text += kKeys;
+    constexpr std::string_view kBar = " | ";
+    constexpr std::size_t kShortestCredit = 8;
+    if (!credit_.empty() && text.size() + kBar.size() + kShortestCredit <= room) {
+        text += kBar;
+        text += credit_.substr(0, room - text.size());
     }
     return text;
 }

@@ -15,8 +15,9 @@
 // Left and Right a column where the terminal is narrower than the picture.
 // q, Esc and Enter end the view, Ctrl-C interrupts it. The cells outside the
 // board's 60 x 25 window are shown dim, the cells inside it as drawn.
-// The last line is the status: the rows shown, the picture's height and
-// where the board is read from.
+// The last line is the status: the rows shown, the picture's height,
+// where the board is read from, and, where it fits, the picture's credit
+// (its title, author and group).
 #pragma once
 
 #include <array>
@@ -72,9 +73,10 @@ private:
 class PictureView {
 public:
     // A view over `lines` of a picture `height` rows high, marking `window`,
-    // from the line of row `startRow`.
+    // from the line of row `startRow`; `credit` names the picture (printable
+    // ASCII, or nothing).
     PictureView(std::span<const KeptRows::Line> lines, std::int64_t height, BoardWindow window,
-                std::int64_t startRow);
+                std::int64_t startRow, std::string credit = {});
 
     // The lines to draw on a terminal of `size`, and its status line.
     std::vector<ViewLine> frame(TerminalSize size) const;
@@ -95,6 +97,7 @@ private:
     std::span<const KeptRows::Line> lines_;
     std::int64_t height_;
     BoardWindow window_;
+    std::string credit_;
     std::size_t first_ = 0;
     int left_ = 0;
 };

@@ -149,10 +149,21 @@ int showBoard(std::string_view name, ShowPorts& ports) {
     return key && key->action == KeyAction::Break ? kExitInterrupted : kExitSuccess;
 }
 
+// The picture's credit from its SAUCE record for the status line, which
+// shows printable ASCII: any other character is a '?'.
+std::string statusCredit(const std::optional<SauceRecord>& record) {
+    std::string credit = record ? record->credit() : std::string();
+    for (char& c : credit) {
+        if (c < ' ' || c > '~') c = '?';
+    }
+    return credit;
+}
+
 // The view of the whole picture on the terminal, until it is ended.
 int viewPicture(Terminal& terminal, KeptRows& kept, const DrawnPictureFile& drawn,
                 ShowPorts& ports) {
-    PictureView view(kept.lines(), kept.height(), drawn.window, ports.choice.top.value_or(1));
+    PictureView view(kept.lines(), kept.height(), drawn.window, ports.choice.top.value_or(1),
+                     statusCredit(drawn.record));
     for (;;) {
         const TerminalSize size = terminal.size();
         terminal.presentView(view.frame(size), view.status(size));

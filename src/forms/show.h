@@ -6,7 +6,7 @@
 // as the glyph its element stands for (tileCell). Any other file is a
 // picture, drawn whole as the display command draws it before a conversion
 // (picture_file.h): every row of the drawn picture, not only its last
-// screen.
+// screen, without a SAUCE record at its end.
 //
 // On a terminal a board is shown until a key is pressed, and a picture in a
 // view that scrolls over it, with the board's window marked

@@ -41,14 +41,14 @@ std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePor
         ports.fontFolder.empty() ? std::string(kDefaultFontFolder) : ports.fontFolder;
     if (path.back() != '/') path += '/';
     path += fontFileName(width);
-    // The font is opened without waiting and must be a regular file: a FIFO
-    // or a device in its place is refused, not waited on.
     const auto unreadable = [&](const std::string& message) {
         ports.writeError(failureLine(path, message + " (the VGA fonts come with the " +
                                                std::string(kFontPackage) + " package)"));
     };
     std::vector<std::uint8_t> bytes;
     bool tooLarge = false;
+    // The font is opened without waiting and must be a regular file: a FIFO
+    // or a device in its place is refused, not waited on.
     try {
         const ReadableFile file = openReadable(ports.files, path);
         tooLarge = file.status().size > static_cast<std::int64_t>(kMostFontBytes);

@@ -170,7 +170,14 @@ void CursesSession::takeProgramModes() {
     keypad(stdscr, TRUE);
     def_prog_mode();
     dup2(nullFd_, fileno(out_));
-    if (haveModes_) tcgetattr(modesFd_, &programModes_);
+    if (!haveModes_) return;
+    tcgetattr(modesFd_, &programModes_);
+    // No key is read from the terminal: its interrupt stays the signal that
+    // it is in a redirected run, a way out while the answers are awaited.
+    if (!readsKeys_) {
+        programModes_ = modesWithoutKeys(startModes_, programModes_);
+        setModes(programModes_);
+    }
 }
 
 void CursesSession::close() {

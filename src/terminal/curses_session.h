@@ -55,7 +55,8 @@ public:
     // terminal.
     static bool placesCursor(const char* terminalName);
     // The program's modes: raw, no echo, and with the screen the drawing's
-    // output modes.
+    // output modes; the terminal's interrupt signal kept when no key is read
+    // from it.
     void takeProgramModes();
     void lendToCommand() const;
     void reclaimFromCommand() const { setModes(programModes_); }

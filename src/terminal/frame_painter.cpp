@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace {
 // A cell that the terminal may show anything in: it looks like no cell that
 // a frame holds, so it is always written.
 constexpr FrameCell kUnknownCell{U'\0', {}};
+
+// How many more cells of a row a shift of its rest must put in their place
+// before moving them is worth working out.
+constexpr int kShiftWorth = 4;
 
 bool isBlank(const FrameCell& cell) {
     return cell.glyph == U' ' && !cell.style.reverse;
@@ -71,6 +76,46 @@ std::string shortest(std::initializer_list<std::string> choices) {
     return best != nullptr ? *best : std::string();
 }
 
+// The numbers of an SGR sequence (CSI, numbers and ';', m), or nothing
+// for any other string.
+std::optional<std::string_view> sgrNumbers(std::string_view sequence) {
+    if (sequence.size() < 3 || !sequence.starts_with("\x1b[") || sequence.back() != 'm') {
+        return std::nullopt;
+    }
+    const std::string_view numbers = sequence.substr(2, sequence.size() - 3);
+    const bool plain = std::all_of(numbers.begin(), numbers.end(),
+                                   [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+    return plain ? std::optional(numbers) : std::nullopt;
+}
+
+// Appends an attribute's or a colour's sequence; an SGR sequence right
+// after another is merged into it (ESC[7m ESC[37m as ESC[7;37m), which any
+// terminal that takes such sequences reads the same.
+void appendAttribute(std::string& bytes, const std::string& sequence) {
+    const std::optional<std::string_view> added = sgrNumbers(sequence);
+    std::size_t start = bytes.size();
+    if (added && !bytes.empty() && bytes.back() == 'm') {
+        start = bytes.size() - 1;
+        while (start > 0 &&
+               ((bytes[start - 1] >= '0' && bytes[start - 1] <= '9') || bytes[start - 1] == ';')) {
+            --start;
+        }
+    }
+    if (!added || start < 2 || bytes.compare(start - 2, 2, "\x1b[") != 0) {
+        bytes += sequence;
+        return;
+    }
+    bytes.pop_back();
+    if (bytes.size() == start) bytes += '0';
+    bytes += ';';
+    if (added->empty()) {
+        bytes += '0';
+    } else {
+        bytes += *added;
+    }
+    bytes += 'm';
+}
+
 }  // namespace
 
 bool looksAlike(const FrameCell& a, const FrameCell& b) {
@@ -95,7 +140,31 @@ void FramePainter::forget() {
     visibility_.reset();
 }
 
-std::string FramePainter::paint(const Frame& wanted) {
+// A reversed cell in two colours of the terminal's shows as those colours
+// the other way round, which needs no reverse attribute and so no reset
+// where the reverse ends. Bold, dim and blink cells keep their reverse: on
+// some terminals bold or dim changes the text's colour, not the cell's.
+Frame FramePainter::withoutReverse(const Frame& wanted) const {
+    Frame frame = wanted;
+    const auto known = [](short colour) { return colour >= 0 && colour < 16; };
+    for (int row = 0; row < frame.rows(); ++row) {
+        for (FrameCell& cell : frame.row(row)) {
+            CellStyle& style = cell.style;
+            if (!style.reverse || style.bold || style.dim || style.blink ||
+                !known(style.foreground) || !known(style.background) ||
+                strings_.foreground[static_cast<std::size_t>(style.background)].empty() ||
+                strings_.background[static_cast<std::size_t>(style.foreground)].empty()) {
+                continue;
+            }
+            std::swap(style.foreground, style.background);
+            style.reverse = false;
+        }
+    }
+    return frame;
+}
+
+std::string FramePainter::paint(const Frame& asked) {
+    const Frame wanted = withoutReverse(asked);
     const bool sameSize = shown_.rows() == wanted.rows() && shown_.columns() == wanted.columns();
     if (sameSize && shown_ == wanted) return {};
     std::string bytes;
@@ -185,8 +254,10 @@ std::optional<FramePainter::Painting> FramePainter::scrolledFirst(const Frame& w
         wantedHashes.push_back(rowHash(wanted.row(row)));
         wantedBlank.push_back(blankRow(wanted.row(row)));
     }
-    // Each shift's score is the number of rows it brings to their place;
-    // the smaller shift wins a tie, up before down.
+    // Each shift's score is the number of rows it brings to their place
+    // that are neither blank nor there already; the smaller shift wins a
+    // tie, up before down. The part it moves spans every row it brings, the
+    // blank ones too.
     Scroll best;
     int bestScore = 0;
     for (int distance = 1; distance + 1 < rows; ++distance) {
@@ -196,11 +267,12 @@ std::optional<FramePainter::Painting> FramePainter::scrolledFirst(const Frame& w
             int last = -1;
             for (int row = std::max(0, -shift); row < rows && row + shift < rows; ++row) {
                 const auto at = static_cast<std::size_t>(row);
-                if (wantedBlank[at] || wantedHashes[at] != shownHashes[at + shift]) continue;
-                if (rowsLookAlike(shown_.row(row), wanted.row(row))) continue;
-                ++score;
+                if (wantedHashes[at] != shownHashes[at + static_cast<std::size_t>(shift)]) {
+                    continue;
+                }
                 first = std::min(first, row);
                 last = row;
+                if (!wantedBlank[at] && !rowsLookAlike(shown_.row(row), wanted.row(row))) ++score;
             }
             if (score > bestScore) {
                 bestScore = score;
@@ -252,6 +324,22 @@ std::optional<FramePainter::Painting> FramePainter::scrolled(const Frame& wanted
         return shortest({oneByOne, many && count > 1 ? many(count) : ""});
     };
     Painting painting{{}, shown_, pen_, visibility_};
+    if (strings_.backColourErase) {
+        // The rows the scroll leaves are erased in the current background:
+        // the one most of the wanted rows there have as blanks.
+        const int first = up ? scroll.bottom - count + 1 : scroll.top;
+        Frame incoming(count, wanted.columns());
+        for (int row = 0; row < count; ++row) {
+            const std::span<const FrameCell> cells = wanted.row(first + row);
+            std::copy(cells.begin(), cells.end(), incoming.row(row).begin());
+        }
+        CellStyle background;
+        background.background = commonBlankBackground(incoming);
+        if (background.background >= 0 &&
+            (!painting.pen.style || painting.pen.style->background != background.background)) {
+            usePen(painting, background, true);
+        }
+    }
     if (byLines) {
         const std::string deleted = repeated(strings_.deleteLine, strings_.deleteLines);
         const std::string inserted = repeated(strings_.insertLine, strings_.insertLines);
@@ -308,10 +396,79 @@ void FramePainter::drawDifference(Painting& painting, const Frame& wanted) const
     placeCursor(painting, wanted);
 }
 
+// The changed cells of one row; first, where the row's rest moved right or
+// left by a few cells (a figure before it grew or shrank, as on a status
+// line) and that is shorter, blanks inserted or cells deleted to move it.
+void FramePainter::drawRow(Painting& painting, const Frame& wanted, int row) const {
+    const int columns = wanted.columns();
+    const std::span<const FrameCell> want = wanted.row(row);
+    int first = 0;
+    while (first < columns && looksAlike(painting.frame.at(row, first), want[first])) ++first;
+    const bool lastRowWraps =
+        row == wanted.rows() - 1 && strings_.autoMargins && !strings_.newlineGlitch;
+    if (first == columns || !strings_.insertCharacters || !strings_.deleteCharacters ||
+        lastRowWraps) {
+        drawCells(painting, wanted, row);
+        return;
+    }
+    // The shift that puts the most cells of the rest in their place, if it
+    // puts more there than staying does.
+    const FrameCell erased = erasedCell(painting.pen);
+    const auto inPlace = [&](int shift) {
+        int count = 0;
+        for (int column = first; column < columns; ++column) {
+            const int from = column - shift;
+            const FrameCell& cell =
+                from >= first && from < columns ? painting.frame.at(row, from) : erased;
+            if (looksAlike(cell, want[static_cast<std::size_t>(column)])) ++count;
+        }
+        return count;
+    };
+    int bestShift = 0;
+    int bestCount = inPlace(0) + kShiftWorth;
+    for (const int shift : {1, -1, 2, -2, 3, -3}) {
+        if (const int count = inPlace(shift); count > bestCount) {
+            bestShift = shift;
+            bestCount = count;
+        }
+    }
+    if (bestShift == 0) {
+        drawCells(painting, wanted, row);
+        return;
+    }
+    const std::size_t mark = painting.bytes.size();
+    const Pen pen = painting.pen;
+    const std::vector<FrameCell> before(painting.frame.row(row).begin(),
+                                        painting.frame.row(row).end());
+    drawCells(painting, wanted, row);
+    std::string plain = painting.bytes.substr(mark);
+    const Pen plainPen = painting.pen;
+    std::vector<FrameCell> plainRow(painting.frame.row(row).begin(), painting.frame.row(row).end());
+
+    painting.bytes.resize(mark);
+    painting.pen = pen;
+    moveTo(painting, row, first);
+    const int count = bestShift > 0 ? bestShift : -bestShift;
+    painting.bytes +=
+        bestShift > 0 ? strings_.insertCharacters(count) : strings_.deleteCharacters(count);
+    const std::span<FrameCell> cells = painting.frame.row(row);
+    for (int column = first; column < columns; ++column) {
+        const int from = column - bestShift;
+        cells[static_cast<std::size_t>(column)] =
+            from >= first && from < columns ? before[static_cast<std::size_t>(from)] : erased;
+    }
+    drawCells(painting, wanted, row);
+    if (painting.bytes.size() - mark <= plain.size()) return;
+    painting.bytes.resize(mark);
+    painting.bytes += plain;
+    painting.pen = plainPen;
+    std::copy(plainRow.begin(), plainRow.end(), cells.begin());
+}
+
 // The changed cells of one row: runs of them written in turn, the cursor
 // moved over unchanged cells or those written again when that is shorter,
 // and a blank end erased at once where the terminal can.
-void FramePainter::drawRow(Painting& painting, const Frame& wanted, int row) const {
+void FramePainter::drawCells(Painting& painting, const Frame& wanted, int row) const {
     const int columns = wanted.columns();
     const std::span<const FrameCell> want = wanted.row(row);
     const auto differs = [&](int column) {
@@ -405,18 +562,23 @@ void FramePainter::writeCell(Painting& painting, int row, int column, const Fram
     }
 }
 
-// The shortest way there: the cursor addressed, or (from a known place) a
-// move down or up by rows, then along the row, each by the shortest of the
-// terminal's moves.
+// The shortest way there: the cursor addressed (or sent home), or, from a
+// known place, a move to the row (by rows down or up, or to the row alone)
+// then along it, each by the shortest of the terminal's moves.
 std::string FramePainter::cheapestMove(const Pen& pen, int row, int column) const {
     std::string best = strings_.moveTo(row, column);
+    if (row == 0 && column == 0) best = shortest({best, strings_.home});
     if (pen.row < 0 || pen.column < 0) return best;
     std::string vertical;
-    const std::string& step = row > pen.row ? strings_.lineDown : strings_.lineUp;
     if (row != pen.row) {
+        const std::string& step = row > pen.row ? strings_.lineDown : strings_.lineUp;
         const auto rows = static_cast<std::size_t>(row > pen.row ? row - pen.row : pen.row - row);
-        if (step.empty() || rows * step.size() >= best.size()) return best;
-        for (std::size_t i = 0; i < rows; ++i) vertical += step;
+        std::string steps;
+        if (!step.empty() && rows * step.size() < best.size()) {
+            for (std::size_t i = 0; i < rows; ++i) steps += step;
+        }
+        vertical = shortest({steps, strings_.moveToRow ? strings_.moveToRow(row) : ""});
+        if (vertical.empty()) return best;
     }
     std::string horizontal;
     if (column != pen.column) {
@@ -458,11 +620,11 @@ void FramePainter::usePen(Painting& painting, const CellStyle& style, bool backg
         }
     }
     CellStyle now = reset ? CellStyle{} : *current;
-    if (reset) painting.bytes += strings_.resetAttributes;
+    if (reset) appendAttribute(painting.bytes, strings_.resetAttributes);
     if (!backgroundOnly) {
         const auto turnOn = [&painting](bool wanted, bool& on, const std::string& bytes) {
             if (wanted && !on) {
-                painting.bytes += bytes;
+                appendAttribute(painting.bytes, bytes);
                 on = true;
             }
         };
@@ -471,12 +633,14 @@ void FramePainter::usePen(Painting& painting, const CellStyle& style, bool backg
         turnOn(style.blink, now.blink, strings_.blink);
         turnOn(style.reverse, now.reverse, strings_.reverse);
         if (style.foreground >= 0 && style.foreground < 16 && style.foreground != now.foreground) {
-            painting.bytes += strings_.foreground[static_cast<std::size_t>(style.foreground)];
+            appendAttribute(painting.bytes,
+                            strings_.foreground[static_cast<std::size_t>(style.foreground)]);
             now.foreground = style.foreground;
         }
     }
     if (style.background >= 0 && style.background < 16 && style.background != now.background) {
-        painting.bytes += strings_.background[static_cast<std::size_t>(style.background)];
+        appendAttribute(painting.bytes,
+                        strings_.background[static_cast<std::size_t>(style.background)]);
         now.background = style.background;
     }
     painting.pen.style = now;

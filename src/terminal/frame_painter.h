@@ -13,7 +13,8 @@
 // stay (a status line) are not drawn again. Within a row it writes runs of changed
 // cells, moves the cursor over unchanged ones by the shortest of the
 // terminal's moves (or writes them again when that is shorter), erases a
-// blank end of a row with one sequence, and sends an attribute or colour
+// blank end of a row with one sequence, moves the rest of a row whose
+// cells shifted by inserting or deleting a few, and sends an attribute or colour
 // only when it changes. A blank cell shows only its background, so blanks
 // that differ only in their foreground count as the same.
 //
@@ -37,8 +38,10 @@ namespace karvelo {
 // from 0; regions are inclusive.
 struct TerminalStrings {
     std::function<std::string(int row, int column)> moveTo;  // required
+    std::string home;                                        // to row 0, column 0
     std::function<std::string(int count)> moveRight;
     std::function<std::string(int column)> moveToColumn;
+    std::function<std::string(int row)> moveToRow;
     std::string carriageReturn;
     // One row down or up, keeping the column; never used at the edges of
     // the scrolling region.
@@ -69,6 +72,10 @@ struct TerminalStrings {
     std::function<std::string(int count)> deleteLines;
     std::string insertLine;
     std::function<std::string(int count)> insertLines;
+    // Insert `count` blanks at the cursor, or delete `count` cells there:
+    // the rest of the row moves right, or left, within it.
+    std::function<std::string(int count)> insertCharacters;
+    std::function<std::string(int count)> deleteCharacters;
     std::string cursorHidden;
     std::string cursorNormal;
     std::string cursorVeryVisible;
@@ -96,7 +103,8 @@ public:
     std::string paint(const Frame& wanted);
 
     // The frame the terminal shows (empty before the first paint and after
-    // forget()).
+    // forget()), a reversed cell in two colours kept as those colours the
+    // other way round.
     const Frame& shown() const { return shown_; }
 
     // Whether row `row` (from 0) of `wanted` would change what the terminal
@@ -113,6 +121,7 @@ private:
     };
     struct Painting;
 
+    Frame withoutReverse(const Frame& wanted) const;
     Painting changedCells(const Frame& wanted) const;
     Painting clearedFirst(const Frame& wanted) const;
     struct Scroll;
@@ -120,6 +129,7 @@ private:
     std::optional<Painting> scrolled(const Frame& wanted, const Scroll& scroll, bool byLines) const;
     void drawDifference(Painting& painting, const Frame& wanted) const;
     void drawRow(Painting& painting, const Frame& wanted, int row) const;
+    void drawCells(Painting& painting, const Frame& wanted, int row) const;
     void moveTo(Painting& painting, int row, int column) const;
     void usePen(Painting& painting, const CellStyle& style, bool backgroundOnly) const;
     void writeCell(Painting& painting, int row, int column, const FrameCell& cell) const;

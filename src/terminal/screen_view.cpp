@@ -1,6 +1,7 @@
 #include "terminal/screen_view.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace karvelo {
 
@@ -56,11 +57,12 @@ ScreenView screenViewFor(int lines, int columns, int row, int column, int change
     return view;
 }
 
-bool ScreenFollower::leftOut(int row, int column) const {
-    if (!drawnView_) return true;
+std::pair<int, int> ScreenFollower::shownColumns(int row) const {
+    if (!drawnView_) return {0, 0};
     const ScreenView& shown = *drawnView_;
-    return row < shown.top || row >= shown.top + shown.rows || column < shown.left ||
-           column >= shown.left + shown.columns;
+    if (row < shown.top || row >= shown.top + shown.rows) return {0, 0};
+    const int from = std::clamp(shown.left - 1, 0, kScreenColumns);
+    return {from, std::clamp(from + shown.columns, from, kScreenColumns)};
 }
 
 int ScreenFollower::firstChangedRow(const TextScreen& screen,
@@ -68,15 +70,12 @@ int ScreenFollower::firstChangedRow(const TextScreen& screen,
     for (int row = 1; row <= kScreenRows; ++row) {
         const ScreenCell* now = screen.rowCells(row);
         const ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
-        bool shownCells = false;
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            if (!leftOut(row, column)) {
-                shownCells = true;
-            } else if (now[column - 1] != kept[column - 1]) {
-                return row;
-            }
+        const auto [from, to] = shownColumns(row);
+        if (!std::equal(now, now + from, kept) ||
+            !std::equal(now + to, now + kScreenColumns, kept + to)) {
+            return row;
         }
-        if (shownCells && shownRowChanged(row)) return row;
+        if (from < to && shownRowChanged(row)) return row;
     }
     return 0;
 }
@@ -93,9 +92,9 @@ void ScreenFollower::drawn(const TextScreen& screen) {
     for (int row = 1; row <= kScreenRows; ++row) {
         const ScreenCell* now = screen.rowCells(row);
         ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            if (leftOut(row, column)) kept[column - 1] = now[column - 1];
-        }
+        const auto [from, to] = shownColumns(row);
+        std::copy(now, now + from, kept);
+        std::copy(now + to, now + kScreenColumns, kept + to);
     }
 }
 

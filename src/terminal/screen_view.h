@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "console/text_screen.h"
 
@@ -61,7 +62,9 @@ public:
     const ScreenView& view() const { return view_; }
 
 private:
-    bool leftOut(int row, int column) const;
+    // The columns (from 0, end excluded) of screen row `row` that the last
+    // drawing showed; an empty range when it showed none of the row.
+    std::pair<int, int> shownColumns(int row) const;
 
     ScreenView view_;
     // The view of the last drawing; none before the first.

@@ -185,7 +185,9 @@ struct TerminalFrontEnd::State {
     std::pair<int, int> statusLineStart() const { return {std::max(terminalRows - 1, 0), 0}; }
     std::optional<Input> nextInput(Wait wait);
     bool hungUp() const;
-    bool followTerminalSize();
+    TerminalSize sizeNow() const;
+    bool followTerminalSize(TerminalSize size);
+    bool followTerminalSize() { return followTerminalSize(sizeNow()); }
     bool followResize();
     // Nothing is drawn any more: the terminal was given back.
     bool ended() const { return session.closed() || session.givenBackBySignal(); }
@@ -237,10 +239,14 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
         if (pattern.empty()) return nullptr;
         return [pattern](int count) { return filledIn(pattern, count); };
     };
+    strings.home = capability("home");
+    strings.moveToRow = counted("vpa");
     strings.scrollUpBy = counted("indn");
     strings.scrollDownBy = counted("rin");
     strings.deleteLines = counted("dl");
     strings.insertLines = counted("il");
+    strings.insertCharacters = counted("ich");
+    strings.deleteCharacters = counted("dch");
     strings.carriageReturn = capability("cr");
     strings.lineDown = capability("cud1");
     strings.lineUp = capability("cuu1");
@@ -386,13 +392,17 @@ Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
 
 // The view follows what changed on the screen since it was last drawn:
 // the rows the terminal shows are compared with what it shows, before a
-// resize makes that unknown.
+// resize makes that unknown. A terminal that shows the whole screen needs
+// no comparison.
 void TerminalFrontEnd::State::draw(const TextScreen& screen) {
+    const TerminalSize size = sizeNow();
     const ScreenView lastView = follower.view();
     const Frame inLastView = screenPainted ? frameOf(screen, lastView) : Frame();
-    const int changedTop = follower.firstChangedRow(
-        screen, [&](int row) { return painter->rowChanged(inLastView, row - lastView.top); });
-    followTerminalSize();
+    const bool whole = size.lines >= kScreenRows && size.columns >= kScreenColumns;
+    const int changedTop = whole ? 0 : follower.firstChangedRow(screen, [&](int row) {
+        return painter->rowChanged(inLastView, row - lastView.top);
+    });
+    followTerminalSize(size);
     const ScreenView& view = follower.follow(screen, terminalRows, terminalColumns, changedTop);
     const bool sameFrame = screenPainted && view == lastView && inLastView.rows() == terminalRows &&
                            inLastView.columns() == terminalColumns;
@@ -456,14 +466,20 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
 
 // True when the terminal's size changed since it was last looked at: what it
 // shows is then unknown, and the next drawing is whole.
-bool TerminalFrontEnd::State::followTerminalSize() {
+// The terminal's size as it is now; the size last known when the terminal
+// does not tell.
+TerminalSize TerminalFrontEnd::State::sizeNow() const {
     winsize size{};
     if (ioctl(session.outputFd(), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-        return false;
+        return {terminalRows, terminalColumns};
     }
-    if (size.ws_row == terminalRows && size.ws_col == terminalColumns) return false;
-    terminalRows = size.ws_row;
-    terminalColumns = size.ws_col;
+    return {size.ws_row, size.ws_col};
+}
+
+bool TerminalFrontEnd::State::followTerminalSize(TerminalSize size) {
+    if (size.lines == terminalRows && size.columns == terminalColumns) return false;
+    terminalRows = size.lines;
+    terminalColumns = size.columns;
     painter->forget();
     return true;
 }

@@ -23,13 +23,14 @@
 // at the display cursor.
 //
 // Keys: the terminal is in raw mode while the program runs, so Ctrl-C is the
-// Break key (code 3) and never a signal. Keys typed before the program took
-// the terminal over are read first, with each Enter that the terminal's
-// line discipline turned into a line feed as Enter again. Esc alone is Esc;
-// Esc followed at once (within 25 ms) by a printable character or a named
-// key is Alt with that key; Esc followed by a control code is two keys;
-// escape sequences that the terminal description lacks are read by
-// KeyDecoder. See key_decoding.h for the mapping.
+// Break key (code 3) and never a signal (unless no key is read from the
+// terminal). Keys typed before the program took the terminal over are read
+// first, with each Enter that the terminal's line discipline turned into a
+// line feed as Enter again. Esc alone is Esc; Esc followed at once (within
+// 25 ms) by a printable character or a named key is Alt with that key; Esc
+// followed by a control code is two keys; escape sequences that the
+// terminal description lacks are read by KeyDecoder. See key_decoding.h for
+// the mapping.
 //
 // One front end is open at a time (the terminal is one per run); open()
 // refuses a second.
@@ -48,7 +49,8 @@ public:
     // `inputFd` and `outputFd` are the terminal's; a test passes the two
     // sides of a pseudo-terminal. Keys (those typed ahead among them) are
     // read from `inputFd` only when it is a terminal: anything else (a pipe
-    // of answers) is never read, and readKey() gives nothing. With
+    // of answers) is never read, readKey() gives nothing, and the
+    // terminal's Ctrl-C stays the interrupt signal. With
     // `showScreen` false (standard output redirected) nothing is drawn and
     // only keys are read from `inputFd`. A
     // terminal that cannot place its cursor (TERM=dumb) cannot show the

@@ -1,5 +1,7 @@
 #include "terminal/terminal_modes.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <utility>
 
@@ -17,6 +19,15 @@ termios commandModes(const termios& start, const termios& program) {
     termios modes = start;
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     modes.c_oflag = program.c_oflag;
+    return modes;
+}
+
+termios modesWithoutKeys(const termios& start, const termios& program) {
+    termios modes = program;
+    modes.c_lflag |= start.c_lflag & ISIG;
+    modes.c_cc[VINTR] = start.c_cc[VINTR];
+    modes.c_cc[VQUIT] = start.c_cc[VQUIT];
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     return modes;
 }
 

@@ -23,6 +23,13 @@ termios drawingModes(const termios& start);
 // writes to the terminal meanwhile.
 termios commandModes(const termios& start, const termios& program);
 
+// The program's modes for a terminal that no key is read from: the
+// interrupt and quit characters stay signals as in the start-up modes, so
+// that the run can be ended as a redirected one, but the suspend character
+// is off, since a run stopped there would come back to the modes its shell
+// left.
+termios modesWithoutKeys(const termios& start, const termios& program);
+
 // The keys that typed `queued`, bytes that were waiting when the program
 // took the terminal over: the terminal's line discipline handled them under
 // the modes `start`, which (with ICRNL, as usual) turned each Enter into a

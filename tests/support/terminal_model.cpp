@@ -1,14 +1,29 @@
 #include "support/terminal_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace karvelo::testing {
 
 namespace {
 
+// A cell as it looks: reversed in two colours (neither bold, dim nor
+// blinking) it looks like those colours the other way round.
+FrameCell seen(FrameCell cell) {
+    CellStyle& style = cell.style;
+    if (style.reverse && !style.bold && !style.dim && !style.blink && style.foreground >= 0 &&
+        style.background >= 0) {
+        std::swap(style.foreground, style.background);
+        style.reverse = false;
+    }
+    return cell;
+}
+
 // What a user sees of a cell: a blank shows its background alone (and no
 // foreground unless reversed); anything else shows its glyph and style.
-bool seenAlike(const FrameCell& a, const FrameCell& b) {
+bool seenAlike(const FrameCell& shown, const FrameCell& wanted) {
+    const FrameCell a = seen(shown);
+    const FrameCell b = seen(wanted);
     const auto blank = [](const FrameCell& cell) {
         return cell.glyph == U' ' && !cell.style.reverse;
     };
@@ -217,6 +232,19 @@ void TerminalModel::csi(char final) {
             }
             row_ = 0;
             column_ = 0;
+            break;
+        }
+        case '@':
+        case 'P': {
+            // Blanks inserted, or cells deleted, at the cursor: the rest of
+            // the row moves right or left.
+            const int shift = final == '@' ? count : -count;
+            const Frame before = cells_;
+            for (int column = column_; column < columns; ++column) {
+                const int from = column - shift;
+                cells_.at(row_, column) =
+                    from >= column_ && from < columns ? before.at(row_, from) : erased();
+            }
             break;
         }
         case 'S': scrollUp(count); break;

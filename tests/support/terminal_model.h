@@ -4,7 +4,8 @@
 // terminal of the xterm kind: text in UTF-8 with deferred wrapping at the
 // right margin; CR, LF, BS and BEL; cursor addressing (CSI H, G, d, A-D),
 // erasing (CSI K, J) with the current background, scrolling regions (CSI r),
-// scrolling (CSI S and T, ESC M), lines inserted and deleted (CSI L, M);
+// scrolling (CSI S and T, ESC M), lines and characters inserted and
+// deleted (CSI L, M, @, P);
 // SGR (colours 0-15 and 256-colour forms, bold, dim, blink, reverse, and
 // their resets); cursor visibility (CSI ? 25 h/l). Anything else (the
 // keypad modes, character sets, cursor shapes) is taken and ignored.
@@ -32,7 +33,8 @@ public:
     unsigned bells() const { return bells_; }
 
     // "" when the screen looks like `wanted` (blanks compared by their
-    // background alone), else the first cell that differs.
+    // background alone, a reversed cell in two colours like those colours
+    // the other way round), else the first cell that differs.
     std::string differenceFrom(const Frame& wanted, bool withCursor = true) const;
 
 private:
