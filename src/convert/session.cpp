@@ -81,6 +81,8 @@ struct SessionForm {
     // terminal that gets the dialogue as a byte stream); unset when it goes
     // to the screen or nowhere.
     ConsoleOutput::Sink printed;
+    // An answer is echoed while it is edited: a byte-stream display whose
+    // keys come from the terminal.
     bool echoWhileEditing;
 };
 
@@ -100,30 +102,38 @@ SessionForm sessionForm(SessionPorts& ports) {
     return form;
 }
 
-}  // namespace
-
-void runSession(SessionPorts& ports) {
-    const SessionForm form = sessionForm(ports);
-    Terminal* terminal = form.terminal;
+// The screen of a run and what draws on it, the open files, and the
+// commands' side of the screen.
+struct SessionParts {
+    SessionParts(FileServices& services, const SessionForm& form)
+        : output(screen, form.printed),
+          files(services),
+          commands(screen, driver, output, form.terminal) {}
 
     TextScreen screen;
-    ConsoleDriver driver(screen);
-    ConsoleOutput output(screen, form.printed);
-    ByteFiles files(ports.fileServices);
-    CommandScreen commands(screen, driver, output, terminal);
+    ConsoleDriver driver{screen};
+    ConsoleOutput output;
+    ByteFiles files;
+    CommandScreen commands;
+};
 
+// The end's steps on the run's screen and terminal, or in the bytes it
+// prints.
+EndHooks screenEnd(SessionParts& parts, const SessionForm& form, SessionPorts& ports) {
+    Terminal* terminal = form.terminal;
     EndHooks hooks;
-    hooks.closeAllFiles = [&files] { files.closeAll(); };
-    hooks.writeConsole = [&](std::string_view bytes) {
-        output.flush();
+    hooks.closeAllFiles = [&parts] { parts.files.closeAll(); };
+    hooks.writeConsole = [&parts, &form, terminal](std::string_view bytes) {
+        parts.output.flush();
         if (form.printed) {
             form.printed(bytes);
             return;
         }
         // Direct console output starts at the screen's cursor, and the screen
         // keeps the cursor where the console driver left it.
+        TextScreen& screen = parts.screen;
         screen.placeDisplayCursor();
-        driver.writeDirect(bytes);
+        parts.driver.writeDirect(bytes);
         screen.setCursor(screen.displayCursor().row, screen.displayCursor().column);
         if (terminal != nullptr) terminal->present(screen);
     };
@@ -133,67 +143,94 @@ void runSession(SessionPorts& ports) {
     hooks.waitForKey = [terminal] {
         if (terminal != nullptr) terminal->readKey(true);
     };
-    hooks.giveBackDisplay = [&screen, terminal] {
+    hooks.giveBackDisplay = [&screen = parts.screen, terminal] {
         // The last screen stays; the display cursor is shown at the cursor,
         // as when the screen is handed to a command.
         if (screen.functionKeyLine()) screen.setFunctionKeyLine(false);
         screen.releaseScreen();
         if (terminal != nullptr) terminal->endWithScreen(screen);
     };
-    hooks.terminate = [&](int status) {
-        output.flush();
+    hooks.terminate = [&parts, &ports](int status) {
+        parts.output.flush();
         ports.terminate(status);
     };
+    return hooks;
+}
 
-    // The command-line form's one line for a failure, with the file that
-    // the failing step worked on and what the system said of it; it makes
-    // the exit status 1. An interrupted run ends as the interrupt would
-    // have ended it, so that a shell running it stops too.
-    const Runtime* runtimeOfRun = nullptr;
-    bool failed = false;
-    const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
-        failed = true;
-        ports.reportFileFailure(name, errorCode, runtimeOfRun->currentHostError(),
-                                runtimeOfRun->currentReason());
-    };
-    if (form.namedFiles != nullptr) {
-        // The only file open at the end is the board.
-        hooks.closeAllFiles = [&files, &form] {
-            concerning(form.namedFiles->board, [&files] { files.closeAll(); });
+// The command-line form's failures: one line each, with the file that the
+// failing step worked on and what the system said of it, and exit status 1.
+// An interrupted run ends as the interrupt would have ended it, so that a
+// shell running it stops too.
+class FailureLines {
+public:
+    explicit FailureLines(SessionPorts& ports) : ports_(ports) {}
+
+    // Makes `hooks` the command-line form's end, which shows nothing; the
+    // only file open at the end is `board`.
+    void takeOverEnd(EndHooks& hooks, SessionParts& parts, const std::string& board) {
+        hooks.closeAllFiles = [&parts, &board] {
+            concerning(board, [&parts] { parts.files.closeAll(); });
         };
-        hooks.writeConsole = [&output](std::string_view) { output.flush(); };
-        hooks.report = [&](std::uint16_t errorCode, ErrorLocation) {
-            reportFailure(errorCode, runtimeOfRun->currentConcerned());
+        hooks.writeConsole = [&parts](std::string_view) { parts.output.flush(); };
+        hooks.report = [this](std::uint16_t errorCode, ErrorLocation) {
+            report(errorCode, runtime_->currentConcerned());
         };
-        hooks.terminate = [&](int status) {
-            output.flush();
-            if (runtimeOfRun->currentErrorCode() == code::kBreak) ports.endBySignal(SIGINT);
-            ports.terminate(failed ? 1 : status);
+        hooks.terminate = [this, &parts](int status) {
+            parts.output.flush();
+            if (runtime_->currentErrorCode() == code::kBreak) ports_.endBySignal(SIGINT);
+            ports_.terminate(failed_ ? 1 : status);
         };
     }
+    // The run whose failures these are, once it is made.
+    void setRuntime(const Runtime& runtime) { runtime_ = &runtime; }
+
+    void report(std::uint16_t errorCode, const std::string& name) {
+        failed_ = true;
+        ports_.reportFileFailure(name, errorCode, runtime_->currentHostError(),
+                                 runtime_->currentReason());
+    }
+
+private:
+    SessionPorts& ports_;
+    const Runtime* runtime_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void runSession(SessionPorts& ports) {
+    const SessionForm form = sessionForm(ports);
+    SessionParts parts(ports.fileServices, form);
+    EndHooks hooks = screenEnd(parts, form, ports);
+    FailureLines failures(ports);
+    if (form.namedFiles != nullptr) failures.takeOverEnd(hooks, parts, form.namedFiles->board);
     Runtime runtime(std::move(hooks), form.redirection);
-    runtimeOfRun = &runtime;
+    failures.setRuntime(runtime);
 
     LineInputPorts inputPorts;
-    inputPorts.terminal = terminal;
+    inputPorts.terminal = form.terminal;
     if (form.redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
     inputPorts.echoWhileEditing = form.echoWhileEditing;
-    LineInput input(output, std::move(inputPorts));
+    LineInput input(parts.output, std::move(inputPorts));
 
-    Conversion conversion{output,
+    Conversion conversion{parts.output,
                           input,
-                          files,
+                          parts.files,
                           runtime,
-                          commands,
-                          driver,
+                          parts.commands,
+                          parts.driver,
                           interpreterPath(ports.environment, ports.defaultInterpreter),
                           ports.installedTemplate};
     if (form.namedFiles == nullptr) runConversion(conversion);
+
     if (ports.noteWaiting) {
         conversion.noteWaiting = [&ports](const std::string& name) { ports.noteWaiting(name); };
     }
-    runFileConversion(conversion, *form.namedFiles, reportFailure);
+    runFileConversion(conversion, *form.namedFiles,
+                      [&failures](std::uint16_t errorCode, const std::string& name) {
+                          failures.report(errorCode, name);
+                      });
 }
 
 }  // namespace karvelo
