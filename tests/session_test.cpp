@@ -330,6 +330,8 @@ TEST_F(SessionTest, NamedFilesReportFailuresWhileCheckingThePictureAndTheTemplat
 TEST_F(SessionTest, AFailingStepNamesItsOwnFile) {
     testing::writeText(dir_.file("pic.txt"), "abc");
     std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("tpl.brd"));
+    std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("old.txt"));
+    testing::writeText(dir_.file("notes.txt"), "notes");
     const std::string interpreter = dir_.file("interpreter.sh");
     struct Case {
         const char* step;
@@ -358,6 +360,16 @@ TEST_F(SessionTest, AFailingStepNamesItsOwnFile) {
          .faults = {},
          .noTemplateHere = true,
          .concerned = "out.brd"},
+        {.step = "the picture is a board",
+         .files = {"old.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .concerned = "old.txt",
+         .message = "is a board, not a picture (are PICTURE and BOARD swapped?)"},
+        {.step = "BOARD is plainly no board",
+         .files = {"pic.txt", "notes.txt", "tpl.brd"},
+         .faults = {},
+         .concerned = "notes.txt",
+         .message = "is not a board, and is not replaced (are PICTURE and BOARD swapped?)"},
         {.step = "the window is past the picture",
          .files = {"pic.txt", "board.brd", "tpl.brd", PictureChoice{.top = 2}},
          .faults = {},
@@ -416,6 +428,11 @@ TEST_F(SessionTest, AFailingStepNamesItsOwnFile) {
          .files = {"pic.txt", "board.brd", "tpl.brd"},
          .faults = {{Call::Write, 10, EIO}},
          .concerned = "board.brd",
+         .message = "Input/output error"},
+        {.step = "a tile cannot be written for standard output",
+         .files = {"pic.txt", "-", "tpl.brd"},
+         .faults = {{Call::Write, 10, EIO}},
+         .concerned = "standard output",
          .message = "Input/output error"},
         {.step = "the board's close fails",
          .files = {"pic.txt", "board.brd", "tpl.brd"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/error_trap.h"
+#include "convert/file_signatures.h"
 #include "convert/picture_bytes.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
@@ -43,6 +44,11 @@ constexpr std::string_view kTemplateBoard = "out.brd";
 constexpr int kBoardLockMilliseconds = 1000;
 // A board renamed over at every opening is written as last opened.
 constexpr int kMostBoardReopenings = 10;
+constexpr int kStandardOutputHandle = 1;
+constexpr std::string_view kSwappedPicture =
+    "is a board, not a picture (are PICTURE and BOARD swapped?)";
+constexpr std::string_view kSwappedBoard =
+    "is not a board, and is not replaced (are PICTURE and BOARD swapped?)";
 
 // The template, open: its name as the user knows it.
 struct TemplateBoard {
@@ -54,24 +60,30 @@ struct TemplateBoard {
 class Form {
 public:
     virtual ~Form() = default;
+    // The names of the files as failures name them.
+    virtual ConversionFiles concernedNames(const ConversionFiles& files) const = 0;
+    // The picture named `name`, open for reading.
+    virtual ReadableFile openPicture(FileServices& host, const std::string& name) const = 0;
     // The host path of `name`, a file to read.
     virtual std::string pathToRead(FileServices& host, std::string_view name) const = 0;
-    // The host path of the board named `board`, to check before the first
-    // command; nothing for a name that the board's opening refuses.
-    virtual std::optional<std::string> boardPath(FileServices& host,
-                                                 const std::string& board) const = 0;
+    // What the board named `board` is, to check before the first command;
+    // a status that is not ok for a name that the board's opening refuses.
+    virtual FileStatus boardStatus(FileServices& host, const std::string& board) const = 0;
+    // Refuses names that look given the wrong way round, `named` being
+    // the names as failures name them.
+    virtual void refuseSwappedNames(FileServices& host, const ConversionFiles& files,
+                                    const ConversionFiles& named,
+                                    const ReadableFile& picture) const = 0;
     // The texts of the display command and of the copy command.
     virtual std::string displayText(const ConversionFiles& files) const = 0;
     virtual std::string copyText(const ConversionFiles& files) const = 0;
     // How many bytes from its start the display command draws of `picture`.
     virtual std::uint64_t drawnBytes(FileServices& host, const ReadableFile& picture) const = 0;
     // Opens the board as file number 1; it is checked after.
-    virtual void openBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
-                           const ReadableFile& picture,
-                           const TemplateBoard& templateBoard) const = 0;
+    virtual void openBoard(Conversion& run, const std::string& board, const ReadableFile& picture,
+                           const TemplateBoard& templateBoard) = 0;
     // Puts the board, closed, where it belongs.
-    virtual void placeBoard(Conversion& run, const std::string& board,
-                            ReplacementFile& replacement) const = 0;
+    virtual void placeBoard(Conversion& run, const std::string& board) = 0;
 };
 
 // The template: the one named, else out.brd in the current folder when
@@ -120,11 +132,49 @@ void refuseSameFile(const FileStatus& board, const ReadableFile& picture,
 // written is checked again once it is open.)
 void refuseBoardName(FileServices& host, const Form& form, const std::string& board,
                      const ReadableFile& picture, const TemplateBoard& templateBoard) {
-    if (const std::optional<std::string> path = form.boardPath(host, board)) {
-        refuseSameFile(host.pathStatus(*path), picture, templateBoard);
+    refuseSameFile(form.boardStatus(host, board), picture, templateBoard);
+}
+
+// A BOARD that exists and is plainly no board, by its bytes and by its
+// name, refused as a picture given in its place (refuseSwappedNames).
+void refuseSwappedBoard(FileServices& host, const ConversionFiles& files) {
+    if (isBoardName(files.board) || files.board == kStandardStreamName) return;
+    const HostResult opened = host.open(files.board, FileAccess::ReadOnly, {.noWait = true});
+    if (!opened.ok()) return;
+    const ReadableFile board(host, opened.value, host.status(opened.value));
+    const FileStatus& status = board.status();
+    if (!status.ok() || status.kind != FileKind::Regular || status.size == 0) return;
+    if (!looksLikeBoard(readHead(host, board.handle(), kSignatureBytes), status.size)) {
+        raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedBoard));
     }
 }
 
+// The command-line form never replaces a picture because PICTURE and BOARD
+// were given the wrong way round: a picture that is a board (by its name or
+// by its bytes) or a PNG image is refused, and so is a BOARD that exists
+// and is plainly no board, by its bytes and by its name. An empty BOARD, a
+// board of any template, a BOARD named as a board and one that cannot be
+// read here pass (the last is refused, if at all, when the board is
+// opened). A picture read from a stream is not looked at: its bytes are
+// the display command's.
+void refuseSwappedNames(FileServices& host, const ConversionFiles& files,
+                        const ConversionFiles& named, const ReadableFile& picture) {
+    concerning(named.picture, [&] {
+        if (isBoardName(files.picture) && !isBoardName(files.board)) {
+            raiseRefusal(code::kFileAlreadyOpen,
+                         "is named as a board, not a picture (are PICTURE and BOARD swapped?)");
+        }
+        if (picture.status().kind != FileKind::Regular) return;
+        const std::vector<std::uint8_t> head = readHead(host, picture.handle(), kSignatureBytes);
+        if (looksLikeBoard(head, picture.status().size)) {
+            raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedPicture));
+        }
+        if (looksLikePng(head)) {
+            raiseRefusal(code::kFileAlreadyOpen, "is a PNG image, not a picture");
+        }
+    });
+    concerning(named.board, [&] { refuseSwappedBoard(host, files); });
+}
 // The open board, file number 1, checked on its descriptor: not the picture
 // or the template, no folder, and a file that can be positioned.
 void checkBoard(Conversion& run, const ReadableFile& picture, const TemplateBoard& templateBoard) {
@@ -196,6 +246,50 @@ void openLockedBoard(Conversion& run, const std::string& board) {
         run.files.closeAll();
     }
 }
+
+// The command-line form's board for BOARD "-": made whole in a file with no
+// name, then written to standard output once it is complete.
+class OutputBoard {
+public:
+    explicit OutputBoard(FileServices& host) : host_(host) {}
+    OutputBoard(const OutputBoard&) = delete;
+    OutputBoard& operator=(const OutputBoard&) = delete;
+    ~OutputBoard() {
+        if (handle_ >= 0) host_.close(handle_);
+    }
+
+    bool made() const { return handle_ >= 0; }
+
+    // Makes the file, as file number 1 of `files`.
+    void make(ByteFiles& files) {
+        const HostResult made = host_.createAnonymous();
+        if (!made.ok()) raiseHostFailure(FileCall::Create, made.error);
+        handle_ = made.value;
+        files.adopt(kBoardFileNumber, handle_);
+    }
+
+    // Writes the whole board to standard output; raises the failure of a
+    // read or a write.
+    void send() {
+        std::vector<std::uint8_t> piece(64 * 1024);
+        for (std::int64_t offset = 0;;) {
+            const HostResult got = host_.read(handle_, offset, piece);
+            if (!got.ok()) raiseHostFailure(FileCall::Read, got.error);
+            if (got.value == 0) return;
+            const auto size = static_cast<std::size_t>(got.value);
+            if (const int error =
+                    writeAll(host_, kStandardOutputHandle, std::span(piece).first(size));
+                error != 0) {
+                raiseHostFailure(FileCall::Write, error);
+            }
+            offset += got.value;
+        }
+    }
+
+private:
+    FileServices& host_;
+    int handle_ = -1;
+};
 
 // How a failed command is told: in the interpreter's words when it gave
 // any, else by how it ended.
@@ -352,19 +446,24 @@ BoardArea drawPicture(Conversion& run, const Form& form, const ConversionFiles& 
 }
 
 // The dialogue's choices: names by the DOS rules of a file to read, the
-// commands naming the user's files, the picture drawn whole, and the board
-// written in place under a lock.
+// picture a regular file, the commands naming the user's files, the picture
+// drawn whole, and the board written in place under a lock.
 class DialogueForm final : public Form {
 public:
+    ConversionFiles concernedNames(const ConversionFiles& files) const override { return files; }
+    ReadableFile openPicture(FileServices& host, const std::string& name) const override {
+        return openReadable(host, readablePath(host, name), Streams::Refused);
+    }
     std::string pathToRead(FileServices& host, std::string_view name) const override {
         return readablePath(host, name);
     }
-    std::optional<std::string> boardPath(FileServices& host,
-                                         const std::string& board) const override {
+    FileStatus boardStatus(FileServices& host, const std::string& board) const override {
         const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
-        if (resolved.error != 0) return std::nullopt;
-        return resolved.path;
+        if (resolved.error != 0) return {.error = ENOENT};
+        return host.pathStatus(resolved.path);
     }
+    void refuseSwappedNames(FileServices&, const ConversionFiles&, const ConversionFiles&,
+                            const ReadableFile&) const override {}
     std::string displayText(const ConversionFiles& files) const override {
         return displayCommand(files.picture);
     }
@@ -374,26 +473,46 @@ public:
     std::uint64_t drawnBytes(FileServices&, const ReadableFile&) const override {
         return UINT64_MAX;
     }
-    void openBoard(Conversion& run, const std::string& board, ReplacementFile&, const ReadableFile&,
-                   const TemplateBoard&) const override {
+    void openBoard(Conversion& run, const std::string& board, const ReadableFile&,
+                   const TemplateBoard&) override {
         openLockedBoard(run, board);
     }
-    void placeBoard(Conversion&, const std::string&, ReplacementFile&) const override {}
+    void placeBoard(Conversion&, const std::string&) override {}
 };
 
 // The command-line form's choices: names as the file system takes them
-// (no DOS name rules), the commands naming the descriptors they are handed
-// (the template first, then the board) rather than the user's names, the
-// picture's own bytes drawn alone, as art tools read it (a SAUCE record at
-// its end is no part of it), and the board made whole beside BOARD and
-// renamed over it once no other run holds it.
+// (no DOS name rules) and "-" for a standard stream, a picture that may be
+// a stream, names that look swapped refused, the commands naming the
+// descriptors they are handed (the template first, then the board) rather
+// than the user's names, the picture's own bytes drawn alone, as art tools
+// read it (a SAUCE record at its end is no part of it), and the board made
+// whole beside BOARD and renamed over it once no other run holds it, or
+// for BOARD "-" sent to standard output once complete.
 class CommandLineForm final : public Form {
 public:
+    explicit CommandLineForm(FileServices& host) : replacement_(host), output_(host) {}
+
+    ConversionFiles concernedNames(const ConversionFiles& files) const override {
+        ConversionFiles named = files;
+        if (files.picture == kStandardStreamName) named.picture = kStandardInputConcerned;
+        if (files.board == kStandardStreamName) named.board = kStandardOutputConcerned;
+        return named;
+    }
+    ReadableFile openPicture(FileServices& host, const std::string& name) const override {
+        if (name == kStandardStreamName) return openStandardInput(host);
+        return openReadable(host, name, Streams::Taken);
+    }
     std::string pathToRead(FileServices&, std::string_view name) const override {
         return std::string(name);
     }
-    std::optional<std::string> boardPath(FileServices&, const std::string& board) const override {
-        return board;
+    FileStatus boardStatus(FileServices& host, const std::string& board) const override {
+        if (board == kStandardStreamName) return host.status(kStandardOutputHandle);
+        return host.pathStatus(board);
+    }
+    void refuseSwappedNames(FileServices& host, const ConversionFiles& files,
+                            const ConversionFiles& named,
+                            const ReadableFile& picture) const override {
+        karvelo::refuseSwappedNames(host, files, named, picture);
     }
     std::string displayText(const ConversionFiles&) const override {
         return displayCommand(handedFileName(0));
@@ -404,61 +523,70 @@ public:
     std::uint64_t drawnBytes(FileServices& host, const ReadableFile& picture) const override {
         return readSauce(host, picture).pictureBytes;
     }
-    void openBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
-                   const ReadableFile& picture, const TemplateBoard& templateBoard) const override {
-        openNewBoard(run, board, replacement, picture, templateBoard);
+    void openBoard(Conversion& run, const std::string& board, const ReadableFile& picture,
+                   const TemplateBoard& templateBoard) override {
+        if (board == kStandardStreamName) {
+            output_.make(run.files);
+            return;
+        }
+        openNewBoard(run, board, replacement_, picture, templateBoard);
     }
-    void placeBoard(Conversion& run, const std::string& board,
-                    ReplacementFile& replacement) const override {
-        if (replacement.handle() < 0) return;
+    void placeBoard(Conversion& run, const std::string& board) override {
+        if (output_.made()) output_.send();
+        if (replacement_.handle() < 0) return;
         const auto waiting = [&run, &board] {
             if (run.noteWaiting) run.noteWaiting(board);
         };
-        if (const int error = replacement.commit(waiting); error != 0) {
+        if (const int error = replacement_.commit(waiting); error != 0) {
             raiseHostFailure(FileCall::Close, error);
         }
     }
+
+private:
+    ReplacementFile replacement_;
+    OutputBoard output_;
 };
 
 // The steps of a conversion in `form`, each failure naming the file of
 // its step.
-void convertFiles(Conversion& run, const Form& form, const ConversionFiles& files,
+void convertFiles(Conversion& run, Form& form, const ConversionFiles& files,
                   std::function<void()> trap) {
     run.output.screen().clearScreen();
     run.runtime.armErrorTrap(std::move(trap));
     FileServices& host = run.files.host();
-    const ReadableFile picture = concerning(
-        files.picture, [&] { return openReadable(host, form.pathToRead(host, files.picture)); });
+    const ConversionFiles named = form.concernedNames(files);
+    const ReadableFile picture =
+        concerning(named.picture, [&] { return form.openPicture(host, files.picture); });
     const TemplateBoard templateBoard = openTemplate(run, form, files.templateBoard);
-    concerning(files.board,
+    concerning(named.board,
                [&] { refuseBoardName(host, form, files.board, picture, templateBoard); });
+    form.refuseSwappedNames(host, files, named, picture);
 
     // The display command, which draws the picture (and keeps the rows of a
     // chosen window).
     WindowRows window(files.choice.top.value_or(1));
     const BoardArea area =
-        concerning(files.picture, [&] { return drawPicture(run, form, files, picture, window); });
+        concerning(named.picture, [&] { return drawPicture(run, form, named, picture, window); });
 
     // The board, once the copy command's text is known not to be too long.
     const std::string copyText = form.copyText(files);
-    ReplacementFile replacement(host);
-    concerning(files.board, [&] {
+    concerning(named.board, [&] {
         if (commandTextLength(copyText) > kMaxCommandText) raiseError(code::kIllegalFunctionCall);
-        form.openBoard(run, files.board, replacement, picture, templateBoard);
+        form.openBoard(run, files.board, picture, templateBoard);
         checkBoard(run, picture, templateBoard);
     });
 
     // The copy command, handed the template and the board.
-    const std::array<std::string_view, 2> copyNames{templateBoard.name, files.board};
+    const std::array<std::string_view, 2> copyNames{templateBoard.name, named.board};
     const std::array<int, 2> copyHandles{templateBoard.file.handle(),
                                          run.files.handle(kBoardFileNumber)};
-    runStep(run, "COPY", copyText, files.board, copyHandles, copyNames, run.commands);
+    runStep(run, "COPY", copyText, named.board, copyHandles, copyNames, run.commands);
 
-    concerning(files.board, [&] { writeTiles(run.files, area.screen, area.left); });
+    concerning(named.board, [&] { writeTiles(run.files, area.screen, area.left); });
     concerning(run.interpreter, [&] { requireTemplateCopied(run, templateBoard); });
-    concerning(files.board, [&] {
+    concerning(named.board, [&] {
         run.files.closeAll();
-        form.placeBoard(run, files.board, replacement);
+        form.placeBoard(run, files.board);
     });
 }
 
@@ -519,7 +647,8 @@ void runConversion(Conversion& run) {
             run.runtime.endProgram();
         }
 
-        convertFiles(run, DialogueForm(), {sourceFileName, boardFileName, std::nullopt}, [&run] {
+        DialogueForm form;
+        convertFiles(run, form, {sourceFileName, boardFileName, std::nullopt}, [&run] {
             printErrorLine(run.output, run.runtime.currentErrorCode());
             run.runtime.endProgram();
         });
@@ -532,10 +661,14 @@ void runFileConversion(
     Conversion& run, const ConversionFiles& files,
     const std::function<void(std::uint16_t code, const std::string& concerned)>& reportFailure) {
     run.runtime.execute([&] {
-        convertFiles(run, CommandLineForm(), files, [&run, &reportFailure] {
-            reportFailure(run.runtime.currentErrorCode(), run.runtime.currentConcerned());
-            run.runtime.endProgram();
-        });
+        {
+            // The board is in place, or nothing of it is left, before the end.
+            CommandLineForm form(run.files.host());
+            convertFiles(run, form, files, [&run, &reportFailure] {
+                reportFailure(run.runtime.currentErrorCode(), run.runtime.currentConcerned());
+                run.runtime.endProgram();
+            });
+        }
         run.runtime.endProgram();
     });
 }
