@@ -463,5 +463,24 @@ TEST_F(SessionTest, AFailingStepNamesItsOwnFile) {
     }
 }
 
+// The board is the one file still open at the end after a failed step: a
+// close that fails there names the board, not the file of the step that
+// failed before it. The board here is a device, written in place.
+TEST_F(SessionTest, AFailedCloseAtTheEndNamesTheBoard) {
+    testing::writeText(dir_.file("pic.txt"), "abc");
+    std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("tpl.brd"));
+    const std::string interpreter = dir_.file("interpreter.sh");
+    testing::writeText(interpreter,
+                       "#!/bin/sh\ncase \"$2\" in COPY*) "
+                       "printf '57 5 0\\n' >/dev/fd/$KARVELO_COMMAND_REPORT; exit 57;; esac\n"
+                       "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+    std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+    const std::string comspec = "COMSPEC=" + interpreter;
+    FaultyFileServices files(Fault{Call::Close, 1, EIO, true});
+    EXPECT_EQ(run(files, comspec.c_str(), ConversionFiles{"pic.txt", "/dev/null", "tpl.brd"}), 1);
+    EXPECT_EQ(errors_, failureLine("tpl.brd", "Input/output error") +
+                           failureLine("/dev/null", "Input/output error"));
+}
+
 }  // namespace
 }  // namespace karvelo
