@@ -175,6 +175,7 @@ void refuseSwappedNames(FileServices& host, const ConversionFiles& files,
     });
     concerning(named.board, [&] { refuseSwappedBoard(host, files); });
 }
+
 // The open board, file number 1, checked on its descriptor: not the picture
 // or the template, no folder, and a file that can be positioned.
 void checkBoard(Conversion& run, const ReadableFile& picture, const TemplateBoard& templateBoard) {
@@ -459,6 +460,8 @@ public:
     }
     FileStatus boardStatus(FileServices& host, const std::string& board) const override {
         const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
+        // A name the file operations refuse is refused when the board is
+        // opened.
         if (resolved.error != 0) return {.error = ENOENT};
         return host.pathStatus(resolved.path);
     }
