@@ -157,5 +157,26 @@ TEST(ScreenFollower, TheTextJustWrittenComesIntoView) {
     EXPECT_EQ(drawings.draw(screen), std::pair(1, ScreenView{1, 1, 10, 80}));
 }
 
+// A narrow view's edges: the cells on either side of each edge, shown or
+// left out, are each compared with what was last drawn of them.
+TEST(ScreenFollower, EachColumnAtTheViewsEdgesIsCompared) {
+    struct Row {
+        int cursorColumn;   // 1 puts the view on columns 1-40, 80 on 41-80
+        int changedColumn;  // the column written on row 4
+    };
+    constexpr Row rows[] = {{1, 1}, {1, 40}, {1, 41}, {80, 40}, {80, 41}, {80, 80}};
+    for (const Row& row : rows) {
+        Drawings drawings(10, 40);
+        TextScreen screen;
+        screen.displayCursor() = {8, row.cursorColumn, CursorShape::Normal};
+        drawings.draw(screen);
+        screen.writeCells(4, row.changedColumn, "x", 0x07);
+        EXPECT_EQ(drawings.draw(screen).first, 4)
+            << "cursor column " << row.cursorColumn << ", column " << row.changedColumn;
+        EXPECT_EQ(drawings.draw(screen).first, 0)
+            << "cursor column " << row.cursorColumn << ", column " << row.changedColumn;
+    }
+}
+
 }  // namespace
 }  // namespace karvelo
