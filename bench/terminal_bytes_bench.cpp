@@ -139,8 +139,8 @@ private:
     std::string received_;
 };
 
-// Starts a program (found on PATH) on the pty as its controlling terminal,
-// in `folder`.
+// Starts a program (a path, or a name found on PATH) on the pty as its
+// controlling terminal, in `folder`.
 pid_t startProgramOn(Pty& pty, const fs::path& folder, const std::vector<std::string>& command) {
     ::setenv("TERM", "xterm-256color", 1);
     ::unsetenv("COMSPEC");
@@ -162,21 +162,9 @@ pid_t startProgramOn(Pty& pty, const fs::path& folder, const std::vector<std::st
 
 // Starts karvelo on the pty as its controlling terminal, in `folder`.
 pid_t startOn(Pty& pty, const fs::path& folder, const std::vector<std::string>& arguments) {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::unsetenv("COMSPEC");
-    std::vector<char*> argv{const_cast<char*>(KARVELO_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        ::ioctl(pty.slave(), TIOCSCTTY, 0);
-        for (int fd = 0; fd < 3; ++fd) ::dup2(pty.slave(), fd);
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return child;
+    std::vector<std::string> command{KARVELO_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return startProgramOn(pty, folder, command);
 }
 
 // The picture's screen as the conversion draws it, presented once by the

@@ -83,6 +83,8 @@ public:
         return add({path, false, karvelo::FileAccess::WriteOnly});
     }
     // The interpreter makes no new files by these calls.
+    karvelo::HostResult createAnonymous() override { return {-1, ENOSYS}; }
+    karvelo::HostResult duplicate(int) override { return {-1, ENOSYS}; }
     karvelo::HostResult createNew(const std::string&, std::uint32_t) override {
         return {-1, ENOSYS};
     }

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +16,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/command_outcome.h"
 #include "interpreter/builtins.h"
 #include "interpreter/command_text.h"
+#include "os/descriptors.h"
 #include "support/faulty_file_services.h"
 #include "support/temp_dir.h"
 
@@ -1114,6 +1117,49 @@ TEST_F(Interpreter, HandedFilesAreUsedInPlaceOfTheNames) {
         ::close(full);
     }
     for (const int fd : {picture, templateBoard, board, readOnly}) ::close(fd);
+}
+
+// A pipe handed to TYPE is read as it comes, to its end or its first
+// Ctrl-Z, past what a pipe holds at once; a FIFO by its name, and a pipe
+// handed to COPY, are refused as before.
+TEST_F(Interpreter, TypeReadsAHandedPipeOnce) {
+    std::string picture;
+    for (int i = 0; picture.size() < 300'000; ++i) picture += "row " + std::to_string(i) + "\r\n";
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut by a Ctrl-Z" : "to its end");
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::thread writer([&] {
+            const std::string sent = cut ? picture + "\x1a more" : picture;
+            for (std::size_t at = 0; at < sent.size(); at += 50'000) {
+                karvelo::writeAll(ends[1], std::string_view(sent).substr(at, 50'000));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ::close(ends[1]);
+        });
+        const auto [status, report] =
+            runHandedInterpreter(folder_, "TYPE pic.ans >shown.txt", {ends[0]});
+        writer.join();
+        ::close(ends[0]);
+        EXPECT_EQ(status, 0) << report;
+        EXPECT_TRUE(read("shown.txt") == picture);
+    }
+
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.ans").c_str(), 0600), 0);
+    const Outcome named = run("TYPE fifo.ans");
+    EXPECT_EQ(named.status, 75);
+    EXPECT_EQ(named.err, "Access denied - fifo.ans\r\n");
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[1]);
+    write("board.brd", "the board");
+    const int board = ::open((folder_ / "board.brd").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(runHandedInterpreter(folder_, "COPY out.brd board.brd >NUL", {ends[0], board}).first,
+              75);
+    EXPECT_EQ(read("board.brd"), "the board");
+    ::close(ends[0]);
+    ::close(board);
 }
 
 TEST_F(Interpreter, LowerCaseSlashCAndWordsJoinedWithBlanks) {

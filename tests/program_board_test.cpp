@@ -409,7 +409,9 @@ TEST_F(ProgramBoard, CtrlCEndsTheWaitForAHeldFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
-        writeText(dir_.file(c.held), kOldBoard);
+        // An image that is there is a PNG image, or it would not be replaced.
+        const std::string old = c.held.ends_with(".png") ? "\x89PNG\r\n\x1a\nold" : kOldBoard;
+        writeText(dir_.file(c.held), old);
         const int held = ::open(dir_.file(c.held).c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -423,7 +425,7 @@ TEST_F(ProgramBoard, CtrlCEndsTheWaitForAHeldFile) {
         EXPECT_EQ(result.signal, SIGINT);
         EXPECT_EQ(result.errors,
                   "karvelo: " + c.held + ": waiting for another run to finish with it\n");
-        EXPECT_EQ(readText(dir_.file(c.held)), kOldBoard);
+        EXPECT_EQ(readText(dir_.file(c.held)), old);
         expectNoTemporary();
     }
 }

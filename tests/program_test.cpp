@@ -205,6 +205,8 @@ TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
     struct Case {
         const char* picture;
         int code;
+        // The command-line form's message; none where it reads the picture
+        // (a FIFO, which only the dialogue refuses).
         const char* message;
         bool asOtherUser = false;
     };
@@ -212,7 +214,7 @@ TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
         {"nothere.ans", 53, "No such file or directory"},
         {"no/such/folder/pic.ans", 76, "No such file or directory"},
         {"folder.ans", 75, "Is a directory"},
-        {"fifo.ans", 75, "not a regular file"},
+        {"fifo.ans", 75, nullptr},
         {"secret.ans", 75, "Permission denied", true},
     };
     const bool otherUser = otherUserCanRun();
@@ -235,6 +237,7 @@ TEST_F(ProgramTest, UnreadablePictureIsRefusedBeforeAnyCommand) {
                 << dialogue.output;
             EXPECT_EQ(dialogue.output.find("Conversion successful."), std::string::npos);
 
+            if (c.message == nullptr) continue;
             const ProgramResult named = convertNamed({c.picture, board}, run);
             EXPECT_EQ(named.exitStatus, 1);
             EXPECT_EQ(named.output, "");

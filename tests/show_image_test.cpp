@@ -41,6 +41,10 @@ using testing::writeText;
 
 constexpr std::size_t kTileData = 53;
 
+// An image that is there before a run: a PNG's signature, so that it may be
+// replaced, and bytes of its own.
+const std::string kKeptImage = std::string("\x89PNG\r\n\x1a\n") + "kept";
+
 ProgramResult karvelo(std::vector<std::string> arguments, const std::string& folder,
                       std::vector<std::pair<std::string, std::string>> environment = {}) {
     ProgramRun run;
@@ -261,6 +265,27 @@ TEST_F(ShowImageTest, StandardOutput) {
     EXPECT_EQ(errors, "karvelo: standard output: is a terminal; an image is not written to it\n");
 }
 
+// A picture from standard input, a pipe or a process substitution gives the
+// image its file gives, to a file or to standard output.
+TEST_F(ShowImageTest, APictureFromStandardInputOrAPipe) {
+    writeText(file("pic.ans"), "\x1b[2J\x1b[1;33;44m\xdb\xb2 from a pipe\x1b[0m\r\nrow 2");
+    ASSERT_EQ(karvelo({"--png", "file.png", "pic.ans"}, dir_.path()).exitStatus, 0);
+    const std::vector<std::uint8_t> expected = readBytes(file("file.png"));
+    ASSERT_TRUE(decodePng(expected));
+    for (const std::string commandLine :
+         {"\"$0\" --png piped.png - < pic.ans", "cat pic.ans | \"$0\" --png piped.png -",
+          "\"$0\" --png piped.png <(cat pic.ans)", "cat pic.ans | \"$0\" --png - - > piped.png"}) {
+        std::filesystem::remove(file("piped.png"));
+        ProgramRun run;
+        run.arguments = {"/bin/bash", "-c", commandLine, KARVELO_BINARY};
+        run.folder = dir_.path();
+        run.separateErrors = true;
+        const ProgramResult result = testing::runProgram(run);
+        EXPECT_EQ(result.exitStatus, 0) << commandLine << ": " << result.errors;
+        EXPECT_EQ(readBytes(file("piped.png")), expected) << commandLine;
+    }
+}
+
 // In a real terminal an image to standard output is refused; to a file it
 // is written as anywhere else, and the terminal shows nothing of it.
 TEST_F(ShowImageTest, InARealTerminal) {
@@ -362,7 +387,7 @@ TEST_F(ShowImageTest, TheProgramsImageOfATallPictureHoldsTheWindow) {
 // written, never replaced; nothing else is left in the folder.
 TEST_F(ShowImageTest, TheImageIsReplacedWholeAndDevicesAreWrittenInPlace) {
     writeBytes(file("table.brd"), tableBoard());
-    writeText(file("old.png"), "old");
+    writeBytes(file("old.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 'o', 'l', 'd'});
     ASSERT_EQ(::chmod(file("old.png").c_str(), 0640), 0);
     ProgramResult result = karvelo({"--png", "old.png", "table.brd"}, dir_.path());
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
@@ -384,7 +409,7 @@ TEST_F(ShowImageTest, TheImageIsReplacedWholeAndDevicesAreWrittenInPlace) {
 TEST_F(ShowImageTest, AnImageThatIsALinkIsWrittenThroughIt) {
     writeBytes(file("table.brd"), tableBoard());
     std::filesystem::create_directory(file("images"));
-    writeText(file("images/real.png"), "old");
+    writeText(file("images/real.png"), kKeptImage);
     std::filesystem::create_symlink("images/real.png", file("link.png"));
     ProgramResult result = karvelo({"--png", "link.png", "table.brd"}, dir_.path());
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
@@ -413,6 +438,34 @@ TEST_F(ShowImageTest, AnImageThatIsALinkIsWrittenThroughIt) {
     EXPECT_FALSE(std::filesystem::exists(file("images/missing.png")));
 }
 
+// IMAGE given by mistake (the names swapped, a picture or a board named as
+// the image) is not replaced when it plainly is no PNG; an empty file is.
+TEST_F(ShowImageTest, AFileThatIsNoImageIsNotReplaced) {
+    writeBytes(file("table.brd"), tableBoard());
+    writeText(file("castle.ans"), "\x1b[1;31m\xdb the castle");
+    const std::pair<const char*, std::string> cases[] = {
+        {"castle.ans", "karvelo: castle.ans: is not a PNG image, and is not replaced\n"},
+        {"copy.brd", "karvelo: copy.brd: is not a PNG image, and is not replaced\n"},
+        {"empty.png", ""},
+    };
+    writeBytes(file("copy.brd"), tableBoard());
+    writeText(file("empty.png"), "");
+    for (const auto& [image, errors] : cases) {
+        const std::vector<std::uint8_t> before = readBytes(file(image));
+        const ProgramResult result = karvelo({"--png", image, "table.brd"}, dir_.path());
+        EXPECT_EQ(result.errors, errors) << image;
+        if (errors.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << image;
+            EXPECT_TRUE(imageFile(file(image))) << image;
+        } else {
+            EXPECT_EQ(result.exitStatus, 1) << image;
+            EXPECT_EQ(readBytes(file(image)), before) << image;
+        }
+    }
+    EXPECT_EQ(testing::fileNames(dir_.path()),
+              (std::set<std::string>{"castle.ans", "copy.brd", "empty.png", "table.brd"}));
+}
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -425,7 +478,7 @@ struct FailureCase {
 TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
     writeBytes(file("table.brd"), tableBoard());
     writeText(file("short.brd"), "too short");
-    writeText(file("kept.png"), "kept");
+    writeText(file("kept.png"), kKeptImage);
     std::filesystem::create_directory(file("folder.png"));
     std::filesystem::create_directory(file("fonts"));
     const FailureCase cases[] = {
@@ -465,7 +518,7 @@ TEST_F(ShowImageTest, FailuresNameTheFileAndLeaveTheImageAsItWas) {
         EXPECT_EQ(result.exitStatus, 1) << c.name;
         EXPECT_EQ(result.errors, c.errors) << c.name;
         EXPECT_EQ(result.output, "") << c.name;
-        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.name;
+        EXPECT_TRUE(testing::readText(file("kept.png")) == kKeptImage) << c.name;
         EXPECT_EQ(readBytes(file("table.brd")), tableBoard()) << c.name;
     }
     EXPECT_EQ(testing::fileNames(dir_.path()),
@@ -481,7 +534,7 @@ TEST_F(ShowImageTest, AFontThatCannotServeMakesNoImage) {
     const std::vector<std::uint8_t> font = testing::installedFontFile(CellWidth::Eight);
     ASSERT_FALSE(font.empty()) << "the fonts of fonts-pc are not installed (tools/deps)";
     writeBytes(file("table.brd"), tableBoard());
-    writeText(file("kept.png"), "kept");
+    writeText(file("kept.png"), kKeptImage);
     std::vector<std::uint8_t> flipped = font;
     flipped[font.size() / 2] ^= 0x01;
     const std::string size = std::to_string(font.size());
@@ -526,7 +579,7 @@ TEST_F(ShowImageTest, AFontThatCannotServeMakesNoImage) {
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.errors, "karvelo: " + path + ": " + c.problem + "\n");
         EXPECT_EQ(result.output, "");
-        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept");
+        EXPECT_TRUE(testing::readText(file("kept.png")) == kKeptImage);
     }
     EXPECT_EQ(testing::fileNames(dir_.path()),
               (std::set<std::string>{"cut", "damaged", "fifo", "folder", "kept.png", "table.brd"}));
@@ -593,7 +646,7 @@ TEST_F(ShowImageTest, WrongUsage) {
 // it was and no temporary is left.
 TEST_F(ShowImageTest, InjectedHostFailures) {
     writeBytes(file("table.brd"), tableBoard());
-    writeText(file("kept.png"), "kept");
+    writeText(file("kept.png"), kKeptImage);
     const auto run = [this](FaultyFileServices& host, std::string& errors) {
         ImagePorts ports{host, "", 1, false, [&errors](std::string_view line) { errors += line; }};
         return writeShowImage({file("kept.png"), file("table.brd")}, ports);
@@ -601,7 +654,7 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
     FaultyFileServices clean;
     std::string none;
     ASSERT_EQ(run(clean, none), 0) << none;
-    writeText(file("kept.png"), "kept");
+    writeText(file("kept.png"), kKeptImage);
     // The call that fails is the last of its kind, or the one `beforeLast`
     // calls before it: the image's close is followed by the close of the
     // lock held on the old image through the rename.
@@ -630,7 +683,7 @@ TEST_F(ShowImageTest, InjectedHostFailures) {
         EXPECT_EQ(run(host, errors), 1) << c.message;
         EXPECT_EQ(errors, "karvelo: " + (c.folder ? dir_.path().string() : file("kept.png")) +
                               ": " + c.message + "\n");
-        EXPECT_TRUE(testing::readText(file("kept.png")) == "kept") << c.message;
+        EXPECT_TRUE(testing::readText(file("kept.png")) == kKeptImage) << c.message;
         EXPECT_EQ(testing::fileNames(dir_.path()), (std::set<std::string>{"kept.png", "table.brd"}))
             << c.message;
     }

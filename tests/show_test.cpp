@@ -33,14 +33,6 @@ using testing::writeText;
 
 constexpr std::size_t kTileData = 53;
 
-TEST(Show, BoardNames) {
-    const std::pair<const char*, bool> cases[] = {
-        {"castle.brd", true},  {"CASTLE.BRD", true},      {"a.Brd", true}, {".brd", true},
-        {"castle.ans", false}, {"castle.brd.ans", false}, {"brd", false},  {"castle.brdx", false},
-    };
-    for (const auto& [name, board] : cases) EXPECT_EQ(isBoardName(name), board) << name;
-}
-
 TEST(Show, TileGlyphs) {
     struct Case {
         std::uint8_t element;
@@ -766,26 +758,28 @@ TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
     writeText(dir_.file("rows.ans"), colouredRows());
     for (const int lines : {24, 25}) {
         SCOPED_TRACE(std::to_string(lines) + " lines");
-        testing::TmuxSession session(command("--show rows.ans --top 40"), 80, lines);
+        testing::TmuxSession session(command("--show rows.ans"), 80, lines);
         ASSERT_TRUE(session.available());
         const int page = lines - 1;
-        int first = 40;
+        int first = 1;
         const auto shows = [&](int row) {
             return " rows " + std::to_string(row) + "-" + std::to_string(row + page - 1) +
                    " of 121 | board";
         };
         ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
+        // Down to row 10 and back, the status's first figure a digit longer
+        // and shorter again; a page down and up; lines up and down.
         const std::pair<const char*, int> keys[] = {
-            {"Down", 1}, {"Down", 1}, {"Down", 1},    {"Up", -1},  {"Up", -1},  {"Up", -1},
-            {"Up", -1},  {"Up", -1},  {"PgDn", page}, {"Down", 1}, {"Up", -1},  {"PgUp", -page},
-            {"Down", 1}, {"Down", 1}, {"Down", 1},    {"Down", 1}, {"Down", 1}, {"Down", 1},
-            {"Down", 1}, {"Up", -1},  {"Up", -1}};
+            {"Down", 1},    {"Down", 1}, {"Down", 1},     {"Down", 1}, {"Down", 1}, {"Down", 1},
+            {"Down", 1},    {"Down", 1}, {"Down", 1},     {"Up", -1},  {"Down", 1}, {"Down", 1},
+            {"PgDn", page}, {"Up", -1},  {"PgUp", -page}, {"Up", -1},  {"Up", -1},  {"Up", -1},
+            {"Down", 1},    {"Down", 1}, {"Up", -1}};
         int pressed = 0;
         for (const auto& [key, moves] : keys) {
             session.sendKeys(key);
             first += moves;
             ASSERT_TRUE(session.waitFor(shows(first))) << key << "\n" << session.captureText();
-            if (++pressed % 7 != 0) continue;
+            if (++pressed % 3 != 0) continue;
             const std::string scrolled = session.captureColoured();
             session.resize(70, lines);
             ASSERT_TRUE(session.waitFor(", columns 1-70 |")) << session.captureText();
@@ -958,11 +952,10 @@ TEST_F(ShowInTmux, NoKeysToReadDrawsOnce) {
 // follows it.
 TEST_F(ShowInTmux, FailuresLeaveTheTerminalAsItWas) {
     testing::writeBytes(dir_.file("short.brd"), std::vector<std::uint8_t>(4000, 1));
-    ASSERT_EQ(::mkfifo(dir_.file("fifo.ans").c_str(), 0600), 0);
     const std::pair<std::string, std::string> cases[] = {
         {"missing.ans", "No such file or directory"},
         {"short.brd", "too short to hold a board's tiles"},
-        {"fifo.ans", "not a regular file"},
+        {"/dev/null", "not a regular file or a pipe"},
         {"hundred.ans --top 77", "the picture is 100 rows high; --top can be 1 to 76"},
     };
     for (const auto& [arguments, message] : cases) {

@@ -162,15 +162,16 @@ TEST_F(TerminalFrontEndTest, DrawsGlyphsAndColoursWithoutTheAlternateScreen) {
     EXPECT_NE(drawn.find("Hello"), std::string::npos);
     // PC yellow (14) is the terminal's bright yellow (11), PC blue (1) its
     // blue (4), PC red (4) its red (1), PC white (15) its bright white.
-    testing::TerminalModel shown(25, 80);
-    shown.feed(drawn);
+    testing::TerminalModel terminalShows(25, 80);
+    terminalShows.feed(drawn);
+    const Frame shown = terminalShows.screen();
     const auto colours = [&shown](int row, int column) {
-        const CellStyle& style = shown.screen().at(row, column).style;
+        const CellStyle& style = shown.at(row, column).style;
         return std::pair(style.foreground, style.background);
     };
     EXPECT_EQ(colours(0, 0), (std::pair<short, short>(11, 4)));
     EXPECT_EQ(colours(2, 9), (std::pair<short, short>(15, 1)));
-    EXPECT_TRUE(shown.screen().at(4, 0).style.blink) << "bit 7 blinks";
+    EXPECT_TRUE(shown.at(4, 0).style.blink) << "bit 7 blinks";
     EXPECT_EQ(drawn.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
 
     // Only what changed is drawn again.

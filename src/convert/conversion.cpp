@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/error_trap.h"
+#include "convert/file_signatures.h"
 #include "convert/picture_bytes.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
@@ -43,6 +44,11 @@ constexpr std::string_view kTemplateBoard = "out.brd";
 constexpr int kBoardLockMilliseconds = 1000;
 // A board renamed over at every opening is written as last opened.
 constexpr int kMostBoardReopenings = 10;
+constexpr int kStandardOutputHandle = 1;
+constexpr std::string_view kSwappedPicture =
+    "is a board, not a picture (are PICTURE and BOARD swapped?)";
+constexpr std::string_view kSwappedBoard =
+    "is not a board, and is not replaced (are PICTURE and BOARD swapped?)";
 
 // The template, open: its name as the user knows it.
 struct TemplateBoard {
@@ -54,6 +60,31 @@ struct TemplateBoard {
 // file to read, the command line's as the file system takes it.
 std::string pathToRead(const Conversion& run, std::string_view name) {
     return run.commandLine ? std::string(name) : readablePath(run.files.host(), name);
+}
+
+// Whether the command-line form's `name` stands for a standard stream ("-":
+// standard input as the picture, standard output as the board).
+bool standardStream(const Conversion& run, std::string_view name) {
+    return run.commandLine && name == kStandardStreamName;
+}
+
+// The names of the files as failures name them: the user's, or the standard
+// stream that "-" stands for.
+ConversionFiles concernedNames(const Conversion& run, const ConversionFiles& files) {
+    ConversionFiles named = files;
+    if (standardStream(run, files.picture)) named.picture = kStandardInputConcerned;
+    if (standardStream(run, files.board)) named.board = kStandardOutputConcerned;
+    return named;
+}
+
+// The picture: in the command-line form standard input for "-", and a
+// stream taken as it comes, once; in the dialogue a regular file, as its
+// TYPE reads.
+ReadableFile openPicture(Conversion& run, const std::string& name) {
+    FileServices& host = run.files.host();
+    if (standardStream(run, name)) return openStandardInput(host);
+    return openReadable(host, pathToRead(run, name),
+                        run.commandLine ? Streams::Taken : Streams::Refused);
 }
 
 // The template: the one named, else out.brd in the current folder when
@@ -107,6 +138,43 @@ void refuseBoardName(Conversion& run, const std::string& board, const ReadableFi
         path = resolved.path;
     }
     refuseSameFile(host.pathStatus(path), picture, templateBoard);
+}
+
+// The command-line form never replaces a picture because PICTURE and BOARD
+// were given the wrong way round: a picture that is a board (by its name or
+// by its bytes) or a PNG image is refused, and so is a BOARD that exists
+// and is plainly no board, by its bytes and by its name. An empty BOARD, a
+// board of any template, a BOARD named as a board and one that cannot be
+// read here pass (the last is refused, if at all, when the board is
+// opened). A picture read from a stream is not looked at: its bytes are
+// the display command's.
+void refuseSwappedNames(Conversion& run, const ConversionFiles& files, const ConversionFiles& named,
+                        const ReadableFile& picture) {
+    FileServices& host = run.files.host();
+    run.concerned = named.picture;
+    if (isBoardName(files.picture) && !isBoardName(files.board)) {
+        raiseRefusal(code::kFileAlreadyOpen,
+                     "is named as a board, not a picture (are PICTURE and BOARD swapped?)");
+    }
+    if (picture.status().kind == FileKind::Regular) {
+        const std::vector<std::uint8_t> head = readHead(host, picture.handle(), kSignatureBytes);
+        if (looksLikeBoard(head, picture.status().size)) {
+            raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedPicture));
+        }
+        if (looksLikePng(head)) {
+            raiseRefusal(code::kFileAlreadyOpen, "is a PNG image, not a picture");
+        }
+    }
+    run.concerned = named.board;
+    if (isBoardName(files.board) || standardStream(run, files.board)) return;
+    const HostResult opened = host.open(files.board, FileAccess::ReadOnly, {.noWait = true});
+    if (!opened.ok()) return;
+    const ReadableFile board(host, opened.value, host.status(opened.value));
+    const FileStatus& status = board.status();
+    if (!status.ok() || status.kind != FileKind::Regular || status.size == 0) return;
+    if (!looksLikeBoard(readHead(host, board.handle(), kSignatureBytes), status.size)) {
+        raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedBoard));
+    }
 }
 
 // The open board, file number 1, checked on its descriptor: not the picture
@@ -179,6 +247,50 @@ void openLockedBoard(Conversion& run, const std::string& board) {
         run.files.closeAll();
     }
 }
+
+// The command-line form's board for BOARD "-": made whole in a file with no
+// name, then written to standard output once it is complete.
+class OutputBoard {
+public:
+    explicit OutputBoard(FileServices& host) : host_(host) {}
+    OutputBoard(const OutputBoard&) = delete;
+    OutputBoard& operator=(const OutputBoard&) = delete;
+    ~OutputBoard() {
+        if (handle_ >= 0) host_.close(handle_);
+    }
+
+    bool made() const { return handle_ >= 0; }
+
+    // Makes the file, as file number 1 of `files`.
+    void make(ByteFiles& files) {
+        const HostResult made = host_.createAnonymous();
+        if (!made.ok()) raiseHostFailure(FileCall::Create, made.error);
+        handle_ = made.value;
+        files.adopt(kBoardFileNumber, handle_);
+    }
+
+    // Writes the whole board to standard output; raises the failure of a
+    // read or a write.
+    void send() {
+        std::vector<std::uint8_t> piece(64 * 1024);
+        for (std::int64_t offset = 0;;) {
+            const HostResult got = host_.read(handle_, offset, piece);
+            if (!got.ok()) raiseHostFailure(FileCall::Read, got.error);
+            if (got.value == 0) return;
+            const auto size = static_cast<std::size_t>(got.value);
+            if (const int error =
+                    writeAll(host_, kStandardOutputHandle, std::span(piece).first(size));
+                error != 0) {
+                raiseHostFailure(FileCall::Write, error);
+            }
+            offset += got.value;
+        }
+    }
+
+private:
+    FileServices& host_;
+    int handle_ = -1;
+};
 
 // Opens the board as file number 1 and checks it.
 void openBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
@@ -417,16 +529,23 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
     run.output.screen().clearScreen();
     run.runtime.armErrorTrap(std::move(trap));
     FileServices& host = run.files.host();
-    run.concerned = files.picture;
-    const ReadableFile picture = openReadable(host, pathToRead(run, files.picture));
+    const ConversionFiles named = concernedNames(run, files);
+    run.concerned = named.picture;
+    const ReadableFile picture = openPicture(run, files.picture);
     const TemplateBoard templateBoard = openTemplate(run, files.templateBoard);
-    run.concerned = files.board;
-    refuseBoardName(run, files.board, picture, templateBoard);
+    run.concerned = named.board;
+    const bool toOutput = standardStream(run, files.board);
+    if (toOutput) {
+        refuseSameFile(host.status(kStandardOutputHandle), picture, templateBoard);
+    } else {
+        refuseBoardName(run, files.board, picture, templateBoard);
+    }
+    if (run.commandLine) refuseSwappedNames(run, files, named, picture);
 
     // The display command, which draws the picture (and keeps the rows of a
     // chosen window).
     WindowRows window(files.choice.top.value_or(1));
-    const BoardArea area = drawPicture(run, files, picture, window);
+    const BoardArea area = drawPicture(run, named, picture, window);
 
     // The copy command's text, refused when too long before the board is
     // touched. The command-line form hands the template as the first file
@@ -435,22 +554,30 @@ void convertFiles(Conversion& run, const ConversionFiles& files, std::function<v
         run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
                         : copyCommand(files.board);
     if (commandTextLength(copyText) > kMaxCommandText) {
-        run.concerned = files.board;
+        run.concerned = named.board;
         raiseError(code::kIllegalFunctionCall);
     }
     ReplacementFile replacement(host);
-    openBoard(run, files.board, replacement, picture, templateBoard);
+    OutputBoard output(host);
+    if (toOutput) {
+        run.concerned = named.board;
+        output.make(run.files);
+        checkBoard(run, picture, templateBoard);
+    } else {
+        openBoard(run, files.board, replacement, picture, templateBoard);
+    }
 
     // The copy command, handed the template and the board.
-    const std::array<std::string_view, 2> copyNames{templateBoard.name, files.board};
+    const std::array<std::string_view, 2> copyNames{templateBoard.name, named.board};
     const std::array<int, 2> copyHandles{templateBoard.file.handle(),
                                          run.files.handle(kBoardFileNumber)};
-    runStep(run, "COPY", copyText, files.board, copyHandles, copyNames, run.commands);
+    runStep(run, "COPY", copyText, named.board, copyHandles, copyNames, run.commands);
 
-    run.concerned = files.board;
+    run.concerned = named.board;
     writeTiles(run.files, area.screen, area.left);
     requireTemplateCopied(run, templateBoard);
     run.files.closeAll();
+    if (output.made()) output.send();
     if (run.commandLine && replacement.handle() >= 0) {
         const auto waiting = [&run, &files] {
             if (run.noteWaiting) run.noteWaiting(files.board);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console_driver.h"
 #include "console/console_output.h"
@@ -54,6 +55,12 @@ struct ConversionFiles {
     PictureChoice choice{};
 };
 
+// The files concerned that are standard streams, named so in failures:
+// PICTURE "-" is standard input and BOARD "-" standard output in the
+// command-line form.
+inline constexpr std::string_view kStandardInputConcerned = "standard input";
+inline constexpr std::string_view kStandardOutputConcerned = "standard output";
+
 // Runs the dialogue and the steps of a conversion and ends the program on
 // every path.
 [[noreturn]] void runConversion(Conversion& run);
@@ -68,26 +75,32 @@ struct ConversionFiles {
 // The steps shared by both forms, from the clear of the screen before the
 // picture to the close of the board file: the error trap is armed with
 // `trap`; the picture is opened and must be a regular file that can be read
-// (53 when it is missing, 76 when its folder is, 75 for a folder or a device,
-// and the other codes of opening a file); the template is opened (53 when
-// there is none); a board whose name is the picture or the template is
-// refused with 55 before anything is written. Then the display command is
-// handed the picture, which it draws; a chosen window past the picture's last
-// row is refused with 5 ("Illegal function call", as for a cell off the
-// screen), its reason saying why, before the board is touched. Then the board
-// is opened (the dialogue: in place, with the codes of opening a file, and
-// locked against other runs, 70 when another run keeps it held; the
-// command-line form: a new file beside BOARD) and checked on its descriptor
-// (55 for the picture or the template, 75 for a folder or a file that cannot
-// be positioned); the copy command is handed the template and the board; the
-// tile data (from the screen the picture leaves, or from the chosen window)
-// goes into that same board, which must then hold the template's bytes
-// wherever the tiles are not (else 5, naming the interpreter, for a copy that
-// claimed work it did not do); all files are closed, and the command-line
-// form's board is renamed over BOARD once no other run holds it (noteWaiting
-// told of a wait). A command that fails fails the run with the code it
-// reports (command_outcome.h); one that Ctrl-C typed at its terminal
-// interrupted ends it as the break end.
+// (53 when it is missing, 76 when its folder is, 75 for a folder or a
+// device, and the other codes of opening a file), or in the command-line
+// form also a stream, and "-" is standard input there; the template is
+// opened (53 when there is none); a board whose name is the picture or the
+// template is refused with 55 before anything is written, and so, in the
+// command-line form, are names that look swapped: a picture that is a board
+// or a PNG image, a BOARD there that is plainly no board
+// (file_signatures.h). Then the display command is handed the picture,
+// which it draws; a chosen window past the picture's last row is refused
+// with 5 ("Illegal function call", as for a cell off the screen), its
+// reason saying why, before the board is touched. Then the board is opened
+// (the dialogue: in place, with the codes of opening a file, and locked
+// against other runs, 70 when another run keeps it held; the command-line
+// form: a new file beside BOARD, or for BOARD "-" a file with no name,
+// written to standard output once complete, standard output having been
+// checked not to be the picture or the template) and checked on its
+// descriptor (55 for the picture or the template, 75 for a folder or a file
+// that cannot be positioned); the copy command is handed the template and
+// the board; the tile data (from the screen the picture leaves, or from the
+// chosen window) goes into that same board, which must then hold the
+// template's bytes wherever the tiles are not (else 5, naming the
+// interpreter, for a copy that claimed work it did not do); all files are
+// closed, and the command-line form's board is renamed over BOARD once no
+// other run holds it (noteWaiting told of a wait). A command that fails
+// fails the run with the code it reports (command_outcome.h); one that
+// Ctrl-C typed at its terminal interrupted ends it as the break end.
 void convertFiles(Conversion& run, const ConversionFiles& files, std::function<void()> trap);
 
 // The start-up screen (corner mark, banner, notice, an empty line) and the

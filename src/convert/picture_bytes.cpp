@@ -17,6 +17,9 @@ namespace {
 }  // namespace
 
 SauceSplit readSauce(FileServices& host, const ReadableFile& file) {
+    // A stream's end is not there to be read before its bytes are drawn:
+    // it is drawn whole, as DOS drew it.
+    if (file.status().kind != FileKind::Regular) return {.pictureBytes = UINT64_MAX};
     const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.status().size, 0));
     const auto from = size - std::min<std::uint64_t>(size, kMostSauceBytes);
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - from));
@@ -34,7 +37,7 @@ SauceSplit readSauce(FileServices& host, const ReadableFile& file) {
 
 SauceSplit readPictureFile(FileServices& host, std::string_view name,
                            const std::function<bool(std::span<const std::uint8_t>)>& consume) {
-    const ReadableFile file = openReadable(host, readablePath(host, name));
+    const ReadableFile file = openPictureReadable(host, name);
     const SauceSplit split = readSauce(host, file);
     std::uint64_t left = split.pictureBytes;
     const int error = readOpenFile(host, file.handle(), [&](std::span<const std::uint8_t> piece) {

@@ -18,12 +18,13 @@
 namespace karvelo {
 
 // The SAUCE split of the open file `file`, from its last bytes (the file is
-// left where it was). Raises, for a failed read, the code of opening the
+// left where it was); a stream is all picture. Raises, for a failed read, the code of opening the
 // file with the host's error.
 SauceSplit readSauce(FileServices& host, const ReadableFile& file);
 
-// Opens the file named `name` as readReadable() does and hands its own
-// bytes to `consume`, piece by piece, until they end or `consume` returns
+// Opens the file named `name` as readReadable() does ("-" standard input,
+// a stream taken, and then drawn whole: its end cannot be looked at first)
+// and hands its own bytes to `consume`, piece by piece, until they end or `consume` returns
 // false; gives the split. Raises the codes of readReadable().
 SauceSplit readPictureFile(FileServices& host, std::string_view name,
                            const std::function<bool(std::span<const std::uint8_t>)>& consume);

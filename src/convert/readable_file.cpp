@@ -14,10 +14,27 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// The open file `handle` checked: a regular file, or a stream when taken.
+ReadableFile checked(FileServices& host, int handle, Streams streams) {
+    ReadableFile file(host, handle, host.status(handle));
+    const FileStatus& status = file.status();
+    if (!status.ok()) raiseHostError(unreadableFileCode(status.error, false), status.error);
+    if (status.kind == FileKind::Directory) {
+        raiseHostError(unreadableFileCode(0, false), EISDIR);
+    }
+    if (status.kind == FileKind::Stream && streams == Streams::Taken) return file;
+    if (status.kind != FileKind::Regular) {
+        raiseRefusal(unreadableFileCode(0, false), streams == Streams::Taken
+                                                       ? "not a regular file or a pipe"
+                                                       : "not a regular file");
+    }
+    return file;
+}
+
 // Opens `path` for reading and checks it; nothing when it is missing and
 // `missingIsNothing` holds.
 std::optional<ReadableFile> openChecked(FileServices& host, const std::string& path,
-                                        bool missingIsNothing) {
+                                        bool missingIsNothing, Streams streams) {
     const HostResult opened = host.open(path, FileAccess::ReadOnly, {.noWait = true});
     if (!opened.ok()) {
         if (opened.error == ENOENT) {
@@ -26,16 +43,7 @@ std::optional<ReadableFile> openChecked(FileServices& host, const std::string& p
         }
         raiseHostError(unreadableFileCode(opened.error, false), opened.error);
     }
-    ReadableFile file(host, opened.value, host.status(opened.value));
-    const FileStatus& status = file.status();
-    if (!status.ok()) raiseHostError(unreadableFileCode(status.error, false), status.error);
-    if (status.kind == FileKind::Directory) {
-        raiseHostError(unreadableFileCode(0, false), EISDIR);
-    }
-    if (status.kind != FileKind::Regular) {
-        raiseRefusal(unreadableFileCode(0, false), "not a regular file");
-    }
-    return file;
+    return checked(host, opened.value, streams);
 }
 
 }  // namespace
@@ -74,12 +82,24 @@ void readWhole(FileServices& host, const ReadableFile& file,
 
 }  // namespace
 
-ReadableFile openReadable(FileServices& host, const std::string& path) {
-    return std::move(*openChecked(host, path, false));
+ReadableFile openPictureReadable(FileServices& host, std::string_view name) {
+    return name == kStandardStreamName
+               ? openStandardInput(host)
+               : openReadable(host, readablePath(host, name), Streams::Taken);
+}
+
+ReadableFile openReadable(FileServices& host, const std::string& path, Streams streams) {
+    return std::move(*openChecked(host, path, false, streams));
 }
 
 std::optional<ReadableFile> openReadableIfPresent(FileServices& host, const std::string& path) {
-    return openChecked(host, path, true);
+    return openChecked(host, path, true, Streams::Refused);
+}
+
+ReadableFile openStandardInput(FileServices& host) {
+    const HostResult input = host.duplicate(0);
+    if (!input.ok()) raiseHostError(unreadableFileCode(input.error, false), input.error);
+    return checked(host, input.value, Streams::Taken);
 }
 
 std::string readablePath(FileServices& host, std::string_view name) {
@@ -94,10 +114,22 @@ int readFile(FileServices& host, const ReadableFile& file,
     return readOpenFile(host, file.handle(), consume);
 }
 
+std::vector<std::uint8_t> readHead(FileServices& host, int handle, std::size_t most) {
+    std::vector<std::uint8_t> head(most);
+    std::size_t got = 0;
+    while (got < most) {
+        const HostResult read =
+            host.read(handle, static_cast<std::int64_t>(got), std::span(head).subspan(got));
+        if (!read.ok() || read.value <= 0) break;
+        got += static_cast<std::size_t>(read.value);
+    }
+    head.resize(got);
+    return head;
+}
+
 void readReadable(FileServices& host, std::string_view name,
                   const std::function<bool(std::span<const std::uint8_t>)>& consume) {
-    const ReadableFile file = openReadable(host, readablePath(host, name));
-    readWhole(host, file, consume);
+    readWhole(host, openPictureReadable(host, name), consume);
 }
 
 void readReadableLocked(FileServices& host, std::string_view name,

@@ -1,6 +1,7 @@
 // Files the program reads (the picture, the template, a file to show),
 // checked before use through the host's file services: each must be a
-// regular file that can be opened for reading. The file is opened once and
+// regular file that can be opened for reading, or, where the caller takes
+// one, a stream (a pipe, a FIFO, a socket), read once as it comes. The file is opened once and
 // checked on its descriptor, which is what the commands are then handed, so
 // that the file checked is the file used. Names resolve as the interpreter's
 // TYPE and COPY resolve a file to read.
@@ -12,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/file_services.h"
 
@@ -43,16 +45,36 @@ private:
     FileStatus status_;
 };
 
-// Opens `path` for reading without waiting on a device or a pipe and checks
-// that it is a regular file. Raises, with the host's error where there is
-// one, 53 for a missing file, 76 when its folder is missing too, 75 for a
-// folder, a device or a pipe (access denied, as DOS denied opening a
-// directory), and the codes of opening a file for any other host error.
-ReadableFile openReadable(FileServices& host, const std::string& path);
+// Whether a stream is taken as well as a regular file.
+enum class Streams : std::uint8_t { Refused, Taken };
+
+// Opens `path` for reading without waiting on a device or a FIFO and checks
+// that it is a regular file, or a stream when `streams` takes one (its
+// reads then wait for its bytes, and a FIFO's first read for its writer).
+// Raises, with the host's error where there is one, 53 for a missing file,
+// 76 when its folder is missing too, 75 for a folder, a device or a stream
+// that is refused (access denied, as DOS denied opening a directory), and
+// the codes of opening a file for any other host error.
+ReadableFile openReadable(FileServices& host, const std::string& path,
+                          Streams streams = Streams::Refused);
 
 // The same, but a file that is missing (with its folder there or not) is
 // nothing rather than a failure.
 std::optional<ReadableFile> openReadableIfPresent(FileServices& host, const std::string& path);
+
+// The name that stands for a standard stream in the command-line forms:
+// standard input as a file to read (standard output as one to write).
+inline constexpr std::string_view kStandardStreamName = "-";
+
+// Standard input, checked as openReadable() checks a file with streams
+// taken: a regular file (read from its start) or a stream; a terminal or
+// another device is refused with 75.
+ReadableFile openStandardInput(FileServices& host);
+
+// The file named `name` as the command-line forms read a picture: "-" is
+// standard input (openStandardInput), any other name is opened by its host
+// path (readablePath) with streams taken.
+ReadableFile openPictureReadable(FileServices& host, std::string_view name);
 
 // The host path of `name`; raises the code of a name that does not resolve
 // (64 refused, 68 no current folder, 52 empty).
@@ -69,10 +91,14 @@ int readFile(FileServices& host, const ReadableFile& file,
 int readOpenFile(FileServices& host, int handle,
                  const std::function<bool(std::span<const std::uint8_t>)>& consume);
 
-// Opens the file named `name` as openReadable() does (its host path as
-// readablePath() gives it) and reads it as readFile() does. Raises the
-// codes of openReadable(), and for a failed read the code of opening the
-// file, with the host's error.
+// Up to `most` of the first bytes of the open file `handle`, read without
+// moving its file pointer; fewer when the file is shorter or a read fails.
+std::vector<std::uint8_t> readHead(FileServices& host, int handle, std::size_t most);
+
+// Opens the file named `name` as openReadable() does with streams taken
+// (its host path as readablePath() gives it; "-" is standard input) and
+// reads it as readFile() does. Raises the codes of openReadable(), and for
+// a failed read the code of opening the file, with the host's error.
 void readReadable(FileServices& host, std::string_view name,
                   const std::function<bool(std::span<const std::uint8_t>)>& consume);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/readable_file.h"
 #include "convert/session.h"
 #include "dos/command_execution.h"
 #include "forms/arguments.h"
@@ -174,6 +175,24 @@ int info(const karvelo::ShowRequest& request) {
     return karvelo::showPictureInfo(request.file, ports);
 }
 
+// The command-line form's failure line for the file concerned, a standard
+// stream's name not quoted.
+std::string concernedLine(std::string_view name, std::string_view message) {
+    if (name == karvelo::kStandardInputConcerned || name == karvelo::kStandardOutputConcerned) {
+        return karvelo::streamFailureLine(name, message);
+    }
+    return karvelo::failureLine(name, message);
+}
+
+// BOARD "-" is standard output, which is never sent a board when it is a
+// terminal: true after the line that says so.
+bool boardToTerminal(const karvelo::ConversionFiles& files) {
+    if (files.board != karvelo::kStandardStreamName || ::isatty(STDOUT_FILENO) == 0) return false;
+    writeStandardError(karvelo::streamFailureLine(karvelo::kStandardOutputConcerned,
+                                                  "is a terminal; a board is not written to it"));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +211,7 @@ int main(int argc, char** argv) {
         case karvelo::Action::Convert: break;
     }
     const bool dialogue = arguments.action == karvelo::Action::Dialogue;
+    if (!dialogue && boardToTerminal(arguments.files)) return karvelo::kExitFailure;
 
     karvelo::Redirection redirection = karvelo::findRedirection();
     bool streamDisplay = false;
@@ -228,8 +248,8 @@ int main(int argc, char** argv) {
         .reportFileFailure =
             [](std::string_view name, std::uint16_t errorCode, int hostError,
                std::string_view reason) {
-                writeStandardError(karvelo::failureLine(
-                    name, karvelo::failureMessage(errorCode, hostError, reason)));
+                writeStandardError(
+                    concernedLine(name, karvelo::failureMessage(errorCode, hostError, reason)));
             },
         .noteWaiting =
             [](std::string_view name) {

@@ -28,10 +28,11 @@ struct DrawnPictureFile {
 // returning to column 1 when `choice` says so. Each row of the drawn picture
 // goes to `rows` as it leaves the screen, then the 25 rows of the last
 // screen; the reading stops early once `rows` is stopped. The file must be a
-// regular file that can be read: otherwise, and when reading it fails, the
-// code of opening it is raised (53 missing, 76 its folder missing, 75 a
-// folder or a device, ...). Whether the chosen window lies on the picture
-// is the caller's to ask (requireWindowOnPicture).
+// regular file that can be read, or a stream ("-" is standard input):
+// otherwise, and when reading it fails, the code of opening it is raised
+// (53 missing, 76 its folder missing, 75 a folder or a device, ...).
+// Whether the chosen window lies on the picture is the caller's to ask
+// (requireWindowOnPicture).
 DrawnPictureFile drawPictureFile(FileServices& host, std::string_view name,
                                  const PictureChoice& choice, PictureRows& rows);
 

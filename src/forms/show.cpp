@@ -1,7 +1,6 @@
 #include "forms/show.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -207,15 +206,6 @@ int showPicture(std::string_view name, ShowPorts& ports) {
 }
 
 }  // namespace
-
-bool isBoardName(std::string_view name) {
-    constexpr std::string_view kExtension = ".brd";
-    if (name.size() < kExtension.size()) return false;
-    const std::string_view tail = name.substr(name.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
-}
 
 ScreenCell tileCell(std::uint8_t element, std::uint8_t colour) {
     switch (element) {

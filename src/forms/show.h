@@ -6,7 +6,8 @@
 // as the glyph its element stands for (tileCell). Any other file is a
 // picture, drawn whole as the display command draws it before a conversion
 // (picture_file.h): every row of the drawn picture, not only its last
-// screen, without a SAUCE record at its end.
+// screen, without a SAUCE record at its end; "-", a pipe or a FIFO is a
+// picture read once as it comes.
 //
 // On a terminal a board is shown until a key is pressed, and a picture in a
 // view that scrolls over it, with the board's window marked
@@ -25,12 +26,10 @@
 #include "console/terminal.h"
 #include "console/text_screen.h"
 #include "convert/board_window.h"
+#include "convert/file_signatures.h"
 #include "os/file_services.h"
 
 namespace karvelo {
-
-// True for a name ending in ".brd", in any case.
-bool isBoardName(std::string_view name);
 
 // The cell that shows a tile: 21 full block, 22 dark shade, 23 medium shade,
 // 19 light shade, 0 blank, 31 a box-drawing cross, each in the tile's

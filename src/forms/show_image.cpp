@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/conversion.h"
+#include "convert/file_signatures.h"
 #include "convert/readable_file.h"
 #include "convert/tile_writer.h"
 #include "forms/failure_line.h"
@@ -151,6 +152,18 @@ int writeImage(const ImageRequest& request, ImagePorts& ports, const ImageLibrar
         [&] { ports.writeError(failureLine(request.image, kWaitingForAnotherRun)); });
 }
 
+// Whether IMAGE is a file that is there, holds something, and plainly is no
+// PNG image (a picture or a board given as IMAGE by mistake): it is not
+// replaced. One that cannot be read here is left to the writing to refuse.
+bool plainlyNoImage(FileServices& host, const std::string& image) {
+    const HostResult opened = host.open(image, FileAccess::ReadOnly, {.noWait = true});
+    if (!opened.ok()) return false;
+    const ReadableFile file(host, opened.value, host.status(opened.value));
+    const FileStatus& status = file.status();
+    if (!status.ok() || status.kind != FileKind::Regular || status.size == 0) return false;
+    return !looksLikePng(readHead(host, file.handle(), kSignatureBytes));
+}
+
 }  // namespace
 
 void ShownCells::addRow(std::span<const ScreenCell> row, int mostRows, std::int64_t lastKept) {
@@ -237,6 +250,13 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
         const FileStatus file = ports.files.pathStatus(readablePath(ports.files, request.file));
         if (image.ok() && file.ok() && image.sameFile(file)) {
             ports.writeError(imageLine("is the file to show; it is not replaced"));
+            return 1;
+        }
+        // Standard output's names and devices are written where the shell
+        // sent them, as asked; only a file that would be replaced is kept.
+        if (writeTarget(ports.files, request.image).way == WriteTarget::Way::Replace &&
+            plainlyNoImage(ports.files, request.image)) {
+            ports.writeError(imageLine("is not a PNG image, and is not replaced"));
             return 1;
         }
     }

@@ -15,7 +15,9 @@
 // (a FIFO is refused, never waited on), or that cannot give every glyph the
 // image needs, makes no image. IMAGE is made whole or not at all (a
 // temporary beside it, renamed into place); "-" is standard output; an
-// IMAGE that is a device or a FIFO is written in place.
+// IMAGE that is a device or a FIFO is written in place, and one that is
+// there, holds something and plainly is no PNG (a picture or a board named
+// by mistake) is not replaced. FILE "-" is a picture from standard input.
 #pragma once
 
 #include <cstdint>

@@ -148,16 +148,18 @@ void openNamed(FileServices& host, NamedFile file, int index, NameRules rules, P
     opened.file.emplace(host, result.value);
 }
 
-// Opens a regular file for reading. Anything else (a folder, a device, a
-// pipe) is refused, so that reading it can neither block nor read the
-// standard input.
-void openForReading(FileServices& host, NamedFile file, int index, NameRules rules,
-                    Opened& opened) {
+// Opens a regular file for reading. Anything else named (a folder, a
+// device, a pipe) is refused, so that reading it can neither block nor read
+// the standard input; a stream is read only when `streams` takes one and it
+// was handed over, the converter having checked it.
+void openForReading(FileServices& host, NamedFile file, int index, NameRules rules, Opened& opened,
+                    bool streams = false) {
     openNamed(host, file, index, rules, Purpose::Reading, opened);
     if (!opened.file) return;
     opened.status = host.status(opened.file->get());
     const FileStatus& status = opened.status;
-    if (!status.ok() || status.kind != FileKind::Regular) {
+    const bool handedStream = streams && file.handle >= 0 && status.kind == FileKind::Stream;
+    if (!status.ok() || (status.kind != FileKind::Regular && !handedStream)) {
         opened.file.reset();
         opened.message = withName(kAccessDenied, file.name);
         opened.failure = status.ok() ? failure(unreadableFileCode(0, false), 0, index)
@@ -312,7 +314,7 @@ std::optional<CopyFailure> copyContents(FileServices& host, std::string_view sou
 CommandReport typeFile(FileServices& host, NamedFile picture, const CommandStreams& streams) {
     const std::string_view name = picture.name;
     Opened opened;
-    openForReading(host, picture, 0, NameRules::Lenient, opened);
+    openForReading(host, picture, 0, NameRules::Lenient, opened, true);
     if (!opened.file) {
         writeLine(streams.error, opened.message);
         return opened.failure;
@@ -322,7 +324,8 @@ CommandReport typeFile(FileServices& host, NamedFile picture, const CommandStrea
     // itself, so that the bytes are not copied through the interpreter.
     const PieceBuffer piece;
     const std::span<std::uint8_t> buffer = piece.bytes();
-    bool inHost = true;
+    // A stream's bytes, once read, are gone from it: they are written.
+    bool inHost = opened.status.kind == FileKind::Regular;
     for (std::int64_t offset = 0;;) {
         const HostResult got = host.read(file, offset, buffer);
         if (!got.ok()) {

@@ -6,8 +6,9 @@
 // resolveFileName against the current folder, like the converter's own file
 // operations, so that both act on the same file; a name that stands for a
 // descriptor handed over (see dos/command_outcome.h) is not opened at all:
-// the command works on that descriptor. Only regular files are read: the
-// interpreter never reads its standard input nor waits on a device. Every
+// the command works on that descriptor. Only regular files are read, and a
+// stream (a pipe) that TYPE is handed: the interpreter never reads its
+// standard input nor waits on a device. Every
 // file access goes through the host's FileServices.
 //
 // Each command returns what became of it (CommandReport): code 0 when it did
@@ -43,7 +44,8 @@ struct NamedFile {
 inline constexpr std::size_t kTransferChunk = 1024 * 1024;
 
 // TYPE: writes the file's bytes to `streams.output` up to its end or up to
-// (not including) its first Ctrl-Z (0x1A), as DOS's TYPE did. A file that
+// (not including) its first Ctrl-Z (0x1A), as DOS's TYPE did; a handed
+// stream is read as it comes, once. A file that
 // cannot be read gives "File not found - NAME", "Path not found - NAME",
 // "Access denied - NAME" or the like on `streams.error`, as on DOS. The name
 // is resolved under the lenient rules. The bytes go from the file to the

@@ -22,8 +22,9 @@ struct OpenOptions {
     // Creates the file empty when it does not exist (never truncates one
     // that does).
     bool createMissing = false;
-    // Neither the open nor later reads and writes wait: a FIFO without a
-    // writer or a device that is not ready answers at once.
+    // Neither the open nor later writes wait: a FIFO without a writer or a
+    // device that is not ready answers at once. (A stream's reads wait for
+    // its bytes all the same: see read().)
     bool noWait = false;
 };
 
@@ -33,7 +34,9 @@ struct HostResult {
     bool ok() const { return error == 0; }
 };
 
-enum class FileKind : std::uint8_t { Regular, Directory, CharacterDevice, Other };
+// A stream is a pipe or a socket: bytes that come as they are written, read
+// once from its start to its end, with no offsets.
+enum class FileKind : std::uint8_t { Regular, Directory, CharacterDevice, Stream, Other };
 
 // A lock between runs of the program on one file: any number of shared
 // locks (runs that read it) together, or one exclusive lock (a run that
@@ -111,7 +114,10 @@ public:
     // short (0 when the disk is full).
     virtual HostResult write(int handle, std::span<const std::uint8_t> bytes) = 0;
     // Reads up to bytes.size() bytes at `offset`, leaving the file pointer;
-    // value is the count read, 0 at the end of the file.
+    // value is the count read, 0 at the end of the file. A stream, which has
+    // no offsets, gives its next bytes, waiting for them as a reader of a
+    // pipe does, and at its start (`offset` 0) for a writer of a FIFO that
+    // has none yet; its end is its last writer's close.
     virtual HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) = 0;
     // Moves up to `count` bytes from `offset` of file `from` to the file
     // pointer of `to` inside the host, without copying them through the
@@ -119,6 +125,12 @@ public:
     // error for which transferUnsupported() holds means nothing was moved
     // and this pair of files cannot be served this way.
     virtual HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) = 0;
+    // A new file with no name, for reading and writing, held in memory and
+    // gone with its last handle.
+    virtual HostResult createAnonymous() = 0;
+    // A second handle of the open file `handle` (the same file position and
+    // status flags), closed on its own.
+    virtual HostResult duplicate(int handle) = 0;
     // Cuts or extends the file to `length` bytes.
     virtual int truncate(int handle, std::int64_t length) = 0;
     virtual FileStatus status(int handle) = 0;

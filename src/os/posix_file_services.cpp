@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -67,6 +69,8 @@ FileStatus statusOf(const struct stat& info) {
         status.kind = FileKind::Directory;
     } else if (S_ISCHR(info.st_mode)) {
         status.kind = FileKind::CharacterDevice;
+    } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        status.kind = FileKind::Stream;
     }
     status.device = info.st_dev;
     status.inode = info.st_ino;
@@ -75,6 +79,30 @@ FileStatus statusOf(const struct stat& info) {
     status.owner = info.st_uid;
     status.group = info.st_gid;
     return status;
+}
+
+// Waits until `handle` has bytes to read or has ended. A FIFO opened without
+// waiting and that no writer has opened since shows neither, so this waits
+// for its writer too.
+void waitForInput(int handle) {
+    pollfd wanted{handle, POLLIN, 0};
+    retryInterrupted([&] { return ::poll(&wanted, 1, -1); });
+}
+
+// The next bytes of a stream: `atStart` when none have been read yet. A read
+// that finds nothing and no writer at the start of a FIFO waits for one (a
+// FIFO opened without waiting has no writer until its writer opens it), and
+// one that finds nothing yet waits for the bytes.
+ssize_t readStream(int handle, std::span<std::uint8_t> bytes, bool atStart) {
+    bool waited = false;
+    for (;;) {
+        const ssize_t got =
+            retryInterrupted([&] { return ::read(handle, bytes.data(), bytes.size()); });
+        if (got > 0 || (got < 0 && errno != EAGAIN)) return got;
+        if (got == 0 && (!atStart || waited)) return 0;
+        waitForInput(handle);
+        waited = got == 0;
+    }
 }
 
 class PosixFileServices final : public FileServices {
@@ -145,9 +173,21 @@ public:
     }
 
     HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override {
-        return counted(retryInterrupted([&] {
+        const ssize_t got = retryInterrupted([&] {
             return ::pread(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        }));
+        });
+        if (got < 0 && errno == ESPIPE) return counted(readStream(handle, bytes, offset == 0));
+        return counted(got);
+    }
+
+    HostResult createAnonymous() override {
+        const int fd = ::memfd_create("karvelo", MFD_CLOEXEC);
+        return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
+    }
+
+    HostResult duplicate(int handle) override {
+        const int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        return fd < 0 ? HostResult{-1, errno} : HostResult{fd, 0};
     }
 
     HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) override {

@@ -80,6 +80,16 @@ HostResult FaultyFileServices::transfer(int from, std::int64_t offset, int to, s
     return real_->transfer(from, offset, to, count);
 }
 
+HostResult FaultyFileServices::createAnonymous() {
+    if (const Fault* fault = failing(Call::CreateAnonymous)) return {-1, fault->errnum};
+    return real_->createAnonymous();
+}
+
+HostResult FaultyFileServices::duplicate(int handle) {
+    if (const Fault* fault = failing(Call::Duplicate)) return {-1, fault->errnum};
+    return real_->duplicate(handle);
+}
+
 int FaultyFileServices::truncate(int handle, std::int64_t length) {
     if (const Fault* fault = failing(Call::Truncate)) return fault->errnum;
     return real_->truncate(handle, length);

@@ -37,8 +37,10 @@ enum class Call : std::uint8_t {
     LinkUnnamed,
     ReadLink,
     SetOwner,
+    CreateAnonymous,
+    Duplicate,
 };
-inline constexpr std::size_t kCallKinds = 20;
+inline constexpr std::size_t kCallKinds = 22;
 
 struct Fault {
     Call call;
@@ -62,6 +64,8 @@ public:
     HostResult write(int handle, std::span<const std::uint8_t> bytes) override;
     HostResult read(int handle, std::int64_t offset, std::span<std::uint8_t> bytes) override;
     HostResult transfer(int from, std::int64_t offset, int to, std::size_t count) override;
+    HostResult createAnonymous() override;
+    HostResult duplicate(int handle) override;
     int truncate(int handle, std::int64_t length) override;
     FileStatus status(int handle) override;
     FileStatus pathStatus(const std::string& path) override;
