@@ -74,6 +74,25 @@ TEST(ScreenView, TheRowsTheUserNeeds) {
     }
 }
 
+// A view's corner cell is the terminal's line 0, column 0, its last its
+// last; the screen's rows and columns from 1 meet the terminal's from 0 here.
+TEST(ScreenView, TerminalLinesAndColumnsFromTheCorner) {
+    const ScreenView view{11, 41, 10, 40};
+    EXPECT_EQ(view.lineOf(11), 0);
+    EXPECT_EQ(view.lineOf(20), 9);
+    EXPECT_EQ(view.lineOf(10), -1) << "above the view";
+    EXPECT_EQ(view.rowOnLine(0), 11);
+    EXPECT_EQ(view.rowOnLine(9), 20);
+    EXPECT_EQ(view.terminalColumnOf(41), 0);
+    EXPECT_EQ(view.terminalColumnOf(80), 39);
+    const ScreenView whole;
+    EXPECT_EQ(whole.lineOf(1), 0);
+    EXPECT_EQ(whole.rowOnLine(24), 25);
+    EXPECT_EQ(whole.terminalColumnOf(1), 0);
+    EXPECT_EQ(cellIndexOf(1), 0);
+    EXPECT_EQ(columnOfCell(79), 80);
+}
+
 // Drawings of a screen through the follower onto a terminal that keeps the
 // cells of the view it was last drawn in, as the painter's frame does.
 class Drawings {
