@@ -92,8 +92,8 @@ int PictureView::shownColumns(TerminalSize size) const {
 
 void PictureView::clamp(TerminalSize size) {
     const std::size_t shown = shownLines(size);
-    const std::size_t lastFirst = lines_.size() > shown ? lines_.size() - shown : 0;
-    firstLine_ = std::min(firstLine_, lastFirst);
+    const std::size_t lastFirstLine = lines_.size() > shown ? lines_.size() - shown : 0;
+    firstLine_ = std::min(firstLine_, lastFirstLine);
     firstColumn_ = std::clamp(firstColumn_, 1, kScreenColumns - shownColumns(size) + 1);
 }
 
