@@ -48,6 +48,12 @@ const Row kRows[] = {
     {{"--show", "-"}, Action::Show, {"-"}},
     {{"--", "-pic.ans", "--b.brd"}, Action::Convert, {"-pic.ans", "--b.brd"}},
     {{"pic.ans", "--", "--help"}, Action::Convert, {"pic.ans", "--help"}},
+    {{"--pick", "pic.ans", "b.brd"}, Action::Pick, {"pic.ans", "b.brd"}},
+    {{"--top", "40", "--pick", "--lf", "pic.ans", "b.brd", "--template", "t.brd"},
+     Action::Pick,
+     {"pic.ans", "b.brd"},
+     "t.brd"},
+    {{"--pick", "--", "-pic.ans", "b.brd"}, Action::Pick, {"-pic.ans", "b.brd"}},
     {{"--show", "b.brd"}, Action::Show, {"b.brd"}},
     {{"--show=b.brd"}, Action::Show, {"b.brd"}},
     // The window's options may stand between --show and its file; a file
@@ -93,6 +99,14 @@ const Row kRows[] = {
     usage({"--png", "b.png", "--show", "--lf", "a.ans"}, "--png and --show go one at a time"),
     usage({"--show", "a.brd", "--template", "t"}, "--show takes no template"),
     usage({"pic.ans"}, "no board file after 'pic.ans'"),
+    usage({"--pick"}, "--pick needs a picture and a board"),
+    usage({"--pick", "pic.ans"}, "no board file after 'pic.ans'"),
+    usage({"--pick", "a", "b", "c"}, "too many operands: 'c'"),
+    usage({"--pick", "--show", "pic.ans"}, "--pick goes with a picture and a board alone"),
+    usage({"--pick", "--png", "p.png", "pic.ans"}, "--pick goes with a picture and a board alone"),
+    usage({"--pick", "--mark", "pic.ans", "b.brd"},
+          "--mark goes with --png, or --show of a picture"),
+    usage({"--pick", "--pick", "pic.ans", "b.brd"}, "option '--pick' given twice"),
     usage({"--", "--"}, "no board file after '--'"),
     usage({"a", "b", "c"}, "too many operands: 'c'"),
     usage({"--png=", "b.brd"}, "a file name is empty"),
@@ -100,7 +114,8 @@ const Row kRows[] = {
     usage({"--png", "b.png", "a.brd", "b.brd"}, "--png takes one file: 'b.brd'"),
     usage({"--png", "b.png", "--show", "b.brd"}, "--png and --show go one at a time"),
     usage({"--png", "b.png", "--template", "t", "b.brd"}, "--png takes no template"),
-    usage({"--mark", "pic.ans", "b.brd"}, "--mark goes with --png"),
+    usage({"--mark", "pic.ans", "b.brd"}, "--mark goes with --png, or --show of a picture"),
+    usage({"--show", "b.brd", "--mark"}, "--mark applies to a picture, not to a board"),
     usage({"--show", "b.brd", "--nine-dot"}, "--nine-dot goes with --png"),
     usage({"--png", "b.png", "--mark=yes", "b.brd"}, "option '--mark' takes no value"),
     usage({"--png", "b.png", "--mark", "--mark", "b.brd"}, "option '--mark' given twice"),
@@ -127,6 +142,7 @@ TEST(Arguments, WordsToTheActionItsFilesAndTheProblem) {
         if (got.action != row.action) continue;
         switch (row.action) {
             case Action::Convert:
+            case Action::Pick:
                 EXPECT_EQ(got.files.picture, row.files.at(0));
                 EXPECT_EQ(got.files.board, row.files.at(1));
                 EXPECT_EQ(got.files.templateBoard, row.templateBoard);
@@ -231,7 +247,7 @@ TEST(Arguments, WrongUsageOfTheChoices) {
         {{"--png", "x.png", "--show", "a.ans"}, "--png and --show go one at a time"},
         {{"--png", "x.png"}, "--png needs the file to show"},
         {{"--png", "x.png", "--template", "t", "a.ans"}, "--png takes no template"},
-        {{"--mark", "a.ans", "b.brd"}, "--mark goes with --png"},
+        {{"--mark", "a.ans", "b.brd"}, "--mark goes with --png, or --show of a picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);

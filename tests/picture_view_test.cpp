@@ -158,51 +158,118 @@ TEST_F(View, KeysEndIt) {
     }
 }
 
-// The window's 60 x 25 cells as drawn, the others dim.
+// The window's 60 x 25 cells as drawn, the others dim but for the line
+// round the window on the cells just outside it.
 TEST_F(View, TheWindowIsMarked) {
     const PictureView marked = view({40, 21, 25}, 39);
-    const std::vector<ViewLine> lines = marked.frame({26, 80});
-    ASSERT_EQ(lines.size(), 25u);
-    EXPECT_EQ(lines[0].cells[0].character, '3');  // row 39
-    EXPECT_TRUE(lines[0].dim.all());
+    const std::vector<ViewLine> lines = marked.frame({27, 80});
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[0].cells[0].character, '3');  // row 39, above the window
+    EXPECT_EQ(lines[0].cells[19].character, 218);
+    EXPECT_EQ(lines[0].cells[20].character, 196);
+    EXPECT_EQ(lines[0].dim.count(), 19u);
     const ViewLine& first = lines[1];  // row 40
-    EXPECT_TRUE(first.dim[19]);
+    EXPECT_TRUE(first.dim[18]);
+    EXPECT_EQ(first.cells[19], (ScreenCell{179, 0x0E}));
+    EXPECT_FALSE(first.dim[19]);
     EXPECT_FALSE(first.dim[20]);
     EXPECT_FALSE(first.dim[79]);
-    EXPECT_EQ(first.dim.count(), 20u);
-    const std::vector<ViewLine> lower = view({40, 21, 25}, 64).frame({3, 80});
+    EXPECT_EQ(first.dim.count(), 19u);
+    const PictureView low = view({40, 21, 25}, 64);
+    const std::vector<ViewLine> lower = low.frame({3, 80});
     ASSERT_EQ(lower.size(), 2u);
-    EXPECT_EQ(lower[0].dim.count(), 20u);  // row 64, the window's last
-    EXPECT_TRUE(lower[1].dim.all());       // row 65
+    EXPECT_EQ(lower[0].dim.count(), 19u);          // row 64, the window's last
+    EXPECT_EQ(lower[1].cells[19].character, 192);  // row 65, below it
+    EXPECT_EQ(lower[1].dim.count(), 19u);
+    const PictureView far = view({40, 21, 25}, 70);
+    EXPECT_TRUE(far.frame({3, 80})[0].dim.all());  // row 70
 }
 
 TEST_F(View, StatusLine) {
-    EXPECT_EQ(view().status({24, 80}),
-              " rows 1-23 of 100 | board: rows 76-100, columns 1-60 | q ends");
-    EXPECT_EQ(view({40, 21, 25}, 40).status({26, 80}),
-              " rows 40-64 of 100 | board: rows 40-64, columns 21-80 | q ends");
-    // The screen taken back after a scroll: a blank row before the last.
-    EXPECT_EQ(view({77, 1, 24}, 90).status({24, 80}),
-              " rows 78-100 of 100 | board: rows 77-99 + blank + 100, columns 1-60 | q ends");
+    EXPECT_EQ(view().status({24, 80}), " rows 1-23 of 100 | board: --top 76 | b board, q ends");
+    EXPECT_EQ(view({40, 21, 25}, 40).status({27, 80}),
+              " rows 40-65 of 100 | board: --top 40 --left 21 | b board, q ends");
+    // The screen taken back after a scroll: a blank row before the last,
+    // and why where it fits.
+    EXPECT_EQ(view({77, 1, 24}, 90).status({27, 80}),
+              " rows 75-100 of 100 | board: the last screen, rows 77-100 and a blank row 24");
+    EXPECT_EQ(view({77, 6, 24}, 90).status({27, 200}),
+              " rows 75-100 of 100 | board: the last screen, rows 77-100 and a blank row 24, "
+              "--left 6 | b board, q ends | (the cursor ended on row 25, so taking the screen "
+              "back scrolled it once)");
     // Where the line is too short, the keys' reminder is left out.
-    EXPECT_EQ(view().status({24, 60}),
-              " rows 1-23 of 100, columns 1-60 | board: rows 76-100, columns 1-60");
+    EXPECT_EQ(view().status({24, 60}), " rows 1-23 of 100, columns 1-60 | board: --top 76");
+}
+
+// On 80 x 25 the window's 25 rows are all shown: the status stands in the
+// columns beside it, one item a line, and the last line is the picture's.
+TEST_F(View, TheStatusBesideTheWholeWindow) {
+    const PictureView beside = view({40, 21, 25}, 40);
+    EXPECT_EQ(beside.status({25, 80}), "");
+    const std::vector<ViewLine> lines = beside.frame({25, 80});
+    ASSERT_EQ(lines.size(), 25u);
+    const auto text = [&lines](std::size_t line, std::size_t from, std::size_t count) {
+        std::string said;
+        for (std::size_t at = from; at < from + count; ++at) {
+            said += static_cast<char>(lines[line].cells[at].character);
+        }
+        return said;
+    };
+    EXPECT_EQ(text(0, 0, 19), "rows 40-64 of 100  ");
+    EXPECT_EQ(text(1, 0, 19), "board: --top 40    ");
+    EXPECT_EQ(text(2, 0, 19), "--left 21          ");
+    EXPECT_EQ(text(3, 0, 19), "b board, q ends    ");
+    EXPECT_EQ(lines[0].cells[0].attribute, 0x70);
+    EXPECT_FALSE(lines[0].dim[0]);
+    EXPECT_EQ(beside.firstLine(), 39u);  // row 40
+    EXPECT_FALSE(lines[24].dim[20]);     // row 64, in the window
+    // The window at column 1 leaves the right side: 19 columns from 62.
+    const PictureView right = view({40, 1, 25}, 40);
+    EXPECT_EQ(right.status({25, 80}), "");
+    EXPECT_EQ(right.frame({25, 80})[0].cells[61].character, 'r');
+    // A window of 24 rows fits above the status on 80 x 25.
+    const PictureView scrolled = view({77, 1, 24}, 77);
+    EXPECT_NE(scrolled.status({25, 80}), "");
+    EXPECT_EQ(scrolled.frame({25, 80}).size(), 24u);
+    // Nor is the status put beside the window where the last line hides
+    // none of its rows.
+    EXPECT_NE(beside.status({26, 80}), "");
+}
+
+// b shows the window's cells as the board's tiles, and b again as drawn.
+TEST_F(View, TheBoardsTiles) {
+    KeptRows kept;
+    std::array<ScreenCell, kScreenColumns> row{};
+    row[0] = {220, 0x04};  // a red lower half block: a character tile
+    row[1] = {219, 0x0C};  // a full block keeps its colour
+    for (std::int64_t number = 1; number <= 30; ++number) kept.pictureRow(number, row);
+    PictureView tiled(kept.lines(), kept.height(), {1, 1, 25}, 1);
+    EXPECT_EQ(tiled.frame({30, 80})[0].cells[0], (ScreenCell{220, 0x04}));
+    tiled.press(typed('b'), {30, 80});
+    EXPECT_TRUE(tiled.showsBoard());
+    std::vector<ViewLine> lines = tiled.frame({30, 80});
+    EXPECT_EQ(lines[0].cells[0], (ScreenCell{220, 0x07}));
+    EXPECT_EQ(lines[0].cells[1], (ScreenCell{219, 0x0C}));
+    EXPECT_EQ(lines[25].cells[0].character, 192 + 4);        // row 26, the line below
+    EXPECT_EQ(lines[26].cells[0], (ScreenCell{220, 0x04}));  // row 27, off the board
+    EXPECT_NE(tiled.status({30, 80}).find("b picture, q ends"), std::string::npos);
+    tiled.press(typed('b'), {30, 80});
+    EXPECT_EQ(tiled.frame({30, 80})[0].cells[0], (ScreenCell{220, 0x04}));
 }
 
 // The status keeps off the last line's last cell, which a terminal that
 // wraps at once would scroll: the keys' reminder comes only where the whole
 // line then ends before that cell.
 TEST_F(View, TheStatusEndsBeforeTheLastCell) {
-    const std::pair<int, bool> widths[] = {{74, false}, {75, false}, {76, true}, {77, true}};
+    const std::pair<int, bool> widths[] = {{66, false}, {67, false}, {68, true}, {69, true}};
     for (const auto& [columns, withKeys] : widths) {
         SCOPED_TRACE(columns);
         const std::string status = view().status({24, columns});
         EXPECT_LT(status.size(), static_cast<std::size_t>(columns));
-        EXPECT_EQ(status.ends_with(" | q ends"), withKeys) << status;
+        EXPECT_EQ(status.ends_with(" | b board, q ends"), withKeys) << status;
     }
-    EXPECT_EQ(view().status({24, 76}),
-              " rows 1-23 of 100, columns 1-76 | board: rows 76-100, "
-              "columns 1-60 | q ends");
+    EXPECT_EQ(view().status({24, 68}),
+              " rows 1-23 of 100, columns 1-68 | board: --top 76 | b board, q ends");
 }
 
 // The picture's credit comes after the keys' reminder, cut where the line
@@ -210,11 +277,14 @@ TEST_F(View, TheStatusEndsBeforeTheLastCell) {
 TEST_F(View, TheCreditWhereItFits) {
     const PictureView credited(kept_.lines(), kept_.height(), {76, 1, 25}, 1,
                                "Castle by Artist (Group)");
-    const std::string base = " rows 1-23 of 100 | board: rows 76-100, columns 1-60 | q ends";
+    const std::string base = " rows 1-23 of 100 | board: --top 76 | b board, q ends";
     EXPECT_EQ(credited.status({24, 120}), base + " | Castle by Artist (Group)");
-    EXPECT_EQ(credited.status({24, 80}), base + " | Castle by Artis");
+    EXPECT_EQ(credited.status({24, 80}), base + " | Castle by Artist (Group");
     EXPECT_EQ(credited.status({24, 80}).size(), 79u);
-    EXPECT_EQ(credited.status({24, 79}), view().status({24, 79}));
+    // Without room for the keys' reminder, the credit still takes its place.
+    EXPECT_EQ(credited.status({24, 64}), view().status({24, 64}) + " | Castle by A");
+    EXPECT_EQ(credited.status({24, 61}), view().status({24, 61}) + " | Castle b");
+    EXPECT_EQ(credited.status({24, 60}), view().status({24, 60}));
     EXPECT_EQ(view().status({24, 120}), base);
 }
 

@@ -637,6 +637,7 @@ TEST_F(ProgramTest, UsageErrors) {
                   "karvelo: " + c.problem +
                       "\nUsage: karvelo\n"
                       "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+                      "       karvelo --pick [--template FILE] [WINDOW] PICTURE BOARD\n"
                       "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
                       "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
                       "       karvelo --info PICTURE [--lf]\n"

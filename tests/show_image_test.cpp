@@ -626,7 +626,7 @@ TEST_F(ShowImageTest, WrongUsage) {
         {{"--png", "", "pic.ans"}, "a file name is empty"},
         {{"--png", "x.png", "--show", "pic.ans"}, "--png and --show go one at a time"},
         {{"--png", "x.png", "--template", "t.brd", "pic.ans"}, "--png takes no template"},
-        {{"--mark", "pic.ans", "b.brd"}, "--mark goes with --png"},
+        {{"--mark", "pic.ans", "b.brd"}, "--mark goes with --png, or --show of a picture"},
         {{"--nine-dot", "--show", "pic.ans"}, "--nine-dot goes with --png"},
         {{"--png", "x.png", "--mark=yes", "pic.ans"}, "option '--mark' takes no value"},
         {{"--png", "x.png", "--nine-dot", "--nine-dot", "pic.ans"},

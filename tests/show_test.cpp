@@ -238,7 +238,7 @@ protected:
 };
 
 TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
-    terminal_.setSize({24, 80});
+    terminal_.setSize({23, 80});
     terminal_.add({KeyAction::PageDown, KeyAction::Down, KeyAction::Up, KeyAction::End, "q"});
     EXPECT_EQ(show("hundred.txt", true), 0);
     EXPECT_EQ(opened_, 1);
@@ -248,17 +248,18 @@ TEST_F(ShowOnATerminal, TheViewScrollsUntilItIsEnded) {
         return view.lines.at(0).substr(0, view.lines[0].find(' ', 4));
     };
     EXPECT_EQ(first(views[0]), "row 1");
-    EXPECT_EQ(views[0].lines.size(), 23u);
+    EXPECT_EQ(views[0].lines.size(), 22u);
     EXPECT_EQ(views[0].status,
-              " rows 1-23 of 100 | board: rows 77-99 + blank + 100, columns 1-60 | q ends");
-    EXPECT_EQ(first(views[1]), "row 24");
-    EXPECT_EQ(first(views[2]), "row 25");
-    EXPECT_EQ(first(views[3]), "row 24");
-    EXPECT_EQ(first(views[4]), "row 78");
-    // The rows the board is read from are drawn as they are, the others dim.
+              " rows 1-22 of 100 | board: the last screen, rows 77-100 and a blank row 24");
+    EXPECT_EQ(first(views[1]), "row 23");
+    EXPECT_EQ(first(views[2]), "row 24");
+    EXPECT_EQ(first(views[3]), "row 23");
+    EXPECT_EQ(first(views[4]), "row 79");
+    // The rows the board is read from are drawn as they are, the others dim
+    // but for the line round them.
     EXPECT_EQ(views[0].dim[0], std::string(80, '.'));
-    EXPECT_EQ(views[4].dim[0], std::string(60, '#') + std::string(20, '.'));
-    EXPECT_EQ(views[4].dim[22], std::string(60, '#') + std::string(20, '.'));
+    EXPECT_EQ(views[4].dim[0], std::string(61, '#') + std::string(19, '.'));
+    EXPECT_EQ(views[4].dim[21], std::string(61, '#') + std::string(19, '.'));
     // Given back with a clear screen.
     EXPECT_EQ(terminal_.restores(), 1);
     ASSERT_FALSE(terminal_.frames().empty());
@@ -275,14 +276,14 @@ TEST_F(ShowOnATerminal, ThePicturesCreditAndNotItsRecord) {
     made.title = "Caf\x82";
     made.group = "Group";
     testing::writeBytes(dir_.file("signed.ans"), testing::withSauce(text + "end", made, false));
-    terminal_.setSize({24, 120});
+    terminal_.setSize({23, 120});
     terminal_.add({KeyAction::End, "q"});
     EXPECT_EQ(show("signed.ans", true), 0);
     const std::vector<testing::ViewFrame>& views = terminal_.views();
     ASSERT_EQ(views.size(), 2u);
     EXPECT_EQ(views[0].status,
-              " rows 1-23 of 101 | board: rows 78-100 + blank + 101, columns 1-60 | q ends | "
-              "Caf? by Artist (Group)");
+              " rows 1-22 of 101 | board: the last screen, rows 78-101 and a blank row 24 | b "
+              "board, q ends | Caf? by Artist (Group)");
     EXPECT_EQ(views[1].lines.back().substr(0, 3), "end");
     EXPECT_EQ(views[1].lines.back().find("SAUCE"), std::string::npos);
 }
@@ -291,9 +292,18 @@ TEST_F(ShowOnATerminal, StartsAtTheChosenWindow) {
     terminal_.add({KeyAction::Enter});
     EXPECT_EQ(show("hundred.txt", true, {40, 5, false}), 0);
     ASSERT_EQ(terminal_.views().size(), 1u);
-    EXPECT_EQ(terminal_.views()[0].lines[0].substr(0, 6), "row 40");
-    EXPECT_EQ(terminal_.views()[0].dim[0],
-              std::string(4, '.') + std::string(60, '#') + std::string(16, '.'));
+    // On 80 x 25 the window's 25 rows, the line round it, and the status
+    // beside it.
+    ASSERT_EQ(terminal_.views()[0].lines.size(), 25u);
+    EXPECT_EQ(terminal_.views()[0].status, "");
+    EXPECT_EQ(terminal_.views()[0].lines[0].substr(0, 6),
+              "row\xb3"
+              "40");
+    EXPECT_EQ(terminal_.views()[0].lines[24].substr(0, 6),
+              "row\xb3"
+              "64");
+    EXPECT_EQ(terminal_.views()[0].lines[0].substr(65, 14), "rows 40-64 of ");
+    EXPECT_EQ(terminal_.views()[0].dim[0], std::string(3, '.') + std::string(77, '#'));
 }
 
 TEST_F(ShowOnATerminal, CtrlCInterrupts) {
@@ -612,8 +622,10 @@ TEST_F(ShowProgram, InARealTerminal) {
             EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u253c");
             EXPECT_EQ(rows[24], std::string(59, ' ') + "?");
         } else {
-            EXPECT_EQ(rows[0],
-                      "\u2588\u2593\u2592\u2591 Hi\u2500" + std::string(66, ' ') + "edge!");
+            // The window's 25 rows whole on 80 x 25, the line round it, the
+            // status beside it over the columns the board leaves.
+            EXPECT_EQ(rows[0], "\u2588\u2593\u2592\u2591 Hi\u2500" + std::string(52, ' ') +
+                                   "\u2502rows 1-25 of 25");
         }
         EXPECT_EQ(fileText(dir_.file("status")), "") << "ended before a key";
         session.sendKeys("q");
@@ -663,6 +675,50 @@ std::string before(const std::string& coloured, int line, const std::string& tex
     return row.substr(0, row.find(text));
 }
 
+// --mark into a pipe: the cells outside the board's window dimmed (SGR 2,
+// and 22 where the window's columns begin), for a --top window and for the
+// default one, which is known only once the picture is drawn.
+TEST_F(ShowProgram, TheWindowMarkedInAPipe) {
+    writeText(dir_.file("hundred.ans"), hundredRows());
+    const auto rowsOf = [this](const std::vector<std::string>& arguments) {
+        std::vector<std::string> words = {"--show", "hundred.ans"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const ProgramResult shown = run(words);
+        EXPECT_EQ(shown.exitStatus, 0) << shown.errors;
+        std::vector<std::string> rows;
+        std::istringstream in(shown.output);
+        for (std::string line; std::getline(in, line);) rows.push_back(line);
+        return rows;
+    };
+    // Each row as it is written unmarked: its colours, then "row N".
+    const std::vector<std::string> plain = rowsOf({"--color=always"});
+    ASSERT_EQ(plain.size(), 100u);
+    const auto dimmed = [&plain](std::size_t row, std::size_t undimmedFrom) {
+        std::string text = plain[row];
+        const std::size_t start = text.find('m') + 1;
+        if (undimmedFrom != std::string::npos) text.insert(start + undimmedFrom, "\x1b[22m");
+        text.insert(start, "\x1b[2m");
+        return text;
+    };
+    EXPECT_EQ(plain[75].find("\x1b[2m"), std::string::npos);
+    const std::vector<std::string> chosen =
+        rowsOf({"--mark", "--top", "3", "--left", "2", "--color=always"});
+    ASSERT_EQ(chosen.size(), 100u);
+    EXPECT_EQ(chosen[1], dimmed(1, std::string::npos));    // row 2
+    EXPECT_EQ(chosen[2], dimmed(2, 1));                    // row 3: column 1 dimmed
+    EXPECT_EQ(chosen[26], dimmed(26, 1));                  // row 27
+    EXPECT_EQ(chosen[27], dimmed(27, std::string::npos));  // row 28
+    // The default window: the last screen's rows 77 to 100 (the cursor
+    // ended on row 25), held back until the picture was drawn.
+    const std::vector<std::string> last = rowsOf({"--mark", "--color=always"});
+    ASSERT_EQ(last.size(), 100u);
+    EXPECT_EQ(last[75], dimmed(75, std::string::npos));
+    EXPECT_EQ(last[76], plain[76]);
+    EXPECT_EQ(last[99], plain[99]);
+    // Without colours, nothing is dimmed.
+    EXPECT_EQ(rowsOf({"--mark", "--color=never"})[75], "row 76");
+}
+
 class ShowInTmux : public ShowProgram {
 protected:
     void SetUp() override {
@@ -699,11 +755,15 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
         ASSERT_TRUE(session.available());
         const std::string shown = std::to_string(lines - 1);
         ASSERT_TRUE(session.waitFor(" rows 1-" + shown +
-                                    " of 100 | board: rows 77-99 + blank + "
-                                    "100, columns 1-60 | q ends"))
+                                    " of 100 | board: the last screen, rows 77-100 and a "
+                                    "blank row 24"))
             << session.captureText();
         std::vector<std::string> rows = session.capture();
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(lines));
+        // The window's rows with the line round it on column 61.
+        const auto edged = [](const std::string& text) {
+            return text + std::string(60 - text.size(), ' ') + "\u2502";
+        };
         EXPECT_EQ(rows[0], "row 1");
         EXPECT_EQ(rows[static_cast<std::size_t>(lines - 2)], "row " + shown);
         // Row 1 is not on the board: dim from its first cell.
@@ -722,10 +782,10 @@ TEST_F(ShowInTmux, ThePictureScrolls) {
         ASSERT_TRUE(session.waitFor(" rows " + std::to_string(top) + "-100 of 100"))
             << session.captureText();
         rows = session.capture();
-        EXPECT_EQ(rows[0], "row " + std::to_string(top));
+        EXPECT_EQ(rows[0], edged("row " + std::to_string(top)));
         // Row 90 is on the board: drawn as it is, with no dim before it.
         const int line90 = 90 - top;
-        EXPECT_EQ(rows[static_cast<std::size_t>(line90)], "row 90");
+        EXPECT_EQ(rows[static_cast<std::size_t>(line90)], edged("row 90"));
         EXPECT_EQ(before(session.captureColoured(), line90, "row 90").find("\x1b[2m"),
                   std::string::npos)
             << session.captureColoured();
@@ -834,11 +894,33 @@ TEST_F(ShowInTmux, APipeShowsTheSameInLessAsOnTheTerminal) {
     }
 }
 
+// On 80 x 24 a board's 25 rows do not fit: the cursor keys scroll it, so
+// that its last row is seen, and another key ends it.
+TEST_F(ShowInTmux, ABoardScrollsOnASmallTerminal) {
+    ASSERT_EQ(run({"pic.ans", "pic.brd"}).exitStatus, 0);
+    testing::TmuxSession session(command("--show pic.brd"), 80, 24);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor(" board rows 1-23 of 25 | Up and Down scroll, q ends"))
+        << session.captureText();
+    EXPECT_EQ(session.capture()[0], "\u2588\u2593\u2592\u2591 Hi\u253c");
+    session.sendKeys("Down");
+    ASSERT_TRUE(session.waitFor(" board rows 2-24 of 25")) << session.captureText();
+    session.sendKeys("End");
+    ASSERT_TRUE(session.waitFor(" board rows 3-25 of 25")) << session.captureText();
+    EXPECT_EQ(session.capture()[22], std::string(59, ' ') + "?");
+    session.sendKeys("Home");
+    ASSERT_TRUE(session.waitFor(" board rows 1-23 of 25")) << session.captureText();
+    EXPECT_EQ(fileText(dir_.file("status")), "") << "ended by a key that scrolls";
+    session.sendKeys("x");
+    expectEndedWith("0");
+}
+
 // A terminal resized while the view is shown is drawn again at its size.
 TEST_F(ShowInTmux, FollowsAResize) {
     testing::TmuxSession session(command("--show hundred.ans --top 30"), 80, 24);
     ASSERT_TRUE(session.available());
-    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: rows 30-54")) << session.captureText();
+    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: --top 30 | b board, q ends"))
+        << session.captureText();
     session.resize(70, 30);
     ASSERT_TRUE(session.waitFor(" rows 30-58 of 100, columns 1-70 |")) << session.captureText();
     session.sendKeys("q");

@@ -62,8 +62,9 @@ public:
 
     // A view in place of the screen. size(): as the terminal is now, after
     // any resize. presentView(): `lines` from the top line, as many as fit
-    // above the last line, and `status` on the last line; what a line leaves
-    // is blank, and the cursor is hidden. While a view is shown, readKey
+    // above the last line, and `status` on the last line (with an empty
+    // `status`, the lines take the last line too); what a line leaves is
+    // blank, and the cursor is hidden. While a view is shown, readKey
     // hands a resize of the terminal back as a key that does nothing, so
     // that the caller draws the view again at the new size; the screen's
     // next present() draws the whole terminal anew. endWithView(): the end

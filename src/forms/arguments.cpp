@@ -13,6 +13,7 @@ namespace karvelo {
 const std::string_view kHelpText =
     "Usage: karvelo\n"
     "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+    "       karvelo --pick [--template FILE] [WINDOW] PICTURE BOARD\n"
     "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
     "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
     "       karvelo --info PICTURE [--lf]\n"
@@ -40,6 +41,12 @@ const std::string_view kHelpText =
     "  --left COLUMN    read the board from column COLUMN (1 to 21), not 1\n"
     "  --lf             a line feed also returns to column 1, for text written\n"
     "                   on Linux (DOS draws such a file as a staircase)\n"
+    "  --pick           look at PICTURE on the terminal with the board's window on\n"
+    "                   it, move the window with the cursor keys, PgUp, PgDn, Home,\n"
+    "                   End and a row typed as a number, see the board it gives\n"
+    "                   with b, then Enter writes BOARD as PICTURE BOARD would with\n"
+    "                   the window's options (printed on standard error); q or Esc\n"
+    "                   writes nothing (status 1)\n"
     "  --show FILE      show a board (a name ending in .brd), or the whole drawn\n"
     "                   picture with the board's window marked (the cells\n"
     "                   outside it dimmed); on a terminal it scrolls with the\n"
@@ -54,7 +61,8 @@ const std::string_view kHelpText =
     "                   board's window); needs the fonts of the fonts-pc package;\n"
     "                   an IMAGE that is there and is no PNG is not replaced\n"
     "  --mark           with --png: the cells of a picture outside the board's\n"
-    "                   window at half brightness\n"
+    "                   window at half brightness; with --show of a picture into\n"
+    "                   a pipe, those cells dimmed (SGR 2)\n"
     "  --nine-dot       with --png: the 9-dot cells of VGA text mode (720 pixels\n"
     "                   across for 80 columns)\n"
     "  --info PICTURE   print the picture's SAUCE record, one 'field: value' a\n"
@@ -67,19 +75,23 @@ const std::string_view kHelpText =
     "them) is no part of the picture for PICTURE BOARD, --show, --png and\n"
     "--info; the dialogue draws the file as DOS drew it, up to its first 1Ah.\n"
     "\n"
-    "A tall picture converted from its top, looked at first:\n"
+    "A tall picture: look at it, frame the board on it, write it:\n"
+    "  karvelo --pick castle.ans castle.brd\n"
+    "Or converted from its top, looked at first:\n"
     "  karvelo --show castle.ans --top 1\n"
     "  karvelo --top 1 castle.ans castle.brd\n"
     "\n"
     "The template board is out.brd in the current folder, else the one installed\n"
     "with the program, ../share/karvelo/out.brd from the program's folder.\n"
     "\n"
-    "Exit status of PICTURE BOARD, --show and --png: 0 success, 1 failure (one\n"
-    "line on standard error), 2 wrong usage, 130 interrupted (Ctrl-C).\n";
+    "Exit status of PICTURE BOARD, --pick, --show and --png: 0 success, 1 failure\n"
+    "(one line on standard error; --pick: also nothing written), 2 wrong usage, 130\n"
+    "interrupted (Ctrl-C).\n";
 
 const std::string_view kShortUsage =
     "Usage: karvelo\n"
     "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
+    "       karvelo --pick [--template FILE] [WINDOW] PICTURE BOARD\n"
     "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
     "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
     "       karvelo --info PICTURE [--lf]\n"
@@ -121,6 +133,7 @@ struct OptionValues {
     ColourWhen colour = ColourWhen::Auto;
     bool markWindow = false;
     bool nineDots = false;
+    bool pick = false;
 };
 
 // The forms an option goes with.
@@ -131,6 +144,7 @@ enum Form : unsigned {
     kImagePicture = 8,
     kImageBoard = 16,
     kInfo = 32,
+    kPick = 64,
 };
 
 enum class Value : std::uint8_t { None, Required, Optional };
@@ -199,6 +213,11 @@ std::optional<std::string> takeNineDot(OptionValues& given, std::string_view) {
     return std::nullopt;
 }
 
+std::optional<std::string> takePick(OptionValues& given, std::string_view) {
+    given.pick = true;
+    return std::nullopt;
+}
+
 std::optional<std::string> takeColour(OptionValues& given, std::string_view value) {
     if (value == "auto") {
         given.colour = ColourWhen::Auto;
@@ -214,19 +233,21 @@ std::optional<std::string> takeColour(OptionValues& given, std::string_view valu
 
 constexpr unsigned kShowAny = kShowPicture | kShowBoard;
 constexpr unsigned kImageAny = kImagePicture | kImageBoard;
-constexpr unsigned kPictureForms = kConvert | kShowPicture | kImagePicture;
+constexpr unsigned kPictureForms = kConvert | kPick | kShowPicture | kImagePicture;
 
 // Every option but --help and --version. A new option is a row here, and
 // what it gives a field of OptionValues.
-constexpr std::array<Option, 10> kOptions = {{
-    {"--template", Value::Required, "file name", kConvert, takeFile<&OptionValues::templateFile>},
+constexpr std::array<Option, 11> kOptions = {{
+    {"--template", Value::Required, "file name", kConvert | kPick,
+     takeFile<&OptionValues::templateFile>},
+    {"--pick", Value::None, "", kPick, takePick},
     {"--show", Value::Required, "file name", kShowAny, takeFile<&OptionValues::showFile>},
     {"--png", Value::Required, "file name", kImageAny, takeFile<&OptionValues::image>},
     {"--top", Value::Required, "row", kPictureForms, takeTop},
     {"--left", Value::Required, "column", kPictureForms, takeLeft},
     {"--lf", Value::None, "", kPictureForms | kInfo, takeLf},
     {"--color", Value::Optional, "always", kShowAny, takeColour},
-    {"--mark", Value::None, "", kImageAny, takeMark},
+    {"--mark", Value::None, "", kImageAny | kShowPicture, takeMark},
     {"--nine-dot", Value::None, "", kImageAny, takeNineDot},
     {"--info", Value::Required, "file name", kInfo, takeFile<&OptionValues::infoFile>},
 }};
@@ -241,9 +262,14 @@ const Option* optionNamed(std::string_view name) {
 // Where an option does not belong: the problem for the form it met.
 std::string misplaced(const Option& option, unsigned form) {
     const std::string name(option.name);
+    if (option.name == "--mark") {
+        if (form == kShowBoard) return name + " applies to a picture, not to a board";
+        return name + " goes with --png, or --show of a picture";
+    }
     if (form == kInfo) return name + " does not go with --info";
     if (option.forms == kInfo) return "--info goes with no other form";
-    if (option.forms == kConvert) {
+    if (option.name == "--pick") return "--pick goes with a picture and a board alone";
+    if ((option.forms & ~unsigned{kPick}) == kConvert) {
         if ((form & kShowAny) != 0) return "--show takes no " + name.substr(2);
         if ((form & kImageAny) != 0) return "--png takes no " + name.substr(2);
         return name + " needs a picture and a board";
@@ -365,6 +391,8 @@ std::optional<std::string> chooseForm(Words& words, unsigned& form) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
     } else if (given.showFile) {
         form = isBoardName(*given.showFile) ? kShowBoard : kShowPicture;
+    } else if (given.pick) {
+        form = kPick;
     } else if (!words.operands.empty()) {
         form = kConvert;
     }
@@ -400,12 +428,16 @@ Arguments formArguments(unsigned form, const Words& words) {
         }
         Arguments show = argumentsOf(Action::Show);
         show.show = {*given.showFile, given.choice, given.colour};
+        show.markWindow = given.markWindow;
         return show;
     }
-    if (operands.empty()) return {};
+    if (operands.empty()) {
+        if (form == kPick) return usageError("--pick needs a picture and a board");
+        return {};
+    }
     if (operands.size() == 1) return usageError("no board file after " + quotedText(operands[0]));
     if (operands.size() > 2) return usageError("too many operands: " + quotedText(operands[2]));
-    Arguments convert = argumentsOf(Action::Convert);
+    Arguments convert = argumentsOf(form == kPick ? Action::Pick : Action::Convert);
     convert.files = {std::string(operands[0]), std::string(operands[1]), given.templateFile,
                      given.choice};
     return convert;

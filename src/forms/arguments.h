@@ -16,6 +16,7 @@ namespace karvelo {
 enum class Action : std::uint8_t {
     Dialogue,
     Convert,
+    Pick,
     Show,
     Image,
     Info,
@@ -35,10 +36,10 @@ struct ShowRequest {
 
 struct Arguments {
     Action action = Action::Dialogue;
-    ConversionFiles files;    // Convert, with the choice of --top, --left, --lf
+    ConversionFiles files;    // Convert, Pick: with the choice of --top, --left, --lf
     ShowRequest show;         // Show, Image, Info: the board or the picture, its choice
     std::string image;        // Image: the PNG to write, "-" for standard output
-    bool markWindow = false;  // Image: the board's window marked
+    bool markWindow = false;  // Image, Show: the board's window marked
     bool nineDots = false;    // Image: 9-dot cells
     std::string problem;      // UsageError: what is wrong, for the user
 };
@@ -52,10 +53,11 @@ struct Arguments {
 // board) convert; "--show FILE" takes no operands, but "--show" followed by
 // an option takes the one operand as its file ("--show --top 40 pic.ans");
 // "--png IMAGE" takes one, the file shown, and not --show; "--info PICTURE"
-// takes none, and neither --show nor --png. Each option goes with the forms
-// its table entry names, and is a usage error with any other: --template
-// with a conversion; --top and --left with a conversion, or with --show or
-// --png of a picture; --lf with those and --info; --color with --show;
+// takes none, and neither --show nor --png; "--pick" takes the two operands
+// of a conversion. Each option goes with the forms its table entry names,
+// and is a usage error with any other: --template with a conversion or
+// --pick; --top and --left with a conversion, --pick, or --show or --png of
+// a picture; --lf with those and --info; --color with --show;
 // --mark and --nine-dot with --png. ROW is a number from 1 up, COLUMN one
 // from 1 to 21 (whether ROW lies on the picture is known only once it is
 // drawn).

@@ -1,4 +1,5 @@
 // karvelo: turns a text or ANSI picture into a game board file.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "forms/arguments.h"
 #include "forms/exit_status.h"
 #include "forms/failure_line.h"
+#include "forms/pick.h"
 #include "forms/picture_info.h"
 #include "forms/show.h"
 #include "forms/show_image.h"
@@ -97,7 +100,7 @@ int writeAnswer(std::string_view text) {
 // --show: the file is drawn before the terminal is taken; keys come from
 // the terminal the view is drawn on (standard input when it is that
 // terminal, else the controlling terminal).
-int show(const karvelo::ShowRequest& request) {
+int show(const karvelo::ShowRequest& request, bool markWindow) {
     const bool onTerminal = karvelo::TerminalFrontEnd::canShowScreen(STDOUT_FILENO);
     int keysFd = -1;
     const karvelo::OwnedFd keys = onTerminal
@@ -127,6 +130,7 @@ int show(const karvelo::ShowRequest& request) {
         .writeError = writeStandardError,
         .colours = karvelo::showsColours(request.colour, !plainTerminal, std::getenv("NO_COLOR")),
         .choice = request.choice,
+        .markWindow = markWindow,
     };
     const int status = karvelo::showFile(request.file, ports);
     frontEnd.reset();
@@ -134,6 +138,58 @@ int show(const karvelo::ShowRequest& request) {
     // the signal, so that a shell loop around it stops too.
     if (status == karvelo::kExitInterrupted) endBySignal(SIGINT);
     return status;
+}
+
+// --pick: the picture is drawn, then looked at on the terminal while the
+// window is chosen; nothing when the board is to be written with the window
+// chosen (put into `files`), else the exit status. Without a terminal to
+// show it on and read keys from, it is wrong usage.
+std::optional<int> pick(karvelo::ConversionFiles& files) {
+    int keysFd = -1;
+    const bool onTerminal = karvelo::TerminalFrontEnd::canShowScreen(STDOUT_FILENO);
+    const karvelo::OwnedFd keys = onTerminal
+                                      ? karvelo::terminalKeys(STDIN_FILENO, STDOUT_FILENO, keysFd)
+                                      : karvelo::OwnedFd();
+    if (keysFd < 0) {
+        writeStandardError(karvelo::usageErrorText(
+            "--pick needs a terminal to show the picture on and read keys from"));
+        return karvelo::kExitUsage;
+    }
+    // The picture is read twice, once to look at and once to convert: a
+    // stream gives its bytes only once.
+    struct stat picture {};
+    if (files.picture == karvelo::kStandardStreamName ||
+        (::stat(files.picture.c_str(), &picture) == 0 && !S_ISREG(picture.st_mode))) {
+        writeStandardError(karvelo::failureLine(
+            files.picture, "--pick reads the picture twice, so it must be a regular file"));
+        return karvelo::kExitFailure;
+    }
+    installSignalHandlers(false);
+    std::unique_ptr<karvelo::TerminalFrontEnd> frontEnd;
+    const std::unique_ptr<karvelo::FileServices> services = karvelo::makePosixFileServices();
+    karvelo::PickPorts ports{
+        .files = *services,
+        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
+            frontEnd = karvelo::TerminalFrontEnd::open(keysFd, STDOUT_FILENO, true);
+            if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
+            return frontEnd.get();
+        },
+        .writeError = writeStandardError,
+    };
+    const karvelo::Picked picked = karvelo::pickWindow(files.picture, files.choice, ports);
+    frontEnd.reset();
+    switch (picked.end) {
+        case karvelo::Picked::End::Write: break;
+        case karvelo::Picked::End::Quit:
+            writeStandardError(karvelo::programLine("nothing written"));
+            return karvelo::kExitFailure;
+        case karvelo::Picked::End::Interrupted: endBySignal(SIGINT);
+        case karvelo::Picked::End::Failed: return karvelo::kExitFailure;
+    }
+    files.choice = picked.choice;
+    writeStandardError(
+        karvelo::pickedCommandLine(files.choice, files.picture, files.board, files.templateBoard));
+    return std::nullopt;
 }
 
 // --png: the font folder is KARVELO_FONT_DIR when set, else where fonts-pc
@@ -204,14 +260,19 @@ int main(int argc, char** argv) {
         case karvelo::Action::UsageError:
             writeStandardError(karvelo::usageErrorText(arguments.problem));
             return karvelo::kExitUsage;
-        case karvelo::Action::Show: return show(arguments.show);
+        case karvelo::Action::Show: return show(arguments.show, arguments.markWindow);
         case karvelo::Action::Image: return image(arguments);
         case karvelo::Action::Info: return info(arguments.show);
         case karvelo::Action::Dialogue:
-        case karvelo::Action::Convert: break;
+        case karvelo::Action::Convert:
+        case karvelo::Action::Pick: break;
     }
     const bool dialogue = arguments.action == karvelo::Action::Dialogue;
     if (!dialogue && boardToTerminal(arguments.files)) return karvelo::kExitFailure;
+    karvelo::ConversionFiles converted = arguments.files;
+    if (arguments.action == karvelo::Action::Pick) {
+        if (const std::optional<int> ended = pick(converted)) return *ended;
+    }
 
     karvelo::Redirection redirection = karvelo::findRedirection();
     bool streamDisplay = false;
@@ -244,7 +305,7 @@ int main(int argc, char** argv) {
         .defaultInterpreter = karvelo::defaultInterpreter(),
         .environment = environ,
         .installedTemplate = karvelo::besideProgram(KARVELO_TEMPLATE_FROM_PROGRAM),
-        .fileArguments = dialogue ? std::nullopt : std::optional(arguments.files),
+        .fileArguments = dialogue ? std::nullopt : std::optional(converted),
         .reportFileFailure =
             [](std::string_view name, std::uint16_t errorCode, int hostError,
                std::string_view reason) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "forms/window_marks.h"
+
 namespace karvelo {
 
 namespace {
@@ -82,7 +84,14 @@ PictureView::PictureView(std::span<const KeptRows::Line> lines, std::int64_t hei
     while (firstLine_ + 1 < lines_.size() && lines_[firstLine_].last < startRow) ++firstLine_;
 }
 
+bool PictureView::besideWindow(TerminalSize size) const {
+    // Only where the last line would hide the window's last row.
+    return size.columns >= kScreenColumns && size.lines == window_.rows &&
+           window_.rows == kBoardRows && panelPlace(window_.left).width >= kNarrowestPanel;
+}
+
 std::size_t PictureView::shownLines(TerminalSize size) const {
+    if (besideWindow(size)) return static_cast<std::size_t>(size.lines);
     return static_cast<std::size_t>(std::max(size.lines - 1, 1));
 }
 
@@ -102,54 +111,118 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
     fitted.clamp(size);
     const int columns = shownColumns(size);
     const std::size_t end = std::min(lines_.size(), fitted.firstLine_ + shownLines(size));
-    std::vector<ViewLine> shown;
+    cells_.assign(end - fitted.firstLine_, {});
+    std::vector<ViewLine> shown(end - fitted.firstLine_);
+    const int windowFirst = cellIndexOf(window_.left);
+    const int windowEnd = windowFirst + kBoardColumns;
     for (std::size_t at = fitted.firstLine_; at < end; ++at) {
         const KeptRows::Line& line = lines_[at];
-        ViewLine view;
-        view.cells = std::span(line.cells + cellIndexOf(fitted.firstColumn_),
-                               static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            const int column = fitted.firstColumn_ + c;
-            view.dim[static_cast<std::size_t>(c)] =
-                !line.kept || !window_.contains(line.first, column);
+        std::array<ScreenCell, kScreenColumns>& cells = cells_[at - fitted.firstLine_];
+        ViewLine& view = shown[at - fitted.firstLine_];
+        std::copy_n(line.cells, kScreenColumns, cells.begin());
+        const bool inWindow =
+            line.kept && line.first >= window_.top && line.first <= window_.lastRow();
+        if (inWindow && board_) {
+            for (int column = windowFirst; column < windowEnd; ++column) {
+                ScreenCell& cell = cells[static_cast<std::size_t>(column)];
+                cell = boardCellOf(cell);
+            }
+            if (line.first == window_.lastRow() && window_.rows == kBoardRows) {
+                // The board holds all but the last two cells of its last row.
+                for (int column = windowFirst + kLastRowColumns; column < windowEnd; ++column) {
+                    cells[static_cast<std::size_t>(column)] = ScreenCell{};
+                }
+            }
         }
-        shown.push_back(view);
+        WindowEdge edge = WindowEdge::None;
+        if (inWindow) {
+            edge = WindowEdge::Sides;
+        } else if (line.kept && line.first == window_.top - 1) {
+            edge = WindowEdge::Above;
+        } else if (line.kept && line.first == window_.lastRow() + 1) {
+            edge = WindowEdge::Below;
+        }
+        std::bitset<kScreenColumns> edgeDrawn;
+        drawWindowEdge(cells, edge, window_.left, edgeDrawn);
+        for (int c = 0; c < columns; ++c) {
+            const int index = cellIndexOf(fitted.firstColumn_) + c;
+            view.dim[static_cast<std::size_t>(c)] =
+                !edgeDrawn[static_cast<std::size_t>(index)] &&
+                (!line.kept || !window_.contains(line.first, columnOfCell(index)));
+        }
+    }
+    if (besideWindow(size)) {
+        // The status in the columns beside the window.
+        const PanelPlace place = panelPlace(window_.left);
+        const std::vector<std::string> text =
+            wrappedItems(statusItems(size), place.width, static_cast<int>(shown.size()));
+        for (std::size_t row = 0; row < shown.size(); ++row) {
+            for (int column = 0; column < place.width; ++column) {
+                const auto at = static_cast<std::size_t>(column);
+                const char glyph = row < text.size() && at < text[row].size() ? text[row][at] : ' ';
+                const auto to = static_cast<std::size_t>(place.from + column);
+                cells_[row][to] = {static_cast<std::uint8_t>(glyph), kPanelAttribute};
+                shown[row].dim.reset(to);
+            }
+        }
+    }
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        shown[row].cells = std::span(cells_[row].data() + cellIndexOf(fitted.firstColumn_),
+                                     static_cast<std::size_t>(columns));
     }
     return shown;
 }
 
-std::string PictureView::status(TerminalSize size) const {
+std::vector<std::string> PictureView::statusItems(TerminalSize size) const {
     PictureView fitted = *this;
     fitted.clamp(size);
-    std::string text = " rows ";
+    std::vector<std::string> items;
+    std::string shown = "rows ";
     if (!lines_.empty()) {
         const std::size_t end = std::min(lines_.size(), fitted.firstLine_ + shownLines(size));
-        text += rowsText(lines_[fitted.firstLine_].first, lines_[end - 1].last);
+        shown += rowsText(lines_[fitted.firstLine_].first, lines_[end - 1].last);
     }
-    text += " of " + std::to_string(height_);
+    shown += " of " + std::to_string(height_);
     const int columns = shownColumns(size);
     if (columns < kScreenColumns) {
-        text += ", columns " + rowsText(fitted.firstColumn_, fitted.firstColumn_ + columns - 1);
+        shown += ", columns " + rowsText(fitted.firstColumn_, fitted.firstColumn_ + columns - 1);
     }
-    text += " | board: rows ";
+    items.push_back(shown);
+    const std::string left =
+        window_.left != 1 ? " --left " + std::to_string(window_.left) : std::string();
     if (window_.rows < kBoardRows) {
-        // The screen taken back scrolled once: a blank row before the last.
-        text += rowsText(window_.top, window_.lastRow() - 1) + " + blank + " +
-                std::to_string(window_.lastRow());
+        items.push_back("board: the last screen, rows " + rowsText(window_.top, window_.lastRow()) +
+                        " and a blank row 24" + (left.empty() ? "" : "," + left));
     } else {
-        text += rowsText(window_.top, window_.lastRow());
+        items.push_back("board: --top " + std::to_string(window_.top) + left);
     }
-    text += ", columns " + rowsText(window_.left, window_.left + kBoardColumns - 1);
-    // The keys' reminder goes first where the line is too short for it; the
-    // credit takes what room is left.
+    items.push_back(board_ ? "b picture, q ends" : "b board, q ends");
+    if (window_.rows < kBoardRows) {
+        items.push_back("(the cursor ended on row 25, so taking the screen back scrolled it once)");
+    }
+    if (!credit_.empty()) items.push_back(credit_);
+    return items;
+}
+
+std::string PictureView::status(TerminalSize size) const {
+    if (besideWindow(size)) return {};
+    // The rows shown and the board's window always; then each item that
+    // fits whole, the keys' reminder first; the credit takes what room is
+    // left.
+    const std::vector<std::string> items = statusItems(size);
     const auto room = static_cast<std::size_t>(std::max(size.columns - 1, 0));
-    constexpr std::string_view kKeys = " | q ends";
-    if (text.size() + kKeys.size() <= room) text += kKeys;
     constexpr std::string_view kBar = " | ";
     constexpr std::size_t kShortestCredit = 8;
-    if (!credit_.empty() && text.size() + kBar.size() + kShortestCredit <= room) {
-        text += kBar;
-        text += credit_.substr(0, room - text.size());
+    std::string text = " " + items[0] + std::string(kBar) + items[1];
+    for (std::size_t at = 2; at < items.size(); ++at) {
+        const bool credit = !credit_.empty() && at + 1 == items.size();
+        if (credit && text.size() + kBar.size() + kShortestCredit <= room) {
+            text += kBar;
+            text += items[at].substr(0, room - text.size());
+        } else if (!credit && text.size() + kBar.size() + items[at].size() <= room) {
+            text += kBar;
+            text += items[at];
+        }
     }
     return text;
 }
@@ -175,6 +248,7 @@ PictureView::Outcome PictureView::press(Key key, TerminalSize size) {
         case KeyAction::Break: return Outcome::Interrupted;
         case KeyAction::Type:
             if (key.character == 'q' || key.character == 'Q') return Outcome::Ended;
+            if (key.character == 'b' || key.character == 'B') board_ = !board_;
             if (key.character == ' ') firstLine_ += page;
             break;
         default: break;

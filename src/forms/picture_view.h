@@ -13,11 +13,18 @@
 // from a first line the keys move: Up and Down a line, Page Up and Page Down
 // (and the space bar) a page, Home and End the first and the last page,
 // Left and Right a column where the terminal is narrower than the picture.
-// q, Esc and Enter end the view, Ctrl-C interrupts it. The cells outside the
-// board's 60 x 25 window are shown dim, the cells inside it as drawn.
-// The last line is the status: the rows shown, the picture's height,
-// where the board is read from, and, where it fits, the picture's credit
-// (its title, author and group).
+// q, Esc and Enter end the view, Ctrl-C interrupts it; b shows the window's
+// cells as the board's tiles, or as drawn again. The cells outside the
+// board's 60 x 25 window are shown dim, the cells inside it as drawn, and a
+// yellow line is drawn round it on the cells just outside it. The last line
+// is the status: the rows shown, the picture's height, the board's window
+// as the options that give it (or, for the screen the picture leaves with
+// its cursor on row 25, its rows and the blank row the board gets, and
+// why), the keys, and, where it fits, the picture's credit (its title,
+// author and group). Where that line would hide the last row of a window
+// of 25 rows (a terminal of 80 columns and 25 lines), the status stands in
+// the columns beside the window instead, one item a line, and the view
+// takes the last line too (window_marks.h).
 #pragma once
 
 #include <array>
@@ -79,9 +86,12 @@ public:
     PictureView(std::span<const KeptRows::Line> lines, std::int64_t height, BoardWindow window,
                 std::int64_t startRow, std::string credit = {});
 
-    // The lines to draw on a terminal of `size`, and its status line.
+    // The lines to draw on a terminal of `size`, and its status line (empty
+    // where the status stands beside the window). The lines' cells hold
+    // until the next frame() of this view.
     std::vector<ViewLine> frame(TerminalSize size) const;
     std::string status(TerminalSize size) const;
+    bool showsBoard() const { return board_; }
 
     enum class Outcome { Going, Ended, Interrupted };
     // Moves the view for `key` on a terminal of `size`, or ends it.
@@ -93,6 +103,8 @@ public:
     int firstColumn() const { return firstColumn_; }
 
 private:
+    bool besideWindow(TerminalSize size) const;
+    std::vector<std::string> statusItems(TerminalSize size) const;
     std::size_t shownLines(TerminalSize size) const;
     int shownColumns(TerminalSize size) const;
     void clamp(TerminalSize size);
@@ -103,6 +115,8 @@ private:
     std::string credit_;
     std::size_t firstLine_ = 0;
     int firstColumn_ = 1;
+    bool board_ = false;
+    mutable std::vector<std::array<ScreenCell, kScreenColumns>> cells_;
 };
 
 }  // namespace karvelo

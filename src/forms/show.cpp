@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "console/cp437.h"
@@ -95,34 +96,116 @@ int outputFailure(ShowPorts& ports, int error) {
 
 // The rows of a picture as text, each written out as it is drawn (in
 // pieces of some size, not a write per row); the first failed write stops
-// the drawing.
+// the drawing. With the window marked, the last 25 rows are held back until
+// the drawing ends, since the default window is among them and known only
+// then.
 class TextRows final : public PictureRows {
 public:
-    explicit TextRows(ShowPorts& ports) : ports_(ports) {}
-    void pictureRow(std::int64_t, PictureRow cells) override {
+    explicit TextRows(ShowPorts& ports) : ports_(ports) {
+        if (ports.choice.top) early_ = {*ports.choice.top, ports.choice.left, kBoardRows};
+    }
+    void pictureRow(std::int64_t number, PictureRow cells) override {
         if (error_ != 0) return;
-        appendRowText(text_, cells, ports_.colours);
+        if (!ports_.markWindow) {
+            appendRowText(text_, cells, ports_.colours);
+        } else {
+            held_.push_back({number, {}});
+            std::copy(cells.begin(), cells.end(), held_.back().second.begin());
+            if (held_.size() > static_cast<std::size_t>(kScreenRows)) {
+                appendMarked(held_.front().first, held_.front().second, early_);
+                held_.pop_front();
+            }
+        }
         if (text_.size() >= kPiece) flush();
     }
     bool stopped() const override { return error_ != 0; }
-    // Writes what is left; gives 0 or the host error of the first failure.
+    // Writes what is left, the rows held back marked for `window`; gives 0
+    // or the host error of the first failure.
+    int finish(const BoardWindow& window) {
+        for (const auto& [number, cells] : held_) appendMarked(number, cells, window);
+        held_.clear();
+        return flush();
+    }
+
+private:
     int flush() {
         if (error_ == 0 && !text_.empty()) error_ = ports_.writeOutput(text_);
         text_.clear();
         return error_;
     }
+    void appendMarked(std::int64_t number, const std::array<ScreenCell, kScreenColumns>& cells,
+                      const BoardWindow& window) {
+        std::bitset<kScreenColumns> dim;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            dim[static_cast<std::size_t>(column)] = !window.contains(number, column + 1);
+        }
+        appendRowText(text_, cells, ports_.colours, &dim);
+    }
 
-private:
     static constexpr std::size_t kPiece = 64 * 1024;
     ShowPorts& ports_;
     std::string text_;
     int error_ = 0;
+    // The window of rows written before the end: a --top window, or none
+    // (the default window is among the last 25 rows).
+    BoardWindow early_{0, 1, 0};
+    std::deque<std::pair<std::int64_t, std::array<ScreenCell, kScreenColumns>>> held_;
 };
 
 // A terminal given back with a clear screen, as a viewer leaves it.
 void leaveClear(Terminal& terminal) {
     TextScreen blank;
     terminal.endWithScreen(blank);
+}
+
+// The board on the terminal until a key other than those that scroll. A
+// terminal of fewer than 25 lines shows it in a view that Up, Down, the page
+// keys, Home and End scroll, its last line saying which rows are shown, so
+// that the board's last rows can be seen; a larger one shows the screen.
+int viewBoard(Terminal& terminal, const TextScreen& screen, bool readsKeys) {
+    int first = 0;
+    for (;;) {
+        const TerminalSize size = terminal.size();
+        const bool scrolls = size.lines < kBoardRows;
+        if (scrolls) {
+            const int shown = std::max(size.lines - 1, 1);
+            first = std::clamp(first, 0, kBoardRows - shown);
+            std::vector<ViewLine> lines;
+            for (int row = first; row < first + shown; ++row) {
+                lines.push_back({std::span(screen.rowCells(row + 1), kScreenColumns), {}});
+            }
+            terminal.presentView(lines, " board rows " + std::to_string(first + 1) + "-" +
+                                            std::to_string(first + shown) +
+                                            " of 25 | Up and Down scroll, q ends");
+        } else {
+            terminal.present(screen);
+        }
+        if (!readsKeys) {
+            // No terminal to read a key from: drawn once, and left on it.
+            if (scrolls) {
+                terminal.endWithView();
+            } else {
+                terminal.endWithScreen(screen);
+            }
+            return kExitSuccess;
+        }
+        const std::optional<Key> key = terminal.readKey(true);
+        if (!key) break;
+        switch (key->action) {
+            case KeyAction::Up: --first; continue;
+            case KeyAction::Down: ++first; continue;
+            case KeyAction::PageUp:
+            case KeyAction::Home: first = 0; continue;
+            case KeyAction::PageDown:
+            case KeyAction::End: first = kBoardRows; continue;
+            case KeyAction::Silent: continue;  // a resize, or a key that does nothing
+            case KeyAction::Break: leaveClear(terminal); return kExitInterrupted;
+            default: break;
+        }
+        break;
+    }
+    leaveClear(terminal);
+    return kExitSuccess;
 }
 
 int showBoard(std::string_view name, ShowPorts& ports) {
@@ -137,15 +220,7 @@ int showBoard(std::string_view name, ShowPorts& ports) {
         const int error = ports.writeOutput(screenText(screen, kBoardColumns, ports.colours));
         return error != 0 ? outputFailure(ports, error) : kExitSuccess;
     }
-    terminal->present(screen);
-    if (!ports.readsKeys) {
-        // No terminal to read a key from: drawn once, and left on it.
-        terminal->endWithScreen(screen);
-        return kExitSuccess;
-    }
-    const std::optional<Key> key = terminal->readKey(true);
-    leaveClear(*terminal);
-    return key && key->action == KeyAction::Break ? kExitInterrupted : kExitSuccess;
+    return viewBoard(*terminal, screen, ports.readsKeys);
 }
 
 // The picture's credit from its SAUCE record for the status line, which
@@ -184,7 +259,9 @@ int showPicture(std::string_view name, ShowPorts& ports) {
     if (!ports.onTerminal) {
         TextRows rows(ports);
         const DrawnPictureFile drawn = drawPictureFile(ports.files, name, ports.choice, rows);
-        if (const int error = rows.flush(); error != 0) return outputFailure(ports, error);
+        if (const int error = rows.finish(drawn.window); error != 0) {
+            return outputFailure(ports, error);
+        }
         requireWindowOnPicture(ports.choice, drawn.picture.height);
         return kExitSuccess;
     }
@@ -233,18 +310,28 @@ int drawBoard(std::span<const std::uint8_t> board, TextScreen& screen) {
     return cell;
 }
 
-void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours) {
+void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours,
+                   const std::bitset<kScreenColumns>* dim) {
     const auto trailing = [colours](const ScreenCell& cell) {
         return colours ? plainBlank(cell) : cell.character == ' ' || cell.character == 0;
     };
     std::size_t last = cells.size();
     while (last > 0 && trailing(cells[last - 1])) --last;
     int attribute = -1;
-    for (const ScreenCell& cell : cells.first(last)) {
+    bool dimmed = false;
+    for (std::size_t at = 0; at < last; ++at) {
+        const ScreenCell& cell = cells[at];
+        const bool dims = colours && dim != nullptr && (*dim)[at];
         if (colours && cell.attribute != attribute) {
+            const std::size_t start = text.size();
             appendAttributeChange(text, attribute, cell.attribute);
+            // A reset ends the dimming too.
+            if (text.compare(start, 3, "\x1b[0") == 0) dimmed = false;
             attribute = cell.attribute;
         }
+        if (dims && !dimmed) text += "\x1b[2m";
+        if (!dims && dimmed) text += "\x1b[22m";
+        dimmed = dims;
         appendUtf8(text, cp437ToUnicode(cell.character));
     }
     if (attribute >= 0) text += "\x1b[0m";

@@ -9,8 +9,9 @@
 // screen, without a SAUCE record at its end; "-", a pipe or a FIFO is a
 // picture read once as it comes.
 //
-// On a terminal a board is shown until a key is pressed, and a picture in a
-// view that scrolls over it, with the board's window marked
+// On a terminal a board is shown until a key is pressed (on a terminal of
+// fewer than 25 lines in a view that the cursor and page keys scroll), and a
+// picture in a view that scrolls over it, with the board's window marked
 // (picture_view.h); a terminal that gives no keys gets one drawing and the
 // program ends. Otherwise the rows are written as UTF-8 text with SGR
 // colour sequences, one line per row (a picture's rows each as it leaves
@@ -18,6 +19,7 @@
 // so a failure is told on the terminal as the program found it.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <span>
 #include <string>
@@ -61,7 +63,10 @@ bool drawBoardFile(FileServices& host, std::string_view name, TextScreen& screen
 // reset again only where blink ends. Blanks on a black background at the end of the
 // row are left out. Without `colours`, the characters alone, and every blank
 // at the end of the row left out.
-void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours);
+// With `dim`, the cells whose bit is set are dimmed as well (SGR 2, and 22
+// where the dimming ends), where there are colours.
+void appendRowText(std::string& text, std::span<const ScreenCell> cells, bool colours,
+                   const std::bitset<kScreenColumns>* dim = nullptr);
 
 // The first `columns` columns of each row of the screen, as appendRowText
 // gives them.
@@ -85,6 +90,9 @@ struct ShowPorts {
     bool colours = true;
     // --top, --left and --lf, for a picture.
     PictureChoice choice;
+    // --mark: the text form of a picture dims the cells outside the board's
+    // window (SGR 2).
+    bool markWindow = false;
 };
 
 // Shows the file named `name`; returns the exit status: 0; 1 after one line

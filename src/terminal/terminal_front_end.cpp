@@ -363,9 +363,10 @@ Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen, const ScreenVie
 Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
                                          std::string_view status) const {
     Frame frame(terminalRows, terminalColumns, FrameCell{U' ', styles[kStartAttribute]});
+    const bool statusShown = terminalRows > 1 && !status.empty();
     const int statusLine = terminalRows - 1;
     const int lineCount =
-        std::min(terminalRows > 1 ? statusLine : terminalRows, static_cast<int>(lines.size()));
+        std::min(statusShown ? statusLine : terminalRows, static_cast<int>(lines.size()));
     for (int row = 0; row < lineCount; ++row) {
         const ViewLine& line = lines[static_cast<std::size_t>(row)];
         const int count = std::min(static_cast<int>(line.cells.size()), terminalColumns);
@@ -377,7 +378,7 @@ Frame TerminalFrontEnd::State::viewFrame(std::span<const ViewLine> lines,
             frame.at(row, column) = {glyphs[cell.character], style};
         }
     }
-    if (terminalRows > 1) {
+    if (statusShown) {
         CellStyle reversed = styles[kStartAttribute];
         reversed.reverse = true;
         for (int column = 0; column + 1 < terminalColumns; ++column) {

@@ -1,0 +1,216 @@
+#include "forms/pick_view.h"
+
+#include <algorithm>
+
+#include "convert/tile_writer.h"
+#include "forms/window_marks.h"
+
+namespace karvelo {
+
+namespace {
+
+std::string rowsText(std::int64_t first, std::int64_t last) {
+    return std::to_string(first) + "-" + std::to_string(last);
+}
+
+// The index of the line that holds `row`.
+std::size_t lineOf(std::span<const KeptRows::Line> lines, std::int64_t row) {
+    const auto found = std::lower_bound(
+        lines.begin(), lines.end(), row,
+        [](const KeptRows::Line& line, std::int64_t wanted) { return line.last < wanted; });
+    return static_cast<std::size_t>(
+        std::min(found - lines.begin(), static_cast<std::ptrdiff_t>(lines.size()) - 1));
+}
+
+// A cell marked as one whose colours are lost: its glyph in black on grey.
+ScreenCell marked(ScreenCell cell) {
+    cell.attribute = kPanelAttribute;
+    return cell;
+}
+
+}  // namespace
+
+std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLabels& labels) {
+    std::vector<std::string> items;
+    if (const auto& typed = pick.typedRow()) items.push_back("go to row: " + *typed + "_");
+    const BoardWindow window = pick.window();
+    const std::string options = pick.options();
+    const std::string rows =
+        "rows " + rowsText(window.top, window.lastRow()) + " of " + std::to_string(pick.height());
+    const bool chosen = pick.choice().top.has_value();
+    if (chosen) {
+        items.push_back(options);
+        items.push_back(rows);
+    } else {
+        items.push_back(options.empty() ? "no --top" : options + ", no --top");
+        items.push_back("the last screen: " + rows);
+    }
+    std::string keys = "Enter writes, q quits, ";
+    keys += pick.showsBoard() ? "b picture" : "b board";
+    keys += pick.marksLosses() ? ", m unmark" : ", m losses";
+    items.push_back(keys);
+    if (!chosen && window.rows < kBoardRows) {
+        items.push_back("and a blank row before row " + std::to_string(window.lastRow()) +
+                        ": the cursor ended on row 25, so the screen scrolled once as it was "
+                        "taken back");
+    }
+    if (!labels.title.empty()) items.push_back(labels.title);
+    if (!labels.author.empty() || !labels.group.empty()) {
+        std::string by = "by";
+        if (!labels.author.empty()) by += " " + labels.author;
+        if (!labels.group.empty()) by += " / " + labels.group;
+        items.push_back(by);
+    }
+    return items;
+}
+
+PickView::PickView(std::span<const KeptRows::Line> lines, PictureLabels labels)
+    : lines_(lines), labels_(std::move(labels)) {}
+
+void PickView::layOut(const WindowPick& pick, TerminalSize size) {
+    const BoardWindow window = pick.window();
+    const std::size_t windowFirst = lineOf(lines_, window.top);
+    const std::size_t windowLast = lineOf(lines_, window.lastRow());
+    const bool allKept = windowLast - windowFirst + 1 == static_cast<std::size_t>(window.rows) &&
+                         lines_[windowFirst].kept && lines_[windowLast].kept;
+    const bool board = pick.showsBoard() && allKept;
+    // The board of a default window that scrolled gets a blank row before
+    // its last: shown as a line of its own.
+    const bool blankRow = board && window.rows < kBoardRows;
+    const std::size_t blankAt = windowFirst + kBoardRows - 2;
+    const std::size_t total = lines_.size() + (blankRow ? 1 : 0);
+    const std::size_t windowEnd = windowLast + (blankRow ? 1 : 0);
+    const auto windowLines = static_cast<int>(windowEnd - windowFirst + 1);
+
+    // Where the status goes.
+    const PanelPlace place = panelPlace(window.left);
+    const bool panel = size.columns >= kScreenColumns && size.lines >= windowLines &&
+                       size.lines <= windowLines + 1 && place.width >= kNarrowestPanel;
+    const auto shownCount =
+        static_cast<std::size_t>(panel ? size.lines : std::max(size.lines - 1, 1));
+
+    // The lines shown: the window's whole and the line round it where they
+    // fit, else the window's whole, else its edge the last move went
+    // towards.
+    const std::size_t lastFirst = total > shownCount ? total - shownCount : 0;
+    const auto fitting = [&](std::size_t from, std::size_t to) {
+        if (!placed_) {
+            // At first the window stands in the middle of what is shown.
+            const std::size_t around = (shownCount - (to - from + 1)) / 2;
+            first_ = from >= around ? from - around : 0;
+        }
+        const std::size_t lowest = to + 1 >= shownCount ? to + 1 - shownCount : 0;
+        first_ = std::clamp(first_, std::min(lowest, from), from);
+    };
+    if (shownCount >= static_cast<std::size_t>(windowLines) + 2) {
+        fitting(windowFirst > 0 ? windowFirst - 1 : 0, windowEnd + 1);
+    } else if (shownCount >= static_cast<std::size_t>(windowLines)) {
+        fitting(windowFirst, windowEnd);
+    } else {
+        first_ = pick.leansDown() ? windowEnd + 1 - shownCount : windowFirst;
+    }
+    first_ = std::min(first_, lastFirst);
+    placed_ = true;
+
+    // The columns shown: the window's and its edge where they fit.
+    const int columns = std::clamp(size.columns, 1, kScreenColumns);
+    const int edgeFirst = std::max(window.left - 2, 0);
+    const int edgeLast = std::min(window.left + kBoardColumns - 1, kScreenColumns - 1);
+    if (edgeLast - edgeFirst + 1 <= columns) {
+        offset_ = std::clamp(offset_, edgeLast - columns + 1, edgeFirst);
+    } else {
+        offset_ = window.left - 1;
+    }
+    offset_ = std::clamp(offset_, 0, kScreenColumns - columns);
+
+    const std::size_t end = std::min(total, first_ + shownCount);
+    cells_.assign(end - first_, {});
+    shown_.assign(end - first_, {});
+    const int windowColumnFirst = window.left - 1;
+    const int windowColumnEnd = windowColumnFirst + kBoardColumns;
+    for (std::size_t at = first_; at < end; ++at) {
+        std::array<ScreenCell, kScreenColumns>& cells = cells_[at - first_];
+        ViewLine& view = shown_[at - first_];
+        const bool isBlank = blankRow && at == blankAt;
+        const std::size_t index = blankRow && at > blankAt ? at - 1 : at;
+        const KeptRows::Line& line = lines_[std::min(index, lines_.size() - 1)];
+        if (isBlank) {
+            cells.fill(ScreenCell{});
+        } else {
+            std::copy_n(line.cells, kScreenColumns, cells.begin());
+        }
+        const bool inWindow = at >= windowFirst && at <= windowEnd;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const bool inside =
+                inWindow && line.kept && column >= windowColumnFirst && column < windowColumnEnd;
+            ScreenCell& cell = cells[static_cast<std::size_t>(column)];
+            if (inside && pick.marksLosses() && losesColours(cell)) {
+                cell = board ? marked(boardCellOf(cell)) : marked(cell);
+            } else if (inside && board) {
+                cell = boardCellOf(cell);
+            }
+            if (column >= offset_ && column < offset_ + columns) {
+                view.dim[static_cast<std::size_t>(column - offset_)] = !inside;
+            }
+        }
+        if (board && at == windowEnd) {
+            // The board holds all but the last two cells of its last row.
+            for (int column = windowColumnEnd - (kBoardColumns - kLastRowColumns);
+                 column < windowColumnEnd; ++column) {
+                cells[static_cast<std::size_t>(column)] = ScreenCell{};
+            }
+        }
+        // The line round the window, on the cells just outside it.
+        WindowEdge edge = WindowEdge::None;
+        if (inWindow) {
+            edge = WindowEdge::Sides;
+        } else if (at + 1 == windowFirst) {
+            edge = WindowEdge::Above;
+        } else if (at == windowEnd + 1) {
+            edge = WindowEdge::Below;
+        }
+        std::bitset<kScreenColumns> drawn;
+        drawWindowEdge(cells, edge, window.left, drawn);
+        for (int column = offset_; column < offset_ + columns; ++column) {
+            if (drawn[static_cast<std::size_t>(column)]) {
+                view.dim.reset(static_cast<std::size_t>(column - offset_));
+            }
+        }
+    }
+
+    const std::vector<std::string> items = pickStatusItems(pick, labels_);
+    status_.clear();
+    if (panel) {
+        const int from = place.from;
+        const std::vector<std::string> text = wrappedItems(items, place.width, size.lines);
+        for (std::size_t row = 0; row < cells_.size(); ++row) {
+            for (int column = 0; column < place.width; ++column) {
+                const std::string* said = row < text.size() ? &text[row] : nullptr;
+                const auto at = static_cast<std::size_t>(column);
+                const char glyph = said != nullptr && at < said->size() ? (*said)[at] : ' ';
+                cells_[row][static_cast<std::size_t>(from + column)] = {
+                    static_cast<std::uint8_t>(glyph), kPanelAttribute};
+                shown_[row].dim[static_cast<std::size_t>(from + column)] = false;
+            }
+        }
+    } else {
+        for (const std::string& item : items) {
+            status_ += status_.empty() ? " " : " | ";
+            status_ += item;
+        }
+        // The status line is text the terminal shows as it is: what is
+        // not plain ASCII in a label stands as '?'.
+        for (char& byte : status_) {
+            if (static_cast<unsigned char>(byte) < 0x20 ||
+                static_cast<unsigned char>(byte) > 0x7E) {
+                byte = '?';
+            }
+        }
+    }
+    for (std::size_t row = 0; row < cells_.size(); ++row) {
+        shown_[row].cells =
+            std::span(cells_[row].data() + offset_, static_cast<std::size_t>(columns));
+    }
+}
+
+}  // namespace karvelo
