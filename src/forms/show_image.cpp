@@ -88,10 +88,11 @@ public:
 
     std::span<const ImageCell> operator()(int index) {
         const std::span<const ScreenCell> cells = shown_.row(index);
-        for (std::size_t column = 0; column < cells.size(); ++column) {
-            row_[column] = {cells[column].character, cells[column].attribute,
-                            mark_ && !shown_.window->contains(shown_.firstRow + index,
-                                                              static_cast<int>(column) + 1)};
+        const std::int64_t row = shown_.rowNumber(index);
+        for (std::size_t at = 0; at < cells.size(); ++at) {
+            const bool outside =
+                mark_ && !shown_.window->contains(row, columnOfCell(static_cast<int>(at)));
+            row_[at] = {cells[at].character, cells[at].attribute, outside};
         }
         return row_;
     }
