@@ -223,5 +223,27 @@ TEST(PickView, TheStatusSaysTheWindowAndThePicture) {
     EXPECT_EQ(pickStatusItems(pick, labels)[0], "go to row: 7_");
 }
 
+// A terminal narrower than the window and its edge shows the window from
+// its first column, and says so counting columns from 1, as the picture's
+// view does.
+TEST(PickView, ANarrowTerminalStartsAtTheWindowsFirstColumn) {
+    Picture picture(117);
+    const struct {
+        TerminalSize size;
+        int left;
+        int firstColumn;
+        std::size_t rowTextAt;  // where "row 40" stands on the line
+    } rows[] = {{{25, 40}, 21, 21, 0}, {{25, 40}, 11, 11, 10}, {{25, 70}, 1, 1, 20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.size.columns) + " columns, --left " +
+                     std::to_string(row.left));
+        WindowPick pick(117, picture.lastScreen(), PictureChoice{40, row.left, false});
+        PickView view(picture.lines());
+        view.layOut(pick, row.size);
+        EXPECT_EQ(view.firstColumn(), row.firstColumn);
+        EXPECT_EQ(textOf(view.lines()[0], row.rowTextAt, 6), "row 40");
+    }
+}
+
 }  // namespace
 }  // namespace karvelo

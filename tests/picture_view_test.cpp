@@ -30,7 +30,7 @@ std::string textOf(const ScreenCell* cells) {
     return text;
 }
 
-// "12" for row 12, "[a-b]" for a run let go.
+// "12" for row 12, "[a-b]" for a run let go, whose line names the run.
 std::vector<std::string> linesOf(KeptRows& kept) {
     std::vector<std::string> lines;
     for (const KeptRows::Line& line : kept.lines()) {
@@ -38,6 +38,11 @@ std::vector<std::string> linesOf(KeptRows& kept) {
             EXPECT_EQ(textOf(line.cells), std::to_string(line.first));
             lines.push_back(std::to_string(line.first));
         } else {
+            const std::string names = line.first == line.last
+                                          ? "row " + std::to_string(line.first) + " is not kept"
+                                          : "rows " + std::to_string(line.first) + " to " +
+                                                std::to_string(line.last) + " are not kept";
+            EXPECT_NE(textOf(line.cells).find(names), std::string::npos) << textOf(line.cells);
             lines.push_back("[" + std::to_string(line.first) + "-" + std::to_string(line.last) +
                             "]");
         }

@@ -74,6 +74,25 @@ TEST(ScreenView, TheRowsTheUserNeeds) {
     }
 }
 
+// A view's corner cell is the terminal's line 0, column 0, its last its
+// last; the screen's rows and columns from 1 meet the terminal's from 0 here.
+TEST(ScreenView, TerminalLinesAndColumnsFromTheCorner) {
+    const ScreenView view{11, 41, 10, 40};
+    EXPECT_EQ(view.lineOf(11), 0);
+    EXPECT_EQ(view.lineOf(20), 9);
+    EXPECT_EQ(view.lineOf(10), -1) << "above the view";
+    EXPECT_EQ(view.rowOnLine(0), 11);
+    EXPECT_EQ(view.rowOnLine(9), 20);
+    EXPECT_EQ(view.terminalColumnOf(41), 0);
+    EXPECT_EQ(view.terminalColumnOf(80), 39);
+    const ScreenView whole;
+    EXPECT_EQ(whole.lineOf(1), 0);
+    EXPECT_EQ(whole.rowOnLine(24), 25);
+    EXPECT_EQ(whole.terminalColumnOf(1), 0);
+    EXPECT_EQ(cellIndexOf(1), 0);
+    EXPECT_EQ(columnOfCell(79), 80);
+}
+
 // Drawings of a screen through the follower onto a terminal that keeps the
 // cells of the view it was last drawn in, as the painter's frame does.
 class Drawings {
@@ -155,6 +174,27 @@ TEST(ScreenFollower, TheTextJustWrittenComesIntoView) {
     screen.writeCells(1, 1, "Conversion successful.", 0x07);
     screen.displayCursor() = {8, 1, CursorShape::Normal};
     EXPECT_EQ(drawings.draw(screen), std::pair(1, ScreenView{1, 1, 10, 80}));
+}
+
+// A narrow view's edges: the cells on either side of each edge, shown or
+// left out, are each compared with what was last drawn of them.
+TEST(ScreenFollower, EachColumnAtTheViewsEdgesIsCompared) {
+    struct Row {
+        int cursorColumn;   // 1 puts the view on columns 1-40, 80 on 41-80
+        int changedColumn;  // the column written on row 4
+    };
+    constexpr Row rows[] = {{1, 1}, {1, 40}, {1, 41}, {80, 40}, {80, 41}, {80, 80}};
+    for (const Row& row : rows) {
+        Drawings drawings(10, 40);
+        TextScreen screen;
+        screen.displayCursor() = {8, row.cursorColumn, CursorShape::Normal};
+        drawings.draw(screen);
+        screen.writeCells(4, row.changedColumn, "x", 0x07);
+        EXPECT_EQ(drawings.draw(screen).first, 4)
+            << "cursor column " << row.cursorColumn << ", column " << row.changedColumn;
+        EXPECT_EQ(drawings.draw(screen).first, 0)
+            << "cursor column " << row.cursorColumn << ", column " << row.changedColumn;
+    }
 }
 
 }  // namespace

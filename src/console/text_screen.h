@@ -22,6 +22,16 @@ inline constexpr int kScrollRegionBottom = 24;
 inline constexpr int kLineFullColumn = 81;
 inline constexpr std::uint8_t kStartAttribute = 7;
 
+// A row's cells lie in memory from index 0 (rowCells, a picture's rows);
+// columns, as the screen and every text of the program count them, from 1.
+// Code that holds cells converts with these two, where it takes a column.
+constexpr int cellIndexOf(int column) {
+    return column - 1;
+}
+constexpr int columnOfCell(int index) {
+    return index + 1;
+}
+
 // One character cell: a code page 437 character code and an attribute byte
 // (bits 0-3 foreground, 4-6 background, 7 blink).
 struct ScreenCell {

@@ -32,8 +32,8 @@ void requireWindowOnPicture(const PictureChoice& choice, std::int64_t height) {
 
 void WindowRows::pictureRow(std::int64_t number, PictureRow cells) {
     if (number < top_ || number >= top_ + kBoardRows) return;
-    const int row = static_cast<int>(number - top_) + 1;
-    std::copy(cells.begin(), cells.end(), screen_.rowCells(row));
+    const int screenRow = static_cast<int>(number - top_) + 1;
+    std::copy(cells.begin(), cells.end(), screen_.rowCells(screenRow));
     ++kept_;
 }
 

@@ -40,11 +40,11 @@ std::int64_t firstKeptRow(const PictureChoice& choice, std::int64_t most) {
     return *choice.top + kBoardRows - most;
 }
 
-KeptRows::KeptRows(std::int64_t first, std::int64_t most) : first_(first), most_(most) {}
+KeptRows::KeptRows(std::int64_t firstRow, std::int64_t most) : firstRow_(firstRow), most_(most) {}
 
 void KeptRows::pictureRow(std::int64_t number, PictureRow cells) {
     height_ = number;
-    if (number >= first_ && number - first_ < most_) {
+    if (number >= firstRow_ && number - firstRow_ < most_) {
         kept_.insert(kept_.end(), cells.begin(), cells.end());
     }
     std::copy(cells.begin(), cells.end(),
@@ -59,8 +59,8 @@ const std::vector<KeptRows::Line>& KeptRows::lines() {
     // the pointers to them hold.
     const auto keptCount = static_cast<std::int64_t>(kept_.size() / kScreenColumns);
     const std::int64_t lastFirst = std::max<std::int64_t>(1, height_ - kScreenRows + 1);
-    const std::int64_t keptEnd = keptCount > 0 ? first_ + keptCount : 1;
-    if (keptCount > 0 && first_ > 1) notes_.push_back(noteLine(1, first_ - 1, most_));
+    const std::int64_t keptEnd = keptCount > 0 ? firstRow_ + keptCount : 1;
+    if (keptCount > 0 && firstRow_ > 1) notes_.push_back(noteLine(1, firstRow_ - 1, most_));
     if (keptEnd < lastFirst) notes_.push_back(noteLine(keptEnd, lastFirst - 1, most_));
     std::size_t note = 0;
     std::int64_t next = 1;
@@ -70,7 +70,7 @@ const std::vector<KeptRows::Line>& KeptRows::lines() {
         next = row + 1;
     };
     for (std::int64_t i = 0; i < keptCount; ++i) {
-        add(first_ + i, &kept_[static_cast<std::size_t>(i) * kScreenColumns]);
+        add(firstRow_ + i, &kept_[static_cast<std::size_t>(i) * kScreenColumns]);
     }
     for (std::int64_t row = std::max(next, lastFirst); row <= height_; ++row) {
         add(row, &last_[static_cast<std::size_t>(row % kScreenRows) * kScreenColumns]);
@@ -81,7 +81,7 @@ const std::vector<KeptRows::Line>& KeptRows::lines() {
 PictureView::PictureView(std::span<const KeptRows::Line> lines, std::int64_t height,
                          BoardWindow window, std::int64_t startRow, std::string credit)
     : lines_(lines), height_(height), window_(window), credit_(std::move(credit)) {
-    while (first_ + 1 < lines_.size() && lines_[first_].last < startRow) ++first_;
+    while (firstLine_ + 1 < lines_.size() && lines_[firstLine_].last < startRow) ++firstLine_;
 }
 
 bool PictureView::besideWindow(TerminalSize size) const {
@@ -101,24 +101,24 @@ int PictureView::shownColumns(TerminalSize size) const {
 
 void PictureView::clamp(TerminalSize size) {
     const std::size_t shown = shownLines(size);
-    const std::size_t lastFirst = lines_.size() > shown ? lines_.size() - shown : 0;
-    first_ = std::min(first_, lastFirst);
-    left_ = std::clamp(left_, 0, kScreenColumns - shownColumns(size));
+    const std::size_t lastFirstLine = lines_.size() > shown ? lines_.size() - shown : 0;
+    firstLine_ = std::min(firstLine_, lastFirstLine);
+    firstColumn_ = std::clamp(firstColumn_, 1, kScreenColumns - shownColumns(size) + 1);
 }
 
 std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
     PictureView fitted = *this;
     fitted.clamp(size);
     const int columns = shownColumns(size);
-    const std::size_t end = std::min(lines_.size(), fitted.first_ + shownLines(size));
-    cells_.assign(end - fitted.first_, {});
-    std::vector<ViewLine> shown(end - fitted.first_);
-    const int windowFirst = window_.left - 1;
+    const std::size_t end = std::min(lines_.size(), fitted.firstLine_ + shownLines(size));
+    cells_.assign(end - fitted.firstLine_, {});
+    std::vector<ViewLine> shown(end - fitted.firstLine_);
+    const int windowFirst = cellIndexOf(window_.left);
     const int windowEnd = windowFirst + kBoardColumns;
-    for (std::size_t at = fitted.first_; at < end; ++at) {
+    for (std::size_t at = fitted.firstLine_; at < end; ++at) {
         const KeptRows::Line& line = lines_[at];
-        std::array<ScreenCell, kScreenColumns>& cells = cells_[at - fitted.first_];
-        ViewLine& view = shown[at - fitted.first_];
+        std::array<ScreenCell, kScreenColumns>& cells = cells_[at - fitted.firstLine_];
+        ViewLine& view = shown[at - fitted.firstLine_];
         std::copy_n(line.cells, kScreenColumns, cells.begin());
         const bool inWindow =
             line.kept && line.first >= window_.top && line.first <= window_.lastRow();
@@ -145,10 +145,10 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
         std::bitset<kScreenColumns> edgeDrawn;
         drawWindowEdge(cells, edge, window_.left, edgeDrawn);
         for (int c = 0; c < columns; ++c) {
-            const int column = fitted.left_ + c;
+            const int index = cellIndexOf(fitted.firstColumn_) + c;
             view.dim[static_cast<std::size_t>(c)] =
-                !edgeDrawn[static_cast<std::size_t>(column)] &&
-                (!line.kept || !window_.contains(line.first, column + 1));
+                !edgeDrawn[static_cast<std::size_t>(index)] &&
+                (!line.kept || !window_.contains(line.first, columnOfCell(index)));
         }
     }
     if (besideWindow(size)) {
@@ -167,8 +167,8 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
         }
     }
     for (std::size_t row = 0; row < shown.size(); ++row) {
-        shown[row].cells =
-            std::span(cells_[row].data() + fitted.left_, static_cast<std::size_t>(columns));
+        shown[row].cells = std::span(cells_[row].data() + cellIndexOf(fitted.firstColumn_),
+                                     static_cast<std::size_t>(columns));
     }
     return shown;
 }
@@ -179,13 +179,13 @@ std::vector<std::string> PictureView::statusItems(TerminalSize size) const {
     std::vector<std::string> items;
     std::string shown = "rows ";
     if (!lines_.empty()) {
-        const std::size_t end = std::min(lines_.size(), fitted.first_ + shownLines(size));
-        shown += rowsText(lines_[fitted.first_].first, lines_[end - 1].last);
+        const std::size_t end = std::min(lines_.size(), fitted.firstLine_ + shownLines(size));
+        shown += rowsText(lines_[fitted.firstLine_].first, lines_[end - 1].last);
     }
     shown += " of " + std::to_string(height_);
     const int columns = shownColumns(size);
     if (columns < kScreenColumns) {
-        shown += ", columns " + rowsText(fitted.left_ + 1, fitted.left_ + columns);
+        shown += ", columns " + rowsText(fitted.firstColumn_, fitted.firstColumn_ + columns - 1);
     }
     items.push_back(shown);
     const std::string left =
@@ -232,24 +232,24 @@ PictureView::Outcome PictureView::press(Key key, TerminalSize size) {
     const std::size_t page = shownLines(size);
     switch (key.action) {
         case KeyAction::Up:
-            if (first_ > 0) --first_;
+            if (firstLine_ > 0) --firstLine_;
             break;
-        case KeyAction::Down: ++first_; break;
-        case KeyAction::PageUp: first_ -= std::min(first_, page); break;
-        case KeyAction::PageDown: first_ += page; break;
-        case KeyAction::Home: first_ = 0; break;
-        case KeyAction::End: first_ = lines_.size(); break;
+        case KeyAction::Down: ++firstLine_; break;
+        case KeyAction::PageUp: firstLine_ -= std::min(firstLine_, page); break;
+        case KeyAction::PageDown: firstLine_ += page; break;
+        case KeyAction::Home: firstLine_ = 0; break;
+        case KeyAction::End: firstLine_ = lines_.size(); break;
         case KeyAction::Left:
-            if (left_ > 0) --left_;
+            if (firstColumn_ > 1) --firstColumn_;
             break;
-        case KeyAction::Right: ++left_; break;
+        case KeyAction::Right: ++firstColumn_; break;
         case KeyAction::Enter:
         case KeyAction::EraseLine: return Outcome::Ended;  // Enter, Esc
         case KeyAction::Break: return Outcome::Interrupted;
         case KeyAction::Type:
             if (key.character == 'q' || key.character == 'Q') return Outcome::Ended;
             if (key.character == 'b' || key.character == 'B') board_ = !board_;
-            if (key.character == ' ') first_ += page;
+            if (key.character == ' ') firstLine_ += page;
             break;
         default: break;
     }

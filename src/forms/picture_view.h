@@ -48,12 +48,13 @@ std::int64_t firstKeptRow(const PictureChoice& choice, std::int64_t most = kMost
 
 class KeptRows final : public PictureRows {
 public:
-    // Keeps `most` rows from row `first` on, and the last 25 rows.
-    explicit KeptRows(std::int64_t first = 1, std::int64_t most = kMostKeptRows);
+    // Keeps `most` rows from row `firstRow` on, and the last 25 rows.
+    explicit KeptRows(std::int64_t firstRow = 1, std::int64_t most = kMostKeptRows);
     void pictureRow(std::int64_t number, PictureRow cells) override;
 
-    // One line of the view: a kept row (first and last are that row), or a
-    // run of rows that were let go, drawn as a line that names them.
+    // One line of the view: a kept row (first and last are that row's
+    // number), or a run of rows that were let go, drawn as a line that
+    // names them.
     struct Line {
         std::int64_t first = 0;
         std::int64_t last = 0;
@@ -66,10 +67,10 @@ public:
     std::int64_t height() const { return height_; }
 
 private:
-    std::int64_t first_;
+    std::int64_t firstRow_;
     std::int64_t most_;
     std::int64_t height_ = 0;
-    std::vector<ScreenCell> kept_;  // rows first_ on, in order
+    std::vector<ScreenCell> kept_;  // rows firstRow_ on, in order
     // The last 25 rows seen, as a ring, and their numbers.
     std::array<ScreenCell, kScreenRows * kScreenColumns> last_{};
     std::vector<std::array<ScreenCell, kScreenColumns>> notes_;
@@ -96,8 +97,10 @@ public:
     // Moves the view for `key` on a terminal of `size`, or ends it.
     Outcome press(Key key, TerminalSize size);
 
-    std::size_t firstLine() const { return first_; }
-    int firstColumn() const { return left_ + 1; }
+    // The index in the lines of the first line shown, and the picture's
+    // column in the terminal's first column.
+    std::size_t firstLine() const { return firstLine_; }
+    int firstColumn() const { return firstColumn_; }
 
 private:
     bool besideWindow(TerminalSize size) const;
@@ -110,8 +113,8 @@ private:
     std::int64_t height_;
     BoardWindow window_;
     std::string credit_;
-    std::size_t first_ = 0;
-    int left_ = 0;
+    std::size_t firstLine_ = 0;
+    int firstColumn_ = 1;
     bool board_ = false;
     mutable std::vector<std::array<ScreenCell, kScreenColumns>> cells_;
 };

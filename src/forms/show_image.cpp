@@ -92,7 +92,7 @@ public:
         const std::span<const ScreenCell> cells = shown_.row(index);
         std::array<ScreenCell, kScreenColumns> marked{};
         std::bitset<kScreenColumns> edge;
-        const std::int64_t number = shown_.firstRow + index;
+        const std::int64_t number = shown_.rowNumber(index);
         if (mark_ && cells.size() == marked.size()) {
             std::copy(cells.begin(), cells.end(), marked.begin());
             const BoardWindow& window = *shown_.window;
@@ -108,9 +108,10 @@ public:
         }
         for (std::size_t column = 0; column < cells.size(); ++column) {
             const ScreenCell& cell = edge[column] ? marked[column] : cells[column];
-            row_[column] = {cell.character, cell.attribute,
-                            mark_ && !edge[column] &&
-                                !shown_.window->contains(number, static_cast<int>(column) + 1)};
+            row_[column] = {
+                cell.character, cell.attribute,
+                mark_ && !edge[column] &&
+                    !shown_.window->contains(number, columnOfCell(static_cast<int>(column)))};
         }
         return row_;
     }

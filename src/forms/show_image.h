@@ -50,8 +50,11 @@ struct ShownCells {
     std::optional<BoardWindow> window;  // a picture's; none for a board
 
     int keptRows() const { return columns == 0 ? 0 : static_cast<int>(cells_.size()) / columns; }
-    std::int64_t lastRow() const { return firstRow + keptRows() - 1; }
-    // The kept row `index` (0 for firstRow).
+    // The kept rows are indexed from 0; the number of kept row `index` is
+    // its row of the picture (the board's screen), counted from 1.
+    std::int64_t rowNumber(int index) const { return firstRow + index; }
+    std::int64_t lastRow() const { return rowNumber(keptRows() - 1); }
+    // The cells of kept row `index`.
     std::span<const ScreenCell> row(int index) const {
         const int at = (oldest_ + index) % keptRows();
         return std::span(cells_).subspan(static_cast<std::size_t>(at * columns),

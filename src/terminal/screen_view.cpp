@@ -60,8 +60,9 @@ ScreenView screenViewFor(int lines, int columns, int row, int column, int change
 std::pair<int, int> ScreenFollower::shownColumns(int row) const {
     if (!drawnView_) return {0, 0};
     const ScreenView& shown = *drawnView_;
-    if (row < shown.top || row >= shown.top + shown.rows) return {0, 0};
-    const int from = std::clamp(shown.left - 1, 0, kScreenColumns);
+    const int line = shown.lineOf(row);
+    if (line < 0 || line >= shown.rows) return {0, 0};
+    const int from = std::clamp(cellIndexOf(shown.left), 0, kScreenColumns);
     return {from, std::clamp(from + shown.columns, from, kScreenColumns)};
 }
 
@@ -69,7 +70,7 @@ int ScreenFollower::firstChangedRow(const TextScreen& screen,
                                     const ShownRowChanged& shownRowChanged) const {
     for (int row = 1; row <= kScreenRows; ++row) {
         const ScreenCell* now = screen.rowCells(row);
-        const ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+        const ScreenCell* kept = leftOutCells(row);
         const auto [from, to] = shownColumns(row);
         if (!std::equal(now, now + from, kept) ||
             !std::equal(now + to, now + kScreenColumns, kept + to)) {
@@ -91,7 +92,7 @@ void ScreenFollower::drawn(const TextScreen& screen) {
     drawnView_ = view_;
     for (int row = 1; row <= kScreenRows; ++row) {
         const ScreenCell* now = screen.rowCells(row);
-        ScreenCell* kept = &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+        ScreenCell* kept = leftOutCells(row);
         const auto [from, to] = shownColumns(row);
         std::copy(now, now + from, kept);
         std::copy(now + to, now + kScreenColumns, kept + to);

@@ -13,11 +13,23 @@
 
 namespace karvelo {
 
+// Screen rows and columns count from 1, the terminal's lines and columns
+// from 0 (terminal_frame.h); a view is where the two counts meet, and its
+// members below are the one conversion between them.
 struct ScreenView {
     int top = 1;   // the screen row on the terminal's first line
     int left = 1;  // the screen column in the terminal's first column
     int rows = kScreenRows;
     int columns = kScreenColumns;
+
+    // The terminal line that shows screen row `row`, and the terminal
+    // column that shows screen column `column` (outside the view when the
+    // view does not show them).
+    int lineOf(int row) const { return row - top; }
+    int terminalColumnOf(int column) const { return column - left; }
+    // The screen row on terminal line `line`.
+    int rowOnLine(int line) const { return top + line; }
+
     friend bool operator==(const ScreenView&, const ScreenView&) = default;
 };
 
@@ -62,9 +74,17 @@ public:
     const ScreenView& view() const { return view_; }
 
 private:
-    // The columns (from 0, end excluded) of screen row `row` that the last
-    // drawing showed; an empty range when it showed none of the row.
+    // The cell indices (from 0, end excluded) of screen row `row` that the
+    // last drawing showed; an empty range when it showed none of the row.
     std::pair<int, int> shownColumns(int row) const;
+
+    // The kept cells of screen row `row` (1-25).
+    ScreenCell* leftOutCells(int row) {
+        return &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+    }
+    const ScreenCell* leftOutCells(int row) const {
+        return &leftOut_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+    }
 
     ScreenView view_;
     // The view of the last drawing; none before the first.

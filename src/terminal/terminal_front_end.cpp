@@ -341,17 +341,18 @@ Frame TerminalFrontEnd::State::frameOf(const TextScreen& screen, const ScreenVie
     Frame frame(terminalRows, terminalColumns, FrameCell{U' ', styles[kStartAttribute]});
     const int rows = std::min(view.rows, terminalRows);
     const int columns = std::min(view.columns, terminalColumns);
-    for (int row = 0; row < rows; ++row) {
-        const ScreenCell* cells = screen.rowCells(view.top + row) + (view.left - 1);
-        const std::span<FrameCell> line = frame.row(row);
+    for (int line = 0; line < rows; ++line) {
+        const ScreenCell* cells = screen.rowCells(view.rowOnLine(line)) + cellIndexOf(view.left);
+        const std::span<FrameCell> cellsOnLine = frame.row(line);
         for (int column = 0; column < columns; ++column) {
             const ScreenCell& cell = cells[column];
-            line[static_cast<std::size_t>(column)] = {glyphs[cell.character],
-                                                      styles[cell.attribute]};
+            cellsOnLine[static_cast<std::size_t>(column)] = {glyphs[cell.character],
+                                                             styles[cell.attribute]};
         }
     }
     const DisplayCursor& cursor = screen.displayCursor();
-    frame.cursor = {cursor.row - view.top, cursor.column - view.left, visibilityOf(cursor.shape)};
+    frame.cursor = {view.lineOf(cursor.row), view.terminalColumnOf(cursor.column),
+                    visibilityOf(cursor.shape)};
     return frame;
 }
 
@@ -401,7 +402,7 @@ void TerminalFrontEnd::State::draw(const TextScreen& screen) {
     const Frame inLastView = screenPainted ? frameOf(screen, lastView) : Frame();
     const bool whole = size.lines >= kScreenRows && size.columns >= kScreenColumns;
     const int changedTop = whole ? 0 : follower.firstChangedRow(screen, [&](int row) {
-        return painter->rowChanged(inLastView, row - lastView.top);
+        return painter->rowChanged(inLastView, lastView.lineOf(row));
     });
     followTerminalSize(size);
     const ScreenView& view = follower.follow(screen, terminalRows, terminalColumns, changedTop);
@@ -434,8 +435,8 @@ std::string TerminalFrontEnd::State::bells(const TextScreen& screen) {
 // within the view.
 std::pair<int, int> TerminalFrontEnd::State::onTerminal(const DisplayCursor& cursor) const {
     const ScreenView& view = follower.view();
-    return {std::clamp(cursor.row - view.top, 0, view.rows - 1),
-            std::clamp(cursor.column - view.left, 0, view.columns - 1)};
+    return {std::clamp(view.lineOf(cursor.row), 0, view.rows - 1),
+            std::clamp(view.terminalColumnOf(cursor.column), 0, view.columns - 1)};
 }
 
 bool TerminalFrontEnd::State::hungUp() const {
