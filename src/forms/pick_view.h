@@ -61,9 +61,10 @@ public:
     const std::string& status() const { return status_; }
 
     // The first line shown (an index into the lines, the board's blank row
-    // counted where it is shown) and the first column shown, from 0.
+    // counted where it is shown), and the first column shown, counted from 1
+    // as the picture's view counts it.
     std::size_t firstLine() const { return first_; }
-    int firstColumn() const { return offset_; }
+    int firstColumn() const { return offset_ + 1; }
 
 private:
     std::span<const KeptRows::Line> lines_;
