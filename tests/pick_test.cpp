@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/program_folder.h"
@@ -153,6 +157,43 @@ TEST_P(PickInTmux, CtrlCEndsIt) {
     ASSERT_TRUE(session.waitFor("quits")) << session.captureText();
     session.sendKeys("C-c");
     EXPECT_EQ(ended(), "130\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("picked.brd")));
+    EXPECT_EQ(session.paneFormat("#{cursor_flag} #{keypad_cursor_flag}"), "1 0");
+}
+
+// With standard input from /dev/null the keys come from the terminal the
+// view is on; waiting for them takes next to no processor time; a signal
+// from outside gives the terminal back, and nothing is written.
+TEST_P(PickInTmux, WaitsForKeysWithoutSpinningAndASignalEndsIt) {
+    testing::TmuxSession session(
+        "cd '" + dir_.path().string() +
+            "' && stty -g > modes.before; sh -c 'echo $$ > pid; exec \"$0\" --pick "
+            "numbered.ans picked.brd' '" +
+            KARVELO_BINARY +
+            "' < /dev/null 2> errors; echo $? > status; stty -g > modes.after; sleep 120",
+        80, lines());
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor("quits")) << session.captureText();
+    ASSERT_TRUE(waitForFile(dir_.file("pid")));
+    const std::string pid =
+        fileText(dir_.file("pid")).substr(0, fileText(dir_.file("pid")).find('\n'));
+    const auto cpuTicks = [&pid] {
+        std::istringstream stat(fileText("/proc/" + pid + "/stat"));
+        std::string field;
+        long ticks = 0;
+        for (int at = 1; stat >> field; ++at) {
+            if (at == 14 || at == 15) ticks += std::stol(field);
+        }
+        return ticks;
+    };
+    session.sendKeys("Up");
+    ASSERT_TRUE(session.waitFor("--top 93")) << session.captureText();
+    const long waiting = cpuTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_LT(cpuTicks() - waiting, 20);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("status"))) << "ended before its key";
+    ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+    EXPECT_EQ(ended(), "143\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.file("picked.brd")));
     EXPECT_EQ(session.paneFormat("#{cursor_flag} #{keypad_cursor_flag}"), "1 0");
 }

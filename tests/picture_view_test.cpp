@@ -242,6 +242,7 @@ TEST_F(View, TheBoardsTiles) {
     std::array<ScreenCell, kScreenColumns> row{};
     row[0] = {220, 0x04};  // a red lower half block: a character tile
     row[1] = {219, 0x0C};  // a full block keeps its colour
+    row[59] = {219, 0x0C};
     for (std::int64_t number = 1; number <= 30; ++number) kept.pictureRow(number, row);
     PictureView tiled(kept.lines(), kept.height(), {1, 1, 25}, 1);
     EXPECT_EQ(tiled.frame({30, 80})[0].cells[0], (ScreenCell{220, 0x04}));
@@ -253,8 +254,19 @@ TEST_F(View, TheBoardsTiles) {
     EXPECT_EQ(lines[25].cells[0].character, 192 + 4);        // row 26, the line below
     EXPECT_EQ(lines[26].cells[0], (ScreenCell{220, 0x04}));  // row 27, off the board
     EXPECT_NE(tiled.status({30, 80}).find("b picture, q ends"), std::string::npos);
+    // The board holds all but the last two cells of its last row: of the
+    // window's last row, for a window of 25 rows or of 24.
+    EXPECT_EQ(lines[23].cells[59], (ScreenCell{219, 0x0C}));
+    EXPECT_EQ(lines[24].cells[59], ScreenCell{});
     tiled.press(typed('b'), {30, 80});
     EXPECT_EQ(tiled.frame({30, 80})[0].cells[0], (ScreenCell{220, 0x04}));
+    EXPECT_EQ(tiled.frame({30, 80})[24].cells[59], (ScreenCell{219, 0x0C}));
+    PictureView scrolled(kept.lines(), kept.height(), {7, 1, 24}, 1);
+    scrolled.press(typed('b'), {31, 80});
+    const std::vector<ViewLine> last = scrolled.frame({31, 80});
+    ASSERT_EQ(last.size(), 30u);
+    EXPECT_EQ(last[28].cells[59], (ScreenCell{219, 0x0C}));  // row 29
+    EXPECT_EQ(last[29].cells[59], ScreenCell{});             // row 30, the board's 25th
 }
 
 // The status keeps off the last line's last cell, which a terminal that

@@ -127,7 +127,7 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
                 ScreenCell& cell = cells[static_cast<std::size_t>(column)];
                 cell = boardCellOf(cell);
             }
-            if (line.first == window_.lastRow() && window_.rows == kBoardRows) {
+            if (line.first == window_.lastRow()) {
                 // The board holds all but the last two cells of its last row.
                 for (int column = windowFirst + kLastRowColumns; column < windowEnd; ++column) {
                     cells[static_cast<std::size_t>(column)] = ScreenCell{};
