@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -132,6 +133,54 @@ TEST(Runtime, StorageRunningOutIsOutOfStringSpace) {
         EXPECT_EQ(recorder.console.rfind("\r\nOut of string space in line", 0) == 0, !armed)
             << recorder.console;
     }
+}
+
+// A failure names the file of the innermost step that names one, and the
+// trap reads it with the code; storage that runs out in a step names it too.
+TEST(Runtime, AFailureNamesTheFileOfItsInnermostStep) {
+    struct Case {
+        const char* step;
+        std::function<void()> body;
+        std::uint16_t code;
+        std::string concerned;
+    };
+    const Case cases[] = {
+        {"no step names a file", [] { raiseError(code::kFileNotFound); }, code::kFileNotFound, ""},
+        {"the step's file",
+         [] { concerning("pic.txt", [] { raiseHostError(code::kFileNotFound, 2); }); },
+         code::kFileNotFound, "pic.txt"},
+        {"the inner step's file",
+         [] {
+             concerning("board.brd", [] {
+                 concerning("folder", [] { raiseRefusal(code::kPermissionDenied, "no"); });
+             });
+         },
+         code::kPermissionDenied, "folder"},
+        {"storage runs out in a step",
+         [] { concerning("tpl.brd", [] { throw std::bad_alloc(); }); }, code::kOutOfStringSpace,
+         "tpl.brd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        EndRecorder recorder;
+        Runtime runtime(recorder.hooks(), {});
+        std::string named = "(not trapped)";
+        std::uint16_t trapped = 0;
+        EXPECT_EQ(run(runtime,
+                      [&] {
+                          runtime.armErrorTrap([&] {
+                              trapped = runtime.currentErrorCode();
+                              named = runtime.currentConcerned();
+                              runtime.endProgram();
+                          });
+                          c.body();
+                      }),
+                  0);
+        EXPECT_EQ(trapped, c.code);
+        EXPECT_EQ(named, c.concerned);
+        EXPECT_EQ(runtime.currentConcerned(), "");
+    }
+    EXPECT_EQ(concerning("pic.txt", [] { return 7; }), 7);
 }
 
 TEST(Runtime, TextOnlyFatalErrorHasNoLocationAndNoExitPrompt) {

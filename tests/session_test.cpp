@@ -322,5 +322,165 @@ TEST_F(SessionTest, NamedFilesReportFailuresWhileCheckingThePictureAndTheTemplat
     }
 }
 
+// Each step of the command-line form's conversion, failing, names its own
+// file: every file here has a name of its own, so a step that named the file
+// of another step fails its row. A failing command is an interpreter that
+// fails TYPE or COPY as karvelo-command reports a failure (the code, the
+// host's error, the position of the name at fault), or that copies nothing.
+TEST_F(SessionTest, AFailingStepNamesItsOwnFile) {
+    testing::writeText(dir_.file("pic.txt"), "abc");
+    std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("tpl.brd"));
+    std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("old.txt"));
+    testing::writeText(dir_.file("notes.txt"), "notes");
+    const std::string interpreter = dir_.file("interpreter.sh");
+    struct Case {
+        const char* step;
+        ConversionFiles files;
+        std::vector<Fault> faults;
+        // The interpreter's script for the command it fails ("TYPE" or
+        // "COPY"), or none for karvelo-command itself.
+        const char* failedCommand = nullptr;
+        const char* failure = "";
+        bool noInterpreter = false;
+        bool noTemplateHere = false;
+        std::string concerned = {};
+        const char* message = "No such file or directory";
+    };
+    const Case cases[] = {
+        {.step = "the picture is missing",
+         .files = {"gone.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .concerned = "gone.txt"},
+        {.step = "the named template is missing",
+         .files = {"pic.txt", "board.brd", "gone.brd"},
+         .faults = {},
+         .concerned = "gone.brd"},
+        {.step = "there is no template at all",
+         .files = {"pic.txt", "board.brd", std::nullopt},
+         .faults = {},
+         .noTemplateHere = true,
+         .concerned = "out.brd"},
+        {.step = "the picture is a board",
+         .files = {"old.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .concerned = "old.txt",
+         .message = "is a board, not a picture (are PICTURE and BOARD swapped?)"},
+        {.step = "BOARD is plainly no board",
+         .files = {"pic.txt", "notes.txt", "tpl.brd"},
+         .faults = {},
+         .concerned = "notes.txt",
+         .message = "is not a board, and is not replaced (are PICTURE and BOARD swapped?)"},
+        {.step = "the window is past the picture",
+         .files = {"pic.txt", "board.brd", "tpl.brd", PictureChoice{.top = 2}},
+         .faults = {},
+         .concerned = "pic.txt",
+         .message = "the picture is 25 rows high; --top can only be 1"},
+        {.step = "the board's folder is missing",
+         .files = {"pic.txt", "gone/board.brd", "tpl.brd"},
+         .faults = {},
+         .concerned = "gone/board.brd"},
+        {.step = "the board's folder refuses the new board",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {{Call::CreateUnnamed, 1, EROFS}},
+         .concerned = ".",
+         .message = "Read-only file system"},
+        {.step = "the interpreter cannot start",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .noInterpreter = true,
+         .concerned = interpreter},
+        {.step = "TYPE fails on the picture",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .failedCommand = "TYPE",
+         .failure = "printf '57 5 0\\n' >/dev/fd/$KARVELO_COMMAND_REPORT; exit 57",
+         .concerned = "pic.txt",
+         .message = "Input/output error"},
+        {.step = "TYPE fails naming no file",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .failedCommand = "TYPE",
+         .failure = "exit 57",
+         .concerned = interpreter,
+         .message = "TYPE exited with status 57"},
+        {.step = "COPY fails on the template",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .failedCommand = "COPY",
+         .failure = "printf '57 5 0\\n' >/dev/fd/$KARVELO_COMMAND_REPORT; exit 57",
+         .concerned = "tpl.brd",
+         .message = "Input/output error"},
+        {.step = "COPY fails on the board",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .failedCommand = "COPY",
+         .failure = "printf '61 28 1\\n' >/dev/fd/$KARVELO_COMMAND_REPORT; exit 61",
+         .concerned = "board.brd",
+         .message = "No space left on device"},
+        {.step = "COPY claims work it did not do",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {},
+         .failedCommand = "COPY",
+         .failure = "exit 0",
+         .concerned = interpreter,
+         .message = "COPY did not copy the template to the board"},
+        {.step = "a tile cannot be written",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {{Call::Write, 10, EIO}},
+         .concerned = "board.brd",
+         .message = "Input/output error"},
+        {.step = "a tile cannot be written for standard output",
+         .files = {"pic.txt", "-", "tpl.brd"},
+         .faults = {{Call::Write, 10, EIO}},
+         .concerned = "standard output",
+         .message = "Input/output error"},
+        {.step = "the board's close fails",
+         .files = {"pic.txt", "board.brd", "tpl.brd"},
+         .faults = {{Call::Close, 1, ENOSPC}},
+         .concerned = "board.brd",
+         .message = "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove(dir_.file("board.brd"));
+        if (c.noTemplateHere) std::filesystem::remove(dir_.file("out.brd"));
+        std::string comspec;
+        if (c.noInterpreter) {
+            comspec = "COMSPEC=" + interpreter;
+            std::filesystem::remove(interpreter);
+        } else if (c.failedCommand != nullptr) {
+            comspec = "COMSPEC=" + interpreter;
+            testing::writeText(
+                interpreter, std::string("#!/bin/sh\ncase \"$2\" in ") + c.failedCommand + "*) " +
+                                 c.failure + ";; esac\nexec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+            std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+        }
+        errors_.clear();
+        FaultyFileServices files(c.faults);
+        EXPECT_EQ(run(files, comspec.empty() ? nullptr : comspec.c_str(), c.files), 1);
+        EXPECT_EQ(errors_, failureLine(c.concerned, c.message));
+        if (c.noTemplateHere) std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("out.brd"));
+    }
+}
+
+// The board is the one file still open at the end after a failed step: a
+// close that fails there names the board, not the file of the step that
+// failed before it. The board here is a device, written in place.
+TEST_F(SessionTest, AFailedCloseAtTheEndNamesTheBoard) {
+    testing::writeText(dir_.file("pic.txt"), "abc");
+    std::filesystem::copy_file(KARVELO_TEMPLATE, dir_.file("tpl.brd"));
+    const std::string interpreter = dir_.file("interpreter.sh");
+    testing::writeText(interpreter,
+                       "#!/bin/sh\ncase \"$2\" in COPY*) "
+                       "printf '57 5 0\\n' >/dev/fd/$KARVELO_COMMAND_REPORT; exit 57;; esac\n"
+                       "exec '" KARVELO_COMMAND_BINARY "' \"$@\"\n");
+    std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+    const std::string comspec = "COMSPEC=" + interpreter;
+    FaultyFileServices files(Fault{Call::Close, 1, EIO, true});
+    EXPECT_EQ(run(files, comspec.c_str(), ConversionFiles{"pic.txt", "/dev/null", "tpl.brd"}), 1);
+    EXPECT_EQ(errors_, failureLine("tpl.brd", "Input/output error") +
+                           failureLine("/dev/null", "Input/output error"));
+}
+
 }  // namespace
 }  // namespace karvelo

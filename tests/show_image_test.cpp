@@ -68,14 +68,34 @@ const CellFont& font(CellWidth width) {
     return *font;
 }
 
+// The cell a marked image draws at picture row `row`, column `column` of
+// `cell` for `window`: as it is inside, a yellow line on the cells just
+// outside it (corners, sides, above and below), dimmed elsewhere.
+ImageCell markedCell(const ScreenCell& cell, std::int64_t row, int column,
+                     const BoardWindow& window) {
+    const int before = window.left - 1;
+    const int after = window.left + kBoardColumns;
+    const bool besideRows = row >= window.top && row <= window.lastRow();
+    const bool aboveOrBelow = row == window.top - 1 || row == window.lastRow() + 1;
+    constexpr std::uint8_t kYellow = 0x0E;
+    if (besideRows && (column == before || column == after)) return {179, kYellow, false};
+    if (aboveOrBelow && column >= before && column <= after) {
+        const bool above = row == window.top - 1;
+        if (column == before) return {static_cast<std::uint8_t>(above ? 218 : 192), kYellow, false};
+        if (column == after) return {static_cast<std::uint8_t>(above ? 191 : 217), kYellow, false};
+        return {196, kYellow, false};
+    }
+    return {cell.character, cell.attribute, !window.contains(row, column)};
+}
+
 std::vector<ImageCell> imageCells(const TextScreen& screen, int columns,
-                                  std::optional<BoardWindow> dimOutside = std::nullopt) {
+                                  std::optional<BoardWindow> marked = std::nullopt) {
     std::vector<ImageCell> cells;
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const ScreenCell& cell = screen.cell(row, column);
-            cells.push_back(
-                {cell.character, cell.attribute, dimOutside && !dimOutside->contains(row, column)});
+            cells.push_back(marked ? markedCell(cell, row, column, *marked)
+                                   : ImageCell{cell.character, cell.attribute, false});
         }
     }
     return cells;
@@ -228,12 +248,15 @@ TEST_F(ShowImageTest, TheWholePictureAndTheChosenWindow) {
     for (int row = 1; row <= 100; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const ScreenCell& cell = shown->row(row - 1)[static_cast<std::size_t>(column - 1)];
-            expected.push_back(
-                {cell.character, cell.attribute, !shown->window->contains(row, column)});
+            expected.push_back(markedCell(cell, row, column, *shown->window));
         }
     }
+    // Row 40, column 11 is the window's first cell; column 10 holds the line
+    // round it, column 9 is dimmed.
     EXPECT_FALSE(expected[39 * kScreenColumns + 10].dimmed);
-    EXPECT_TRUE(expected[39 * kScreenColumns + 9].dimmed);
+    EXPECT_EQ(expected[39 * kScreenColumns + 9].character, 179);
+    EXPECT_FALSE(expected[39 * kScreenColumns + 9].dimmed);
+    EXPECT_TRUE(expected[39 * kScreenColumns + 8].dimmed);
     EXPECT_EQ(cellMismatch(*image, font(CellWidth::Eight), expected, kScreenColumns), "");
 
     const ProgramResult past =
@@ -357,8 +380,7 @@ TEST_F(ShowImageTest, ATallPicturesImageHoldsTheWindow) {
             for (int column = 1; column <= kScreenColumns; ++column) {
                 const ScreenCell& cell =
                     whole->row(static_cast<int>(row - 1))[static_cast<std::size_t>(column - 1)];
-                expected.push_back(
-                    {cell.character, cell.attribute, !whole->window->contains(row, column)});
+                expected.push_back(markedCell(cell, row, column, *whole->window));
             }
         }
         const std::optional<DecodedImage> image = imageFile(file("tall.png"));

@@ -56,58 +56,62 @@ struct TemplateBoard {
     ReadableFile file;
 };
 
-// A name as the run's form takes it: the dialogue's by the DOS rules of a
-// file to read, the command line's as the file system takes it.
-std::string pathToRead(const Conversion& run, std::string_view name) {
-    return run.commandLine ? std::string(name) : readablePath(run.files.host(), name);
-}
-
-// Whether the command-line form's `name` stands for a standard stream ("-":
-// standard input as the picture, standard output as the board).
-bool standardStream(const Conversion& run, std::string_view name) {
-    return run.commandLine && name == kStandardStreamName;
-}
-
-// The names of the files as failures name them: the user's, or the standard
-// stream that "-" stands for.
-ConversionFiles concernedNames(const Conversion& run, const ConversionFiles& files) {
-    ConversionFiles named = files;
-    if (standardStream(run, files.picture)) named.picture = kStandardInputConcerned;
-    if (standardStream(run, files.board)) named.board = kStandardOutputConcerned;
-    return named;
-}
-
-// The picture: in the command-line form standard input for "-", and a
-// stream taken as it comes, once; in the dialogue a regular file, as its
-// TYPE reads.
-ReadableFile openPicture(Conversion& run, const std::string& name) {
-    FileServices& host = run.files.host();
-    if (standardStream(run, name)) return openStandardInput(host);
-    return openReadable(host, pathToRead(run, name),
-                        run.commandLine ? Streams::Taken : Streams::Refused);
-}
+// The steps in which the two forms differ, each form's choices made once.
+class Form {
+public:
+    virtual ~Form() = default;
+    // The names of the files as failures name them.
+    virtual ConversionFiles concernedNames(const ConversionFiles& files) const = 0;
+    // The picture named `name`, open for reading.
+    virtual ReadableFile openPicture(FileServices& host, const std::string& name) const = 0;
+    // The host path of `name`, a file to read.
+    virtual std::string pathToRead(FileServices& host, std::string_view name) const = 0;
+    // What the board named `board` is, to check before the first command;
+    // a status that is not ok for a name that the board's opening refuses.
+    virtual FileStatus boardStatus(FileServices& host, const std::string& board) const = 0;
+    // Refuses names that look given the wrong way round, `named` being
+    // the names as failures name them.
+    virtual void refuseSwappedNames(FileServices& host, const ConversionFiles& files,
+                                    const ConversionFiles& named,
+                                    const ReadableFile& picture) const = 0;
+    // The texts of the display command and of the copy command.
+    virtual std::string displayText(const ConversionFiles& files) const = 0;
+    virtual std::string copyText(const ConversionFiles& files) const = 0;
+    // How many bytes from its start the display command draws of `picture`.
+    virtual std::uint64_t drawnBytes(FileServices& host, const ReadableFile& picture) const = 0;
+    // Opens the board as file number 1; it is checked after.
+    virtual void openBoard(Conversion& run, const std::string& board, const ReadableFile& picture,
+                           const TemplateBoard& templateBoard) = 0;
+    // Puts the board, closed, where it belongs.
+    virtual void placeBoard(Conversion& run, const std::string& board) = 0;
+};
 
 // The template: the one named, else out.brd in the current folder when
-// there is one, else the one installed with the program. Its name is the
-// file concerned while it is looked for.
-TemplateBoard openTemplate(Conversion& run, const std::optional<std::string>& named) {
+// there is one, else the one installed with the program. A failure names
+// the file looked for: out.brd when there is no template at all.
+TemplateBoard openTemplate(Conversion& run, const Form& form,
+                           const std::optional<std::string>& named) {
     FileServices& host = run.files.host();
     if (named) {
-        run.concerned = *named;
-        return {*named, openReadable(host, pathToRead(run, *named))};
+        return concerning(*named, [&] {
+            return TemplateBoard{*named, openReadable(host, form.pathToRead(host, *named))};
+        });
     }
-    run.concerned = kTemplateBoard;
-    if (std::optional<ReadableFile> local =
-            openReadableIfPresent(host, pathToRead(run, kTemplateBoard))) {
-        return {std::string(kTemplateBoard), std::move(*local)};
-    }
-    // No template at all: neither here nor installed (nor its folder).
-    if (run.installedTemplate.empty() || !host.pathStatus(run.installedTemplate).ok()) {
-        raiseHostError(code::kFileNotFound, ENOENT);
-    }
+    std::optional<ReadableFile> local = concerning(kTemplateBoard, [&] {
+        std::optional<ReadableFile> here =
+            openReadableIfPresent(host, form.pathToRead(host, kTemplateBoard));
+        // No template at all: neither here nor installed (nor its folder).
+        if (!here &&
+            (run.installedTemplate.empty() || !host.pathStatus(run.installedTemplate).ok())) {
+            raiseHostError(code::kFileNotFound, ENOENT);
+        }
+        return here;
+    });
+    if (local) return {std::string(kTemplateBoard), std::move(*local)};
     const std::string installed = canonicalPath(run.installedTemplate);
-    run.concerned = installed;
-    return {installed, openReadable(host, installed)};
+    return concerning(installed, [&] {
+        return TemplateBoard{installed, openReadable(host, installed)};
+    });
 }
 
 // A board that is the picture or the template would destroy it: refused
@@ -126,18 +130,23 @@ void refuseSameFile(const FileStatus& board, const ReadableFile& picture,
 // The board's name, refused before the first command when it names the
 // picture or the template, so that no file is touched. (The file that is
 // written is checked again once it is open.)
-void refuseBoardName(Conversion& run, const std::string& board, const ReadableFile& picture,
-                     const TemplateBoard& templateBoard) {
-    FileServices& host = run.files.host();
-    std::string path = board;
-    if (!run.commandLine) {
-        const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
-        // A name the file operations refuse is refused when the board is
-        // opened.
-        if (resolved.error != 0) return;
-        path = resolved.path;
+void refuseBoardName(FileServices& host, const Form& form, const std::string& board,
+                     const ReadableFile& picture, const TemplateBoard& templateBoard) {
+    refuseSameFile(form.boardStatus(host, board), picture, templateBoard);
+}
+
+// A BOARD that exists and is plainly no board, by its bytes and by its
+// name, refused as a picture given in its place (refuseSwappedNames).
+void refuseSwappedBoard(FileServices& host, const ConversionFiles& files) {
+    if (isBoardName(files.board) || files.board == kStandardStreamName) return;
+    const HostResult opened = host.open(files.board, FileAccess::ReadOnly, {.noWait = true});
+    if (!opened.ok()) return;
+    const ReadableFile board(host, opened.value, host.status(opened.value));
+    const FileStatus& status = board.status();
+    if (!status.ok() || status.kind != FileKind::Regular || status.size == 0) return;
+    if (!looksLikeBoard(readHead(host, board.handle(), kSignatureBytes), status.size)) {
+        raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedBoard));
     }
-    refuseSameFile(host.pathStatus(path), picture, templateBoard);
 }
 
 // The command-line form never replaces a picture because PICTURE and BOARD
@@ -148,15 +157,14 @@ void refuseBoardName(Conversion& run, const std::string& board, const ReadableFi
 // read here pass (the last is refused, if at all, when the board is
 // opened). A picture read from a stream is not looked at: its bytes are
 // the display command's.
-void refuseSwappedNames(Conversion& run, const ConversionFiles& files, const ConversionFiles& named,
-                        const ReadableFile& picture) {
-    FileServices& host = run.files.host();
-    run.concerned = named.picture;
-    if (isBoardName(files.picture) && !isBoardName(files.board)) {
-        raiseRefusal(code::kFileAlreadyOpen,
-                     "is named as a board, not a picture (are PICTURE and BOARD swapped?)");
-    }
-    if (picture.status().kind == FileKind::Regular) {
+void refuseSwappedNames(FileServices& host, const ConversionFiles& files,
+                        const ConversionFiles& named, const ReadableFile& picture) {
+    concerning(named.picture, [&] {
+        if (isBoardName(files.picture) && !isBoardName(files.board)) {
+            raiseRefusal(code::kFileAlreadyOpen,
+                         "is named as a board, not a picture (are PICTURE and BOARD swapped?)");
+        }
+        if (picture.status().kind != FileKind::Regular) return;
         const std::vector<std::uint8_t> head = readHead(host, picture.handle(), kSignatureBytes);
         if (looksLikeBoard(head, picture.status().size)) {
             raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedPicture));
@@ -164,17 +172,8 @@ void refuseSwappedNames(Conversion& run, const ConversionFiles& files, const Con
         if (looksLikePng(head)) {
             raiseRefusal(code::kFileAlreadyOpen, "is a PNG image, not a picture");
         }
-    }
-    run.concerned = named.board;
-    if (isBoardName(files.board) || standardStream(run, files.board)) return;
-    const HostResult opened = host.open(files.board, FileAccess::ReadOnly, {.noWait = true});
-    if (!opened.ok()) return;
-    const ReadableFile board(host, opened.value, host.status(opened.value));
-    const FileStatus& status = board.status();
-    if (!status.ok() || status.kind != FileKind::Regular || status.size == 0) return;
-    if (!looksLikeBoard(readHead(host, board.handle(), kSignatureBytes), status.size)) {
-        raiseRefusal(code::kFileAlreadyOpen, std::string(kSwappedBoard));
-    }
+    });
+    concerning(named.board, [&] { refuseSwappedBoard(host, files); });
 }
 
 // The open board, file number 1, checked on its descriptor: not the picture
@@ -193,7 +192,8 @@ void checkBoard(Conversion& run, const ReadableFile& picture, const TemplateBoar
 // writes. The file they lead to, when it is a regular file already, must be
 // one the user may write; the new board is made in its folder and replaces
 // it whole. BOARD that leads to no regular file (a device, standard output)
-// is written in place; a dangling link is refused.
+// is written in place; a dangling link is refused. A folder that refuses the
+// new file is the file concerned.
 void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
                   const ReadableFile& picture, const TemplateBoard& templateBoard) {
     FileServices& host = run.files.host();
@@ -215,7 +215,7 @@ void openNewBoard(Conversion& run, const std::string& board, ReplacementFile& re
     }
     if (const int error = replacement.create(target.path); error != 0) {
         if (const std::optional<std::string> folder = refusingFolder(target.path, error)) {
-            run.concerned = *folder;
+            concerning(*folder, [error] { raiseHostFailure(FileCall::Create, error); });
         }
         raiseHostFailure(FileCall::Create, error);
     }
@@ -292,18 +292,6 @@ private:
     int handle_ = -1;
 };
 
-// Opens the board as file number 1 and checks it.
-void openBoard(Conversion& run, const std::string& board, ReplacementFile& replacement,
-               const ReadableFile& picture, const TemplateBoard& templateBoard) {
-    run.concerned = board;
-    if (run.commandLine) {
-        openNewBoard(run, board, replacement, picture, templateBoard);
-    } else {
-        openLockedBoard(run, board);
-    }
-    checkBoard(run, picture, templateBoard);
-}
-
 // How a failed command is told: in the interpreter's words when it gave
 // any, else by how it ended.
 std::string commandFailureReason(std::string_view command, const CommandOutcome& outcome) {
@@ -327,18 +315,22 @@ std::string commandFailureReason(std::string_view command, const CommandOutcome&
 void runStep(Conversion& run, std::string_view command, const std::string& commandText,
              std::string_view tooLong, std::span<const int> handed,
              std::span<const std::string_view> names, CommandConsole& console) {
-    run.concerned =
-        commandTextLength(commandText) > kMaxCommandText ? std::string(tooLong) : run.interpreter;
-    const CommandOutcome outcome = runCommand(commandText, console, run.interpreter, handed);
+    const std::string_view started =
+        commandTextLength(commandText) > kMaxCommandText ? tooLong : run.interpreter;
+    const CommandOutcome outcome = concerning(
+        started, [&] { return runCommand(commandText, console, run.interpreter, handed); });
     if (outcome.end == CommandEnd::Done) return;
     if (outcome.end == CommandEnd::Interrupted) raiseError(code::kBreak);
     const CommandReport& failure = outcome.failure;
+    std::string_view named = run.interpreter;
     if (outcome.reported && failure.nameIndex >= 0 &&
         static_cast<std::size_t>(failure.nameIndex) < names.size()) {
-        run.concerned = names[static_cast<std::size_t>(failure.nameIndex)];
+        named = names[static_cast<std::size_t>(failure.nameIndex)];
     }
-    if (failure.hostError != 0) raiseHostError(failure.code, failure.hostError);
-    raiseRefusal(failure.code, commandFailureReason(command, outcome));
+    concerning(named, [&] {
+        if (failure.hostError != 0) raiseHostError(failure.code, failure.hostError);
+        raiseRefusal(failure.code, commandFailureReason(command, outcome));
+    });
 }
 
 // Up to bytes.size() bytes of the open file `handle` from `offset`, as many
@@ -382,16 +374,15 @@ std::optional<bool> holdsTemplate(FileServices& host, int board, int templateFil
 
 // A copy command that ended as done but left the board without the
 // template (an interpreter that does nothing and exits 0) fails the run as
-// a command that could not be carried out does, with 5, naming the
-// interpreter. A board that cannot be read back (opened for writing alone)
-// or is no regular file is taken as it is.
+// a command that could not be carried out does, with 5 (the interpreter is
+// the file concerned). A board that cannot be read back (opened for writing
+// alone) or is no regular file is taken as it is.
 void requireTemplateCopied(Conversion& run, const TemplateBoard& templateBoard) {
     FileServices& host = run.files.host();
     const int board = run.files.handle(kBoardFileNumber);
     const FileStatus status = host.status(board);
     if (!status.ok() || status.kind != FileKind::Regular) return;
     if (holdsTemplate(host, board, templateBoard.file.handle()).value_or(true)) return;
-    run.concerned = run.interpreter;
     raiseRefusal(code::kIllegalFunctionCall, "COPY did not copy the template to the board");
 }
 
@@ -428,22 +419,19 @@ struct BoardArea {
     int left;
 };
 
-// The display command, handed the picture. The command-line form draws
-// the picture's own bytes alone, as art tools read it: a SAUCE record at
-// its end is no part of it. With --top the rows of the chosen window are
-// kept as the picture is drawn and the board is read from them; a window
-// past the picture's last row ends the run here, before the board is
-// touched. Without it the board is read from the screen the picture leaves,
-// as in the dialogue, from the column chosen.
-BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const ReadableFile& picture,
-                      WindowRows& window) {
+// The display command, handed the picture, of which it draws the bytes the
+// form chooses. With --top the rows of the chosen window are kept as the
+// picture is drawn and the board is read from them; a window past the
+// picture's last row ends the run here, before the board is touched.
+// Without it the board is read from the screen the picture leaves, as in
+// the dialogue, from the column chosen.
+BoardArea drawPicture(Conversion& run, const Form& form, const ConversionFiles& files,
+                      const ReadableFile& picture, WindowRows& window) {
     const std::array<std::string_view, 1> names{files.picture};
     const std::array<int, 1> handles{picture.handle()};
-    const std::string text = displayCommand(run.commandLine ? handedFileName(0) : files.picture);
+    const std::string text = form.displayText(files);
     const PictureChoice& choice = files.choice;
-    run.concerned = files.picture;
-    const std::uint64_t ownBytes =
-        run.commandLine ? readSauce(run.files.host(), picture).pictureBytes : UINT64_MAX;
+    const std::uint64_t ownBytes = form.drawnBytes(run.files.host(), picture);
     if (!choice.top && !choice.lineFeedReturns) {
         CutCommandOutput console(run.commands, ownBytes);
         runStep(run, "TYPE", text, files.picture, handles, names, console);
@@ -454,9 +442,155 @@ BoardArea drawPicture(Conversion& run, const ConversionFiles& files, const Reada
     runStep(run, "TYPE", text, files.picture, handles, names, console);
     if (!choice.top) return {run.output.screen(), choice.left};
     const std::int64_t height = drawing.picture() ? drawing.picture()->height : 0;
-    run.concerned = files.picture;
     requireWindowOnPicture(choice, height);
     return {window.screen(), choice.left};
+}
+
+// The dialogue's choices: names by the DOS rules of a file to read, the
+// picture a regular file, the commands naming the user's files, the picture
+// drawn whole, and the board written in place under a lock.
+class DialogueForm final : public Form {
+public:
+    ConversionFiles concernedNames(const ConversionFiles& files) const override { return files; }
+    ReadableFile openPicture(FileServices& host, const std::string& name) const override {
+        return openReadable(host, readablePath(host, name), Streams::Refused);
+    }
+    std::string pathToRead(FileServices& host, std::string_view name) const override {
+        return readablePath(host, name);
+    }
+    FileStatus boardStatus(FileServices& host, const std::string& board) const override {
+        const ResolvedName resolved = resolveFileName(board, host.currentDirectory());
+        // A name the file operations refuse is refused when the board is
+        // opened.
+        if (resolved.error != 0) return {.error = ENOENT};
+        return host.pathStatus(resolved.path);
+    }
+    void refuseSwappedNames(FileServices&, const ConversionFiles&, const ConversionFiles&,
+                            const ReadableFile&) const override {}
+    std::string displayText(const ConversionFiles& files) const override {
+        return displayCommand(files.picture);
+    }
+    std::string copyText(const ConversionFiles& files) const override {
+        return copyCommand(files.board);
+    }
+    std::uint64_t drawnBytes(FileServices&, const ReadableFile&) const override {
+        return UINT64_MAX;
+    }
+    void openBoard(Conversion& run, const std::string& board, const ReadableFile&,
+                   const TemplateBoard&) override {
+        openLockedBoard(run, board);
+    }
+    void placeBoard(Conversion&, const std::string&) override {}
+};
+
+// The command-line form's choices: names as the file system takes them
+// (no DOS name rules) and "-" for a standard stream, a picture that may be
+// a stream, names that look swapped refused, the commands naming the
+// descriptors they are handed (the template first, then the board) rather
+// than the user's names, the picture's own bytes drawn alone, as art tools
+// read it (a SAUCE record at its end is no part of it), and the board made
+// whole beside BOARD and renamed over it once no other run holds it, or
+// for BOARD "-" sent to standard output once complete.
+class CommandLineForm final : public Form {
+public:
+    explicit CommandLineForm(FileServices& host) : replacement_(host), output_(host) {}
+
+    ConversionFiles concernedNames(const ConversionFiles& files) const override {
+        ConversionFiles named = files;
+        if (files.picture == kStandardStreamName) named.picture = kStandardInputConcerned;
+        if (files.board == kStandardStreamName) named.board = kStandardOutputConcerned;
+        return named;
+    }
+    ReadableFile openPicture(FileServices& host, const std::string& name) const override {
+        if (name == kStandardStreamName) return openStandardInput(host);
+        return openReadable(host, name, Streams::Taken);
+    }
+    std::string pathToRead(FileServices&, std::string_view name) const override {
+        return std::string(name);
+    }
+    FileStatus boardStatus(FileServices& host, const std::string& board) const override {
+        if (board == kStandardStreamName) return host.status(kStandardOutputHandle);
+        return host.pathStatus(board);
+    }
+    void refuseSwappedNames(FileServices& host, const ConversionFiles& files,
+                            const ConversionFiles& named,
+                            const ReadableFile& picture) const override {
+        karvelo::refuseSwappedNames(host, files, named, picture);
+    }
+    std::string displayText(const ConversionFiles&) const override {
+        return displayCommand(handedFileName(0));
+    }
+    std::string copyText(const ConversionFiles&) const override {
+        return copyCommand(handedFileName(1), quoteArgument(handedFileName(0)));
+    }
+    std::uint64_t drawnBytes(FileServices& host, const ReadableFile& picture) const override {
+        return readSauce(host, picture).pictureBytes;
+    }
+    void openBoard(Conversion& run, const std::string& board, const ReadableFile& picture,
+                   const TemplateBoard& templateBoard) override {
+        if (board == kStandardStreamName) {
+            output_.make(run.files);
+            return;
+        }
+        openNewBoard(run, board, replacement_, picture, templateBoard);
+    }
+    void placeBoard(Conversion& run, const std::string& board) override {
+        if (output_.made()) output_.send();
+        if (replacement_.handle() < 0) return;
+        const auto waiting = [&run, &board] {
+            if (run.noteWaiting) run.noteWaiting(board);
+        };
+        if (const int error = replacement_.commit(waiting); error != 0) {
+            raiseHostFailure(FileCall::Close, error);
+        }
+    }
+
+private:
+    ReplacementFile replacement_;
+    OutputBoard output_;
+};
+
+// The steps of a conversion in `form`, each failure naming the file of
+// its step.
+void convertFiles(Conversion& run, Form& form, const ConversionFiles& files,
+                  std::function<void()> trap) {
+    run.output.screen().clearScreen();
+    run.runtime.armErrorTrap(std::move(trap));
+    FileServices& host = run.files.host();
+    const ConversionFiles named = form.concernedNames(files);
+    const ReadableFile picture =
+        concerning(named.picture, [&] { return form.openPicture(host, files.picture); });
+    const TemplateBoard templateBoard = openTemplate(run, form, files.templateBoard);
+    concerning(named.board,
+               [&] { refuseBoardName(host, form, files.board, picture, templateBoard); });
+    form.refuseSwappedNames(host, files, named, picture);
+
+    // The display command, which draws the picture (and keeps the rows of a
+    // chosen window).
+    WindowRows window(files.choice.top.value_or(1));
+    const BoardArea area =
+        concerning(named.picture, [&] { return drawPicture(run, form, named, picture, window); });
+
+    // The board, once the copy command's text is known not to be too long.
+    const std::string copyText = form.copyText(files);
+    concerning(named.board, [&] {
+        if (commandTextLength(copyText) > kMaxCommandText) raiseError(code::kIllegalFunctionCall);
+        form.openBoard(run, files.board, picture, templateBoard);
+        checkBoard(run, picture, templateBoard);
+    });
+
+    // The copy command, handed the template and the board.
+    const std::array<std::string_view, 2> copyNames{templateBoard.name, named.board};
+    const std::array<int, 2> copyHandles{templateBoard.file.handle(),
+                                         run.files.handle(kBoardFileNumber)};
+    runStep(run, "COPY", copyText, named.board, copyHandles, copyNames, run.commands);
+
+    concerning(named.board, [&] { writeTiles(run.files, area.screen, area.left); });
+    concerning(run.interpreter, [&] { requireTemplateCopied(run, templateBoard); });
+    concerning(named.board, [&] {
+        run.files.closeAll();
+        form.placeBoard(run, files.board);
+    });
 }
 
 }  // namespace
@@ -516,7 +650,8 @@ void runConversion(Conversion& run) {
             run.runtime.endProgram();
         }
 
-        convertFiles(run, {sourceFileName, boardFileName, std::nullopt}, [&run] {
+        DialogueForm form;
+        convertFiles(run, form, {sourceFileName, boardFileName, std::nullopt}, [&run] {
             printErrorLine(run.output, run.runtime.currentErrorCode());
             run.runtime.endProgram();
         });
@@ -525,77 +660,18 @@ void runConversion(Conversion& run) {
     });
 }
 
-void convertFiles(Conversion& run, const ConversionFiles& files, std::function<void()> trap) {
-    run.output.screen().clearScreen();
-    run.runtime.armErrorTrap(std::move(trap));
-    FileServices& host = run.files.host();
-    const ConversionFiles named = concernedNames(run, files);
-    run.concerned = named.picture;
-    const ReadableFile picture = openPicture(run, files.picture);
-    const TemplateBoard templateBoard = openTemplate(run, files.templateBoard);
-    run.concerned = named.board;
-    const bool toOutput = standardStream(run, files.board);
-    if (toOutput) {
-        refuseSameFile(host.status(kStandardOutputHandle), picture, templateBoard);
-    } else {
-        refuseBoardName(run, files.board, picture, templateBoard);
-    }
-    if (run.commandLine) refuseSwappedNames(run, files, named, picture);
-
-    // The display command, which draws the picture (and keeps the rows of a
-    // chosen window).
-    WindowRows window(files.choice.top.value_or(1));
-    const BoardArea area = drawPicture(run, named, picture, window);
-
-    // The copy command's text, refused when too long before the board is
-    // touched. The command-line form hands the template as the first file
-    // and the board as the second.
-    const std::string copyText =
-        run.commandLine ? copyCommand(handedFileName(1), quoteArgument(handedFileName(0)))
-                        : copyCommand(files.board);
-    if (commandTextLength(copyText) > kMaxCommandText) {
-        run.concerned = named.board;
-        raiseError(code::kIllegalFunctionCall);
-    }
-    ReplacementFile replacement(host);
-    OutputBoard output(host);
-    if (toOutput) {
-        run.concerned = named.board;
-        output.make(run.files);
-        checkBoard(run, picture, templateBoard);
-    } else {
-        openBoard(run, files.board, replacement, picture, templateBoard);
-    }
-
-    // The copy command, handed the template and the board.
-    const std::array<std::string_view, 2> copyNames{templateBoard.name, named.board};
-    const std::array<int, 2> copyHandles{templateBoard.file.handle(),
-                                         run.files.handle(kBoardFileNumber)};
-    runStep(run, "COPY", copyText, named.board, copyHandles, copyNames, run.commands);
-
-    run.concerned = named.board;
-    writeTiles(run.files, area.screen, area.left);
-    requireTemplateCopied(run, templateBoard);
-    run.files.closeAll();
-    if (output.made()) output.send();
-    if (run.commandLine && replacement.handle() >= 0) {
-        const auto waiting = [&run, &files] {
-            if (run.noteWaiting) run.noteWaiting(files.board);
-        };
-        if (const int error = replacement.commit(waiting); error != 0) {
-            raiseHostFailure(FileCall::Close, error);
-        }
-    }
-}
-
 void runFileConversion(
     Conversion& run, const ConversionFiles& files,
     const std::function<void(std::uint16_t code, const std::string& concerned)>& reportFailure) {
     run.runtime.execute([&] {
-        convertFiles(run, files, [&run, &reportFailure] {
-            reportFailure(run.runtime.currentErrorCode(), run.concerned);
-            run.runtime.endProgram();
-        });
+        {
+            // The board is in place, or nothing of it is left, before the end.
+            CommandLineForm form(run.files.host());
+            convertFiles(run, form, files, [&run, &reportFailure] {
+                reportFailure(run.runtime.currentErrorCode(), run.runtime.currentConcerned());
+                run.runtime.endProgram();
+            });
+        }
         run.runtime.endProgram();
     });
 }

@@ -32,14 +32,6 @@ struct Conversion {
     // The template board installed with the program, used when the current
     // folder holds no out.brd; empty when there is none to look for.
     std::string installedTemplate;
-    // The file that the step in progress works on: the picture, the
-    // template, the board, or the interpreter while it is being started.
-    std::string concerned;
-    // The command-line form: names are used as the file system takes them
-    // (no DOS name rules, no command-text limit), the board is made under a
-    // temporary name and renamed over BOARD only when complete, and the
-    // commands name the files they are handed rather than the user's names.
-    bool commandLine = false;
     // Tells, once, that the run waits for another run that holds the board
     // named `name` (the command-line form's; the dialogue waits silently).
     std::function<void(const std::string& name)> noteWaiting = {};
@@ -61,47 +53,53 @@ struct ConversionFiles {
 inline constexpr std::string_view kStandardInputConcerned = "standard input";
 inline constexpr std::string_view kStandardOutputConcerned = "standard output";
 
+// Both forms run the same steps, from the clear of the screen before the
+// picture to the close of the board file: the error trap is armed; the picture
+// is opened and must be a regular file that can be read (53 when it is
+// missing, 76 when its folder is, 75 for a folder or a device, and the other
+// codes of opening a file), or in the command-line form also a stream, and "-"
+// is standard input there; the template is opened (53 when there is none); a
+// board whose name is the picture or the template is refused with 55 before
+// anything is written, and so, in the command-line form, are names that look
+// swapped: a picture that is a board or a PNG image, a BOARD there that is
+// plainly no board (file_signatures.h). Then the display command is handed the
+// picture, which it draws; a chosen window past the picture's last row is
+// refused with 5 ("Illegal function call", as for a cell off the screen), its
+// reason saying why, before the board is touched. Then the board is opened
+// (the dialogue: in place, with the codes of opening a file, and locked
+// against other runs, 70 when another run keeps it held; the command-line
+// form: a new file beside BOARD, or for BOARD "-" a file with no name, written
+// to standard output once complete, standard output having been checked not to
+// be the picture or the template) and checked on its descriptor (55 for the
+// picture or the template, 75 for a folder or a file that cannot be
+// positioned); the copy command is handed the template and the board; the tile
+// data (from the screen the picture leaves, or from the chosen window) goes
+// into that same board, which must then hold the template's bytes wherever the
+// tiles are not (else 5, naming the interpreter, for a copy that claimed work
+// it did not do); all files are closed, and the command-line form's board is
+// renamed over BOARD once no other run holds it (noteWaiting told of a wait).
+// A command that fails fails the run with the code it reports
+// (command_outcome.h); one that Ctrl-C typed at its terminal interrupted ends
+// it as the break end. Each step's failure names the file of that step: the
+// picture (standard input for "-"), the template, the board (standard output
+// for "-", or the folder that refuses the command-line form's new board), the
+// interpreter while it is started and for a copy that did no work, and the
+// file that a failing command names.
+
 // Runs the dialogue and the steps of a conversion and ends the program on
 // every path.
 [[noreturn]] void runConversion(Conversion& run);
 
 // Converts `files` with no prompts and no screens and ends the program: a
-// failure goes to `reportFailure` with its code and the file concerned,
-// before the program ends.
+// failure goes to `reportFailure` with its code and the file concerned (the
+// file of the failing step, which its error names), before the program
+// ends. Here names are used as the file system takes them (no DOS name
+// rules), the board is made under a temporary name and renamed over BOARD
+// only when complete, and the commands name the files they are handed
+// rather than the user's names.
 [[noreturn]] void runFileConversion(
     Conversion& run, const ConversionFiles& files,
     const std::function<void(std::uint16_t code, const std::string& concerned)>& reportFailure);
-
-// The steps shared by both forms, from the clear of the screen before the
-// picture to the close of the board file: the error trap is armed with
-// `trap`; the picture is opened and must be a regular file that can be read
-// (53 when it is missing, 76 when its folder is, 75 for a folder or a
-// device, and the other codes of opening a file), or in the command-line
-// form also a stream, and "-" is standard input there; the template is
-// opened (53 when there is none); a board whose name is the picture or the
-// template is refused with 55 before anything is written, and so, in the
-// command-line form, are names that look swapped: a picture that is a board
-// or a PNG image, a BOARD there that is plainly no board
-// (file_signatures.h). Then the display command is handed the picture,
-// which it draws; a chosen window past the picture's last row is refused
-// with 5 ("Illegal function call", as for a cell off the screen), its
-// reason saying why, before the board is touched. Then the board is opened
-// (the dialogue: in place, with the codes of opening a file, and locked
-// against other runs, 70 when another run keeps it held; the command-line
-// form: a new file beside BOARD, or for BOARD "-" a file with no name,
-// written to standard output once complete, standard output having been
-// checked not to be the picture or the template) and checked on its
-// descriptor (55 for the picture or the template, 75 for a folder or a file
-// that cannot be positioned); the copy command is handed the template and
-// the board; the tile data (from the screen the picture leaves, or from the
-// chosen window) goes into that same board, which must then hold the
-// template's bytes wherever the tiles are not (else 5, naming the
-// interpreter, for a copy that claimed work it did not do); all files are
-// closed, and the command-line form's board is renamed over BOARD once no
-// other run holds it (noteWaiting told of a wait). A command that fails
-// fails the run with the code it reports (command_outcome.h); one that
-// Ctrl-C typed at its terminal interrupted ends it as the break end.
-void convertFiles(Conversion& run, const ConversionFiles& files, std::function<void()> trap);
 
 // The start-up screen (corner mark, banner, notice, an empty line) and the
 // closing screen, on the screen as the run shows them.

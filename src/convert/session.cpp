@@ -67,114 +67,170 @@ private:
     bool cutAtCtrlZ_ = false;
 };
 
-}  // namespace
+// What a session does differently in its two forms, chosen once. The
+// command-line form shows nothing: no terminal, no printed text, no direct
+// console output and no exit prompt (its output counts as redirected); a
+// failure is its one line instead.
+struct SessionForm {
+    // The files named on the command line; null for the dialogue.
+    const ConversionFiles* namedFiles;
+    Redirection redirection;
+    // The terminal that shows the screen and gives the keys.
+    Terminal* terminal;
+    // Where the printed text goes as bytes (redirected output, or a
+    // terminal that gets the dialogue as a byte stream); unset when it goes
+    // to the screen or nowhere.
+    ConsoleOutput::Sink printed;
+    // An answer is echoed while it is edited: a byte-stream display whose
+    // keys come from the terminal.
+    bool echoWhileEditing;
+};
 
-void runSession(SessionPorts& ports) {
-    // The command-line form shows nothing: no terminal, no printed text, no
-    // exit prompt.
-    const bool dialogue = !ports.fileArguments;
-    const Redirection redirection = dialogue ? ports.redirection : Redirection{true, true};
-    Terminal* terminal = dialogue ? ports.terminal : nullptr;
-    const bool printsBytes = dialogue && (redirection.standardOutput || ports.streamDisplay);
-
+SessionForm sessionForm(SessionPorts& ports) {
+    if (ports.fileArguments) return {&*ports.fileArguments, {true, true}, nullptr, {}, false};
+    SessionForm form{nullptr, ports.redirection, ports.terminal, {}, false};
     // A terminal that gets the dialogue as a byte stream shows code page 437
     // as its glyphs; redirected output gets the bytes as they are.
-    ConsoleOutput::Sink printed;
     if (ports.streamDisplay) {
-        printed = [&ports](std::string_view bytes) {
+        form.printed = [&ports](std::string_view bytes) {
             ports.writeStandardOutput(cp437ToUtf8(bytes));
         };
-    } else if (printsBytes) {
-        printed = ports.writeStandardOutput;
+    } else if (form.redirection.standardOutput) {
+        form.printed = ports.writeStandardOutput;
     }
+    form.echoWhileEditing = ports.streamDisplay && !form.redirection.standardInput;
+    return form;
+}
+
+// The screen of a run and what draws on it, the open files, and the
+// commands' side of the screen.
+struct SessionParts {
+    SessionParts(FileServices& services, const SessionForm& form)
+        : output(screen, form.printed),
+          files(services),
+          commands(screen, driver, output, form.terminal) {}
 
     TextScreen screen;
-    ConsoleDriver driver(screen);
-    ConsoleOutput output(screen, printed);
-    ByteFiles files(ports.fileServices);
-    CommandScreen commands(screen, driver, output, terminal);
+    ConsoleDriver driver{screen};
+    ConsoleOutput output;
+    ByteFiles files;
+    CommandScreen commands;
+};
 
-    // The command-line form's one line for a failure, with the file that
-    // the failing step worked on and what the system said of it; it makes
-    // the exit status 1.
-    const std::string* concerned = nullptr;
-    const Runtime* runtimeOfRun = nullptr;
-    bool failed = false;
-    const auto reportFailure = [&](std::uint16_t errorCode, const std::string& name) {
-        failed = true;
-        ports.reportFileFailure(name, errorCode, runtimeOfRun->currentHostError(),
-                                runtimeOfRun->currentReason());
-    };
-
+// The end's steps on the run's screen and terminal, or in the bytes it
+// prints.
+EndHooks screenEnd(SessionParts& parts, const SessionForm& form, SessionPorts& ports) {
+    Terminal* terminal = form.terminal;
     EndHooks hooks;
-    hooks.closeAllFiles = [&files] { files.closeAll(); };
-    hooks.writeConsole = [&](std::string_view bytes) {
-        output.flush();
-        if (!dialogue) return;
-        if (printsBytes) {
-            printed(bytes);
+    hooks.closeAllFiles = [&parts] { parts.files.closeAll(); };
+    hooks.writeConsole = [&parts, &form, terminal](std::string_view bytes) {
+        parts.output.flush();
+        if (form.printed) {
+            form.printed(bytes);
             return;
         }
         // Direct console output starts at the screen's cursor, and the screen
         // keeps the cursor where the console driver left it.
+        TextScreen& screen = parts.screen;
         screen.placeDisplayCursor();
-        driver.writeDirect(bytes);
+        parts.driver.writeDirect(bytes);
         screen.setCursor(screen.displayCursor().row, screen.displayCursor().column);
         if (terminal != nullptr) terminal->present(screen);
     };
-    if (!dialogue) {
-        hooks.report = [&](std::uint16_t errorCode, ErrorLocation) {
-            reportFailure(errorCode, concerned != nullptr ? *concerned : std::string());
-        };
-    }
     hooks.flushKeys = [terminal] {
         if (terminal != nullptr) terminal->flushKeys();
     };
     hooks.waitForKey = [terminal] {
         if (terminal != nullptr) terminal->readKey(true);
     };
-    hooks.giveBackDisplay = [&screen, terminal] {
+    hooks.giveBackDisplay = [&screen = parts.screen, terminal] {
         // The last screen stays; the display cursor is shown at the cursor,
         // as when the screen is handed to a command.
         if (screen.functionKeyLine()) screen.setFunctionKeyLine(false);
         screen.releaseScreen();
         if (terminal != nullptr) terminal->endWithScreen(screen);
     };
-    hooks.terminate = [&](int status) {
-        output.flush();
-        // The command-line form ends an interrupted run as the interrupt
-        // would have ended it, so that a shell running it stops too.
-        if (!dialogue && runtimeOfRun->currentErrorCode() == code::kBreak) {
-            ports.endBySignal(SIGINT);
-        }
-        ports.terminate(failed ? 1 : status);
+    hooks.terminate = [&parts, &ports](int status) {
+        parts.output.flush();
+        ports.terminate(status);
     };
-    Runtime runtime(std::move(hooks), redirection);
-    runtimeOfRun = &runtime;
+    return hooks;
+}
+
+// The command-line form's failures: one line each, with the file that the
+// failing step worked on and what the system said of it, and exit status 1.
+// An interrupted run ends as the interrupt would have ended it, so that a
+// shell running it stops too.
+class FailureLines {
+public:
+    explicit FailureLines(SessionPorts& ports) : ports_(ports) {}
+
+    // Makes `hooks` the command-line form's end, which shows nothing; the
+    // only file open at the end is `board`.
+    void takeOverEnd(EndHooks& hooks, SessionParts& parts, const std::string& board) {
+        hooks.closeAllFiles = [&parts, &board] {
+            concerning(board, [&parts] { parts.files.closeAll(); });
+        };
+        hooks.writeConsole = [&parts](std::string_view) { parts.output.flush(); };
+        hooks.report = [this](std::uint16_t errorCode, ErrorLocation) {
+            report(errorCode, runtime_->currentConcerned());
+        };
+        hooks.terminate = [this, &parts](int status) {
+            parts.output.flush();
+            if (runtime_->currentErrorCode() == code::kBreak) ports_.endBySignal(SIGINT);
+            ports_.terminate(failed_ ? 1 : status);
+        };
+    }
+    // The run whose failures these are, once it is made.
+    void setRuntime(const Runtime& runtime) { runtime_ = &runtime; }
+
+    void report(std::uint16_t errorCode, const std::string& name) {
+        failed_ = true;
+        ports_.reportFileFailure(name, errorCode, runtime_->currentHostError(),
+                                 runtime_->currentReason());
+    }
+
+private:
+    SessionPorts& ports_;
+    const Runtime* runtime_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void runSession(SessionPorts& ports) {
+    const SessionForm form = sessionForm(ports);
+    SessionParts parts(ports.fileServices, form);
+    EndHooks hooks = screenEnd(parts, form, ports);
+    FailureLines failures(ports);
+    if (form.namedFiles != nullptr) failures.takeOverEnd(hooks, parts, form.namedFiles->board);
+    Runtime runtime(std::move(hooks), form.redirection);
+    failures.setRuntime(runtime);
 
     LineInputPorts inputPorts;
-    inputPorts.terminal = terminal;
-    if (redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
+    inputPorts.terminal = form.terminal;
+    if (form.redirection.standardInput) inputPorts.readByte = ports.readStandardInput;
     inputPorts.onBreak = [&runtime] { runtime.endOnBreak(); };
-    inputPorts.echoWhileEditing = dialogue && ports.streamDisplay && !redirection.standardInput;
-    LineInput input(output, std::move(inputPorts));
+    inputPorts.echoWhileEditing = form.echoWhileEditing;
+    LineInput input(parts.output, std::move(inputPorts));
 
-    Conversion conversion{output,
+    Conversion conversion{parts.output,
                           input,
-                          files,
+                          parts.files,
                           runtime,
-                          commands,
-                          driver,
+                          parts.commands,
+                          parts.driver,
                           interpreterPath(ports.environment, ports.defaultInterpreter),
-                          ports.installedTemplate,
-                          {},
-                          !dialogue};
-    concerned = &conversion.concerned;
-    if (!dialogue && ports.noteWaiting) {
+                          ports.installedTemplate};
+    if (form.namedFiles == nullptr) runConversion(conversion);
+
+    if (ports.noteWaiting) {
         conversion.noteWaiting = [&ports](const std::string& name) { ports.noteWaiting(name); };
     }
-    if (dialogue) runConversion(conversion);
-    runFileConversion(conversion, *ports.fileArguments, reportFailure);
+    runFileConversion(conversion, *form.namedFiles,
+                      [&failures](std::uint16_t errorCode, const std::string& name) {
+                          failures.report(errorCode, name);
+                      });
 }
 
 }  // namespace karvelo

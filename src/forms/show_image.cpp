@@ -11,6 +11,7 @@
 #include "forms/failure_line.h"
 #include "forms/picture_file.h"
 #include "forms/show.h"
+#include "forms/window_marks.h"
 #include "image/cell_image.h"
 #include "os/replacement_file.h"
 #include "runtime/run_error.h"
@@ -77,8 +78,9 @@ std::optional<CellFont> readFont(const ImageLibraries& libraries, const ImagePor
     return loaded.font;
 }
 
-// The image's cells: the shown cells, those outside the window dimmed when
-// it is marked.
+// The image's cells: the shown cells; when the window is marked, those
+// outside it dimmed but for the cells just outside it, which draw a yellow
+// line round it, as the terminal's view does.
 class ImageRows {
 public:
     ImageRows(const ShownCells& shown, bool mark)
@@ -88,11 +90,28 @@ public:
 
     std::span<const ImageCell> operator()(int index) {
         const std::span<const ScreenCell> cells = shown_.row(index);
-        const std::int64_t row = shown_.rowNumber(index);
-        for (std::size_t at = 0; at < cells.size(); ++at) {
-            const bool outside =
-                mark_ && !shown_.window->contains(row, columnOfCell(static_cast<int>(at)));
-            row_[at] = {cells[at].character, cells[at].attribute, outside};
+        std::array<ScreenCell, kScreenColumns> marked{};
+        std::bitset<kScreenColumns> edge;
+        const std::int64_t number = shown_.rowNumber(index);
+        if (mark_ && cells.size() == marked.size()) {
+            std::copy(cells.begin(), cells.end(), marked.begin());
+            const BoardWindow& window = *shown_.window;
+            WindowEdge part = WindowEdge::None;
+            if (number >= window.top && number <= window.lastRow()) {
+                part = WindowEdge::Sides;
+            } else if (number == window.top - 1) {
+                part = WindowEdge::Above;
+            } else if (number == window.lastRow() + 1) {
+                part = WindowEdge::Below;
+            }
+            drawWindowEdge(marked, part, window.left, edge);
+        }
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            const ScreenCell& cell = edge[column] ? marked[column] : cells[column];
+            row_[column] = {
+                cell.character, cell.attribute,
+                mark_ && !edge[column] &&
+                    !shown_.window->contains(number, columnOfCell(static_cast<int>(column)))};
         }
         return row_;
     }
@@ -267,8 +286,9 @@ int writeShowImage(const ImageRequest& request, ImagePorts& ports) {
         return 1;
     }
     const ImageLibraries& libraries = *opened.libraries;
-    const std::optional<CellFont> font =
-        readFont(libraries, ports, request.width, charactersOf(*shown));
+    const std::optional<CellFont> font = readFont(
+        libraries, ports, request.width,
+        charactersOf(*shown) | (request.markWindow ? windowEdgeGlyphs() : std::bitset<256>()));
     if (!font) return 1;
 
     std::string problem;

@@ -55,6 +55,15 @@ void drawWindowEdge(std::array<ScreenCell, kScreenColumns>& cells, WindowEdge ed
     put(end, above ? box::kTopRight : box::kBottomRight);
 }
 
+std::bitset<256> windowEdgeGlyphs() {
+    std::bitset<256> glyphs;
+    for (const std::uint8_t glyph : {box::kVertical, box::kHorizontal, box::kTopLeft,
+                                     box::kTopRight, box::kBottomLeft, box::kBottomRight}) {
+        glyphs.set(glyph);
+    }
+    return glyphs;
+}
+
 PanelPlace panelPlace(int left) {
     const int leftFree = left - 2;
     const int rightFree = kScreenColumns - (left + kBoardColumns);

@@ -33,6 +33,9 @@ enum class WindowEdge { None, Sides, Above, Below };
 void drawWindowEdge(std::array<ScreenCell, kScreenColumns>& cells, WindowEdge edge, int left,
                     std::bitset<kScreenColumns>& drawn);
 
+// The characters that line is drawn in.
+std::bitset<256> windowEdgeGlyphs();
+
 // The columns beside the window that the status can stand in: the wider
 // side, the edge's column left out (`from` from 0, `width` 0 or more).
 struct PanelPlace {

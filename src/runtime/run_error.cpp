@@ -95,16 +95,20 @@ bool isTextOnlyFatal(std::uint16_t errorCode) {
            errorCode == code::kRequiresDos210;
 }
 
+RunError outOfStringSpace(const char* file, unsigned line) {
+    return {code::kOutOfStringSpace, locationOf(file, line), 0, {}, {}};
+}
+
 void raiseError(std::uint16_t errorCode, const char* file, unsigned line) {
-    throw RunError{errorCode, locationOf(file, line), 0, {}};
+    throw RunError{errorCode, locationOf(file, line), 0, {}, {}};
 }
 
 void raiseHostError(std::uint16_t errorCode, int hostError, const char* file, unsigned line) {
-    throw RunError{errorCode, locationOf(file, line), hostError, {}};
+    throw RunError{errorCode, locationOf(file, line), hostError, {}, {}};
 }
 
 void raiseRefusal(std::uint16_t errorCode, std::string reason, const char* file, unsigned line) {
-    throw RunError{errorCode, locationOf(file, line), 0, std::move(reason)};
+    throw RunError{errorCode, locationOf(file, line), 0, std::move(reason), {}};
 }
 
 }  // namespace karvelo

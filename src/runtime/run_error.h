@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace karvelo {
 
@@ -70,7 +72,14 @@ struct RunError {
     // What is wrong, in the user's words, for a failure that no host error
     // tells (empty otherwise): the command-line forms say it.
     std::string reason;
+    // The file that the failing step works on, as the user named it (empty
+    // when no step has named one): the command-line forms name it.
+    std::string concerned;
 };
+
+// "Out of string space" (14), for storage that ran out at the place of the
+// call.
+RunError outOfStringSpace(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // Abandons the statement in progress. Never returns.
 // The location recorded is the place of the call.
@@ -87,5 +96,22 @@ struct RunError {
 [[noreturn]] void raiseRefusal(std::uint16_t errorCode, std::string reason,
                                const char* file = __builtin_FILE(),
                                unsigned line = __builtin_LINE());
+
+// Runs `step` and returns what it returns. An error that it raises naming no
+// file yet (storage that runs out too, as "Out of string space") goes on
+// naming `file`: the file of the innermost step that names one.
+template <typename Step>
+decltype(auto) concerning(std::string_view file, Step&& step) {
+    try {
+        return std::forward<Step>(step)();
+    } catch (RunError& error) {
+        if (error.concerned.empty()) error.concerned = file;
+        throw;
+    } catch (const std::bad_alloc&) {
+        RunError error = outOfStringSpace();
+        error.concerned = file;
+        throw error;
+    }
+}
 
 }  // namespace karvelo

@@ -20,12 +20,6 @@ constexpr std::string_view kBreakText = "*Break*";
 // down from the failing input does not answer it.
 constexpr auto kExitPromptPause = std::chrono::milliseconds(100);
 
-// Storage that runs out for a text (or anything else the run holds) is the
-// program's "Out of string space", raised where the run caught it.
-RunError outOfStringSpace(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-    return {code::kOutOfStringSpace, locationOf(file, line), 0, {}};
-}
-
 std::string hex4(std::uint16_t value) {
     char digits[5];
     std::snprintf(digits, sizeof digits, "%04X", value);
@@ -66,6 +60,7 @@ void Runtime::record(const RunError& error) {
     state_.location = error.location;
     state_.hostError = error.hostError;
     state_.reason = error.reason;
+    state_.concerned = error.concerned;
 }
 
 void Runtime::reportDefault() {
@@ -110,6 +105,7 @@ void Runtime::endProgram() {
     state_.code = 0;
     state_.hostError = 0;
     state_.reason.clear();
+    state_.concerned.clear();
     endAfterReport();
 }
 
@@ -118,6 +114,7 @@ void Runtime::endOnBreak() {
     state_.code = code::kBreak;
     state_.hostError = 0;
     state_.reason.clear();
+    state_.concerned.clear();
     hooks_.writeConsole(kBreakText);
     endAfterReport();
 }

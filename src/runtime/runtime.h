@@ -22,8 +22,9 @@ namespace karvelo {
 struct ErrorState {
     std::uint16_t code = 0;
     ErrorLocation location{};
-    int hostError = 0;   // the host's error behind the code, 0 when none
-    std::string reason;  // what is wrong in the user's words, when no host error tells
+    int hostError = 0;      // the host's error behind the code, 0 when none
+    std::string reason;     // what is wrong in the user's words, when no host error tells
+    std::string concerned;  // the file the failing step works on, when one is named
     bool handling = false;
     std::function<void()> trap;
 };
@@ -82,6 +83,9 @@ public:
     // host), and what is wrong in the user's words when no host error tells.
     int currentHostError() const { return state_.hostError; }
     const std::string& currentReason() const { return state_.reason; }
+    // The file that the failing step worked on, as the error named it
+    // (RunError::concerned); empty when none was named.
+    const std::string& currentConcerned() const { return state_.concerned; }
 
     // The program's end: error code 0, then the end's steps.
     [[noreturn]] void endProgram();
