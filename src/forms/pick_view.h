@@ -61,17 +61,17 @@ public:
     const std::string& status() const { return status_; }
 
     // The first line shown (an index into the lines, the board's blank row
-    // counted where it is shown), and the first column shown, counted from 1
-    // as the picture's view counts it.
+    // counted where it is shown) and the picture's column in the
+    // terminal's first column, as PictureView's.
     std::size_t firstLine() const { return first_; }
-    int firstColumn() const { return offset_ + 1; }
+    int firstColumn() const { return columnOfCell(offset_); }
 
 private:
     std::span<const KeptRows::Line> lines_;
     PictureLabels labels_;
     std::size_t first_ = 0;
     bool placed_ = false;
-    int offset_ = 0;
+    int offset_ = 0;  // the cell index of the first column shown
     std::vector<std::array<ScreenCell, kScreenColumns>> cells_;
     std::vector<ViewLine> shown_;
     std::string status_;

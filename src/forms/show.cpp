@@ -136,8 +136,8 @@ private:
     void appendMarked(std::int64_t number, const std::array<ScreenCell, kScreenColumns>& cells,
                       const BoardWindow& window) {
         std::bitset<kScreenColumns> dim;
-        for (int column = 0; column < kScreenColumns; ++column) {
-            dim[static_cast<std::size_t>(column)] = !window.contains(number, column + 1);
+        for (int at = 0; at < kScreenColumns; ++at) {
+            dim[static_cast<std::size_t>(at)] = !window.contains(number, columnOfCell(at));
         }
         appendRowText(text_, cells, ports_.colours, &dim);
     }
@@ -163,19 +163,20 @@ void leaveClear(Terminal& terminal) {
 // keys, Home and End scroll, its last line saying which rows are shown, so
 // that the board's last rows can be seen; a larger one shows the screen.
 int viewBoard(Terminal& terminal, const TextScreen& screen, bool readsKeys) {
-    int first = 0;
+    int firstRow = 1;
     for (;;) {
         const TerminalSize size = terminal.size();
         const bool scrolls = size.lines < kBoardRows;
         if (scrolls) {
             const int shown = std::max(size.lines - 1, 1);
-            first = std::clamp(first, 0, kBoardRows - shown);
+            firstRow = std::clamp(firstRow, 1, kBoardRows - shown + 1);
+            const int lastRow = firstRow + shown - 1;
             std::vector<ViewLine> lines;
-            for (int row = first; row < first + shown; ++row) {
-                lines.push_back({std::span(screen.rowCells(row + 1), kScreenColumns), {}});
+            for (int row = firstRow; row <= lastRow; ++row) {
+                lines.push_back({std::span(screen.rowCells(row), kScreenColumns), {}});
             }
-            terminal.presentView(lines, " board rows " + std::to_string(first + 1) + "-" +
-                                            std::to_string(first + shown) +
+            terminal.presentView(lines, " board rows " + std::to_string(firstRow) + "-" +
+                                            std::to_string(lastRow) +
                                             " of 25 | Up and Down scroll, q ends");
         } else {
             terminal.present(screen);
@@ -192,12 +193,12 @@ int viewBoard(Terminal& terminal, const TextScreen& screen, bool readsKeys) {
         const std::optional<Key> key = terminal.readKey(true);
         if (!key) break;
         switch (key->action) {
-            case KeyAction::Up: --first; continue;
-            case KeyAction::Down: ++first; continue;
+            case KeyAction::Up: --firstRow; continue;
+            case KeyAction::Down: ++firstRow; continue;
             case KeyAction::PageUp:
-            case KeyAction::Home: first = 0; continue;
+            case KeyAction::Home: firstRow = 1; continue;
             case KeyAction::PageDown:
-            case KeyAction::End: first = kBoardRows; continue;
+            case KeyAction::End: firstRow = kBoardRows; continue;
             case KeyAction::Silent: continue;  // a resize, or a key that does nothing
             case KeyAction::Break: leaveClear(terminal); return kExitInterrupted;
             default: break;

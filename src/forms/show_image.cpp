@@ -106,12 +106,11 @@ public:
             }
             drawWindowEdge(marked, part, window.left, edge);
         }
-        for (std::size_t column = 0; column < cells.size(); ++column) {
-            const ScreenCell& cell = edge[column] ? marked[column] : cells[column];
-            row_[column] = {
-                cell.character, cell.attribute,
-                mark_ && !edge[column] &&
-                    !shown_.window->contains(number, columnOfCell(static_cast<int>(column)))};
+        for (std::size_t at = 0; at < cells.size(); ++at) {
+            const ScreenCell& cell = edge[at] ? marked[at] : cells[at];
+            row_[at] = {cell.character, cell.attribute,
+                        mark_ && !edge[at] &&
+                            !shown_.window->contains(number, columnOfCell(static_cast<int>(at)))};
         }
         return row_;
     }
