@@ -283,6 +283,31 @@ TEST(CellImage, RowsAreEncodedAsTheyAreDrawn) {
     EXPECT_GT(bytes, 0u);
 }
 
+// Short images and tall ones are compressed differently; either way the
+// image decodes to its cells, with rows that repeat from far above and
+// rows that repeat none.
+TEST(CellImage, ShortAndTallImagesDecodeToTheirCells) {
+    const CellFont font = madeUpFont(CellWidth::Eight);
+    constexpr int kColumns = 9;
+    for (const int rows : {1000, 4096, 4097, 6000}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        std::vector<ImageCell> cells;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < kColumns; ++column) {
+                const int seed = row % 3 == 0 ? row * kColumns + column : (row % 97) + column;
+                cells.push_back({static_cast<std::uint8_t>(seed * 31),
+                                 static_cast<std::uint8_t>(seed * 7 % 128), false});
+            }
+        }
+        const Written written = write(font, cells, kColumns);
+        ASSERT_TRUE(written.status.ok()) << written.status.problem;
+        const std::optional<DecodedImage> image = decodePng(written.bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->height, rows * kCellHeight);
+        EXPECT_EQ(cellMismatch(*image, font, cells, kColumns), "");
+    }
+}
+
 TEST(CellImage, SizesThatNoPngCanHaveAreRefused) {
     const CellFont font = madeUpFont(CellWidth::Eight);
     const std::vector<ImageCell> row(1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/program_folder.h"
+#include "support/sauce_bytes.h"
 #include "support/tmux.h"
 
 namespace karvelo {
@@ -233,6 +234,28 @@ TEST_F(PickAt80x25, TheWholeWindowAndTheBoardsView) {
     EXPECT_NE(halfBlockLine().rfind("31m"), std::string::npos) << halfBlockLine();
     session.sendKeys("q");
     EXPECT_EQ(ended(), "1\n");
+}
+
+// The picture's SAUCE title, author and group stand in the status; the
+// record is no part of the picture, so the board the pick writes is the
+// picture's alone, as the argument form's is.
+TEST_F(PickAt80x25, TheRecordsTextsAndNotItsRows) {
+    testing::MadeSauce made;
+    made.title = "Castle";
+    made.author = "Ann";
+    made.group = "Blocks";
+    testing::writeBytes(dir_.file("signed.ans"), testing::withSauce(numberedRows(), made, false));
+    testing::TmuxSession session(command("--pick signed.ans picked.brd"), 80, 25);
+    ASSERT_TRUE(session.available());
+    ASSERT_TRUE(session.waitFor("quits")) << session.captureText();
+    ASSERT_TRUE(session.waitFor("by Ann / Blocks")) << session.captureText();
+    EXPECT_NE(session.captureText().find("Castle"), std::string::npos) << session.captureText();
+    EXPECT_EQ(session.captureText().find("SAUCE"), std::string::npos) << session.captureText();
+    session.sendKeys("Enter");
+    EXPECT_EQ(ended(), "0\n") << fileText(dir_.file("errors"));
+    const ProgramResult wanted = convertNamed({"signed.ans", "wanted.brd"});
+    ASSERT_EQ(wanted.exitStatus, 0) << wanted.errors;
+    EXPECT_EQ(fileText(dir_.file("picked.brd")), fileText(dir_.file("wanted.brd")));
 }
 
 // A resize draws the view again at the new size: on 30 lines the status

@@ -19,7 +19,11 @@ namespace {
 SauceSplit readSauce(FileServices& host, const ReadableFile& file) {
     // A stream's end is not there to be read before its bytes are drawn:
     // it is drawn whole, as DOS drew it.
-    if (file.status().kind != FileKind::Regular) return {.pictureBytes = UINT64_MAX};
+    if (file.status().kind != FileKind::Regular) {
+        SauceSplit whole;
+        whole.pictureBytes = UINT64_MAX;
+        return whole;
+    }
     const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.status().size, 0));
     const auto from = size - std::min<std::uint64_t>(size, kMostSauceBytes);
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - from));

@@ -16,12 +16,26 @@ namespace karvelo {
 namespace {
 
 // How the image data is compressed, chosen on the pictures of a corpus of
-// real art drawn by --png (bench/image_side_by_side_bench): unfiltered rows
-// come out smallest at every level, a seventh smaller than with the best
-// filter or with the encoder choosing one row by row; zlib's level 7 makes
-// the files a twentieth smaller than its default level 6 for a tenth more
-// time, where level 8 costs half as much time again for another twelfth.
-constexpr int kCompressionLevel = 7;
+// real art and on a 2 MB picture drawn by --png
+// (bench/image_side_by_side_bench): unfiltered rows come out smallest at
+// every level, a seventh smaller than with the best filter or with the
+// encoder choosing one row by row. zlib's level 7 makes the files a
+// twentieth smaller than its default level 6 for a tenth more time, and
+// keeps within half the peer's time up to the tallest pictures of the
+// corpus (some 3,000 rows of cells); past kTallImageRows rows its time
+// grows to three quarters of the peer's, and level 6 with a 2 KiB window
+// and a memory level of 6 takes three fifths of level 7's time for files a
+// thirtieth larger, still no larger than the peer's (a wider window or more
+// memory is slower and hardly smaller, level 5 and below are larger than
+// the peer's).
+struct Compression {
+    int level;
+    int windowBits;
+    int memoryLevel;
+};
+constexpr int kTallImageRows = 4096;
+constexpr Compression kCompression{7, 15, 8};
+constexpr Compression kTallCompression{6, 11, 6};
 // The encoder's output is gathered into pieces of this size for the sink.
 constexpr std::size_t kSinkPiece = 64 * 1024;
 
@@ -219,7 +233,10 @@ ImageStatus writeCellImage(const ImageLibraries& libraries, const CellFont& font
     if (status == 0) status = spng.setHeader(png, &header);
     if (status == 0) status = spng.setPalette(png, &entries);
     if (status == 0) status = spng.setOption(png, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
-    if (status == 0) status = spng.setOption(png, SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel);
+    const Compression& compression = rows > kTallImageRows ? kTallCompression : kCompression;
+    if (status == 0) status = spng.setOption(png, SPNG_IMG_COMPRESSION_LEVEL, compression.level);
+    if (status == 0) status = spng.setOption(png, SPNG_IMG_WINDOW_BITS, compression.windowBits);
+    if (status == 0) status = spng.setOption(png, SPNG_IMG_MEM_LEVEL, compression.memoryLevel);
     if (status == 0) {
         status = spng.encodeImage(png, nullptr, 0, SPNG_FMT_PNG,
                                   SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
