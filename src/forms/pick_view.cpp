@@ -112,22 +112,23 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
     first_ = std::min(first_, lastFirst);
     placed_ = true;
 
-    // The columns shown: the window's and its edge where they fit.
+    // The columns shown: the window's and its edge where they fit. Below,
+    // columns are the cells' indices, from the window's first.
     const int columns = std::clamp(size.columns, 1, kScreenColumns);
-    const int edgeFirst = std::max(window.left - 2, 0);
-    const int edgeLast = std::min(window.left + kBoardColumns - 1, kScreenColumns - 1);
+    const int windowColumnFirst = cellIndexOf(window.left);
+    const int windowColumnEnd = windowColumnFirst + kBoardColumns;
+    const int edgeFirst = std::max(windowColumnFirst - 1, 0);
+    const int edgeLast = std::min(windowColumnEnd, kScreenColumns - 1);
     if (edgeLast - edgeFirst + 1 <= columns) {
         offset_ = std::clamp(offset_, edgeLast - columns + 1, edgeFirst);
     } else {
-        offset_ = window.left - 1;
+        offset_ = windowColumnFirst;
     }
     offset_ = std::clamp(offset_, 0, kScreenColumns - columns);
 
     const std::size_t end = std::min(total, first_ + shownCount);
     cells_.assign(end - first_, {});
     shown_.assign(end - first_, {});
-    const int windowColumnFirst = window.left - 1;
-    const int windowColumnEnd = windowColumnFirst + kBoardColumns;
     for (std::size_t at = first_; at < end; ++at) {
         std::array<ScreenCell, kScreenColumns>& cells = cells_[at - first_];
         ViewLine& view = shown_[at - first_];

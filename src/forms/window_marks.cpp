@@ -33,7 +33,7 @@ bool losesColours(const ScreenCell& cell) {
 
 void drawWindowEdge(std::array<ScreenCell, kScreenColumns>& cells, WindowEdge edge, int left,
                     std::bitset<kScreenColumns>& drawn) {
-    const int first = left - 1;
+    const int first = cellIndexOf(left);
     const int end = first + kBoardColumns;
     const auto put = [&](int column, std::uint8_t glyph) {
         if (column < 0 || column >= kScreenColumns) return;
