@@ -155,12 +155,16 @@ constexpr std::size_t kLongOutput = 256 * 1024;
 
 // Reads the pipe on a thread of its own into two pieces, taking turns, so
 // that the copy out of the pipe overlaps with the drawing of the piece read
-// before. No signal reaches the thread: they stay the program's main
-// thread's, as before. Ending it (the destructor) wakes it where it waits
-// and joins it.
+// before. The first is the piece already read, `first` holding `size`
+// bytes, whose buffer (kOutputChunk bytes) serves as one of the two. No
+// signal reaches the thread: they stay the program's main thread's, as
+// before. Ending it (the destructor) wakes it where it waits and joins it.
 class PipeReader {
 public:
-    explicit PipeReader(int inputEnd) : inputEnd_(inputEnd) {}
+    PipeReader(int inputEnd, std::uint8_t* first, std::size_t size)
+        : inputEnd_(inputEnd), buffers_{first, second_.get()} {
+        pieces_[0] = {first, size};
+    }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
     ~PipeReader() {
@@ -241,14 +245,14 @@ private:
     }
 
     void readAll() {
-        for (int turn = 0;; turn = 1 - turn) {
+        for (int turn = 1;; turn = 1 - turn) {
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return filledCount_ < 2 || stopping_; });
                 if (stopping_) return;
             }
             if (!waitReadable()) return;
-            std::uint8_t* const bytes = storage_[turn].get();
+            std::uint8_t* const bytes = buffers_[turn];
             const ssize_t got =
                 retryInterrupted([&] { return ::read(inputEnd_, bytes, kOutputChunk); });
             if (got <= 0) {
@@ -275,15 +279,15 @@ private:
 
     const int inputEnd_;
     OwnedFd stop_;
-    // Left uninitialised, as the piece of the first read.
-    const std::unique_ptr<std::uint8_t[]> storage_[2] = {
-        std::make_unique_for_overwrite<std::uint8_t[]>(kOutputChunk),
-        std::make_unique_for_overwrite<std::uint8_t[]>(kOutputChunk)};
+    // Left uninitialised, as the first.
+    const std::unique_ptr<std::uint8_t[]> second_ =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kOutputChunk);
+    std::uint8_t* const buffers_[2];
     std::mutex mutex_;
     std::condition_variable changed_;
     Piece pieces_[2];
     // The pieces read and not yet handed on, the oldest at next_.
-    int filledCount_ = 0;
+    int filledCount_ = 1;
     int next_ = 0;
     bool ended_ = false;
     bool stopping_ = false;
@@ -318,11 +322,10 @@ int streamOutput(int inputEnd, ChildOutput& output) {
             output.output(std::span<const std::uint8_t>(buffer.get(), size));
             continue;
         }
-        PipeReader reader(inputEnd);
+        PipeReader reader(inputEnd, buffer.get(), size);
+        if (reader.start() == 0) return reader.handOn(output);
         // Without a thread, the output goes on being read here.
-        const bool threaded = reader.start() == 0;
         output.output(std::span<const std::uint8_t>(buffer.get(), size));
-        if (threaded) return reader.handOn(output);
     }
 }
 
