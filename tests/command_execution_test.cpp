@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +275,28 @@ TEST_F(RunCommand, APauseInTheOutputIsReportedWhileTheCommandRuns) {
                                                         "output", "reclaim"}));
 }
 
+// The same for a long output, whose pieces after the first long one are
+// read while the console takes the ones before: the pause is reported once,
+// after everything written before it and before anything written after.
+TEST_F(RunCommand, APauseAfterALongOutputIsReportedBetweenItsPieces) {
+    const std::string slow = script(
+        "slow",
+        "head -c 700000 /dev/zero | tr '\\0' a; sleep 1; head -c 300000 /dev/zero | tr '\\0' b\n");
+    class CountingConsole : public PausingConsole {
+    public:
+        void outputPaused() override {
+            pausedAt.push_back(output.size());
+            shownUpTo = output.size();
+        }
+        std::vector<std::size_t> pausedAt;
+    };
+    CountingConsole console;
+    runCommand("TYPE x", console, slow);
+    EXPECT_EQ(console.pausedAt, std::vector<std::size_t>{700000});
+    EXPECT_TRUE(console.output == std::string(700000, 'a') + std::string(300000, 'b'));
+    EXPECT_EQ(console.events, kWithOutput);
+}
+
 TEST_F(RunCommand, MessageOfAMissingFileReachesTheConsole) {
     runCommand("TYPE \"no such.ans\"", console_, interpreter_);
     EXPECT_EQ(console_.output, "File not found - 'no such.ans'\r\n");
@@ -399,6 +422,26 @@ TEST_F(RunCommand, InterruptEndsTheCommandThenReachesTheProgram) {
     EXPECT_EQ(after.sa_handler, counting.sa_handler);
 }
 
+// An interrupt in the middle of a long output: everything written before
+// it is handed on, and the program's handler runs once.
+TEST_F(RunCommand, InterruptAfterALongOutputEndsTheCommandThenReachesTheProgram) {
+    const std::string interrupting = script(
+        "interrupt.sh", "head -c 2000000 /dev/zero | tr '\\0' a; kill -INT $PPID; exec sleep 30\n");
+    static volatile sig_atomic_t caught = 0;
+    struct sigaction counting {};
+    counting.sa_handler = [](int) { caught = caught + 1; };
+    sigemptyset(&counting.sa_mask);
+    struct sigaction original {};
+    ASSERT_EQ(::sigaction(SIGINT, &counting, &original), 0);
+
+    const CommandOutcome outcome = runCommand("x", console_, interrupting);
+
+    ::sigaction(SIGINT, &original, nullptr);
+    EXPECT_EQ(outcome.end, CommandEnd::Interrupted);
+    EXPECT_TRUE(console_.output == std::string(2000000, 'a'));
+    EXPECT_EQ(caught, 1);
+}
+
 TEST_F(RunCommand, CommandRunsInAProcessGroupOfItsOwn) {
     const std::string groups = script("groups.sh", "ps -o pgid= -p $$; ps -o pgid= -p $PPID\n");
     if (std::system("ps -o pgid= -p 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ps here";
@@ -417,11 +460,13 @@ TEST_F(RunCommand, LeavesNoDescriptorOrChildBehind) {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     };
     write("pic.ans", "x");
+    write("long.ans", std::string(3 << 20, 'x'));
     runCommand("TYPE pic.ans", console_, interpreter_);
     const auto before = openDescriptors();
     for (int i = 0; i < 5; ++i) {
         RecordingConsole console;
         runCommand("TYPE pic.ans", console, interpreter_);
+        runCommand("TYPE long.ans", console, interpreter_);
         EXPECT_EQ(raisedCode([&] { runCommand("TYPE pic.ans", console, "/nonexistent"); }), 5);
     }
     EXPECT_EQ(openDescriptors(), before);
@@ -443,6 +488,34 @@ TEST_F(RunCommand, AConsoleThatFailsStillGetsTheScreenBackAndTheChildIsReaped) {
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// A console that fails once a long output is being read beside it: the
+// failure goes on at once, whether the child writes on without end or has
+// ended leaving a process of its own that holds the pipe open, and the child
+// is reaped.
+TEST_F(RunCommand, AConsoleThatFailsInALongOutputEndsItAndTheChildIsReaped) {
+    class FailingLaterConsole : public RecordingConsole {
+    public:
+        void commandOutput(std::span<const std::uint8_t> bytes) override {
+            RecordingConsole::commandOutput(bytes);
+            if (output.size() > 600000) raiseError(57);
+        }
+    };
+    // Written in large pieces, as the interpreter writes a picture.
+    write("long.ans", std::string(2 << 20, 'a'));
+    for (const char* body : {"while dd if=long.ans bs=2M status=none; do :; done\n",
+                             "dd if=long.ans bs=2M status=none; (sleep 8; :) &\n"}) {
+        SCOPED_TRACE(body);
+        const std::string writing = script("writing.sh", body);
+        FailingLaterConsole console;
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(raisedCode([&] { runCommand("x", console, writing); }), 57);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(6));
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
 }
 
 }  // namespace

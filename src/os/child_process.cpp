@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "os/descriptors.h"
 
@@ -142,10 +148,158 @@ int startChild(const std::string& interpreter, const std::vector<char*>& argv,
     return 0;
 }
 
+// A read of at least this much shows a long output: the rest is then read
+// by a thread of its own while the console draws what came before, and a
+// short one never starts a thread.
+constexpr std::size_t kLongOutput = 256 * 1024;
+
+// Reads the pipe on a thread of its own into two pieces, taking turns, so
+// that the copy out of the pipe overlaps with the drawing of the piece read
+// before. The first is the piece already read, `first` holding `size`
+// bytes, whose buffer (kOutputChunk bytes) serves as one of the two. No
+// signal reaches the thread: they stay the program's main thread's, as
+// before. Ending it (the destructor) wakes it where it waits and joins it.
+class PipeReader {
+public:
+    PipeReader(int inputEnd, std::uint8_t* first, std::size_t size)
+        : inputEnd_(inputEnd), buffers_{first, second_.get()} {
+        pieces_[0] = {first, size};
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+    ~PipeReader() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        const std::uint64_t one = 1;
+        (void)retryInterrupted([&] { return ::write(stop_.get(), &one, sizeof one); });
+        thread_.join();
+    }
+
+    // Starts the thread; the host error that kept it from starting, 0 when
+    // it runs.
+    int start() {
+        stop_.reset(::eventfd(0, EFD_CLOEXEC));
+        if (stop_.get() < 0) return errno;
+        sigset_t all;
+        sigfillset(&all);
+        sigset_t saved;
+        ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+        int error = 0;
+        try {
+            thread_ = std::thread([this] { readAll(); });
+        } catch (const std::system_error& failed) {
+            error = failed.code().value();
+        }
+        ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        return error;
+    }
+
+    // Hands the pieces read to `output` in order, and reports a pause as
+    // streamOutput() says; 0 at the end of the output, or the host error
+    // that ended the reading early, once every piece read before it is
+    // handed on.
+    int handOn(ChildOutput& output) {
+        for (;;) {
+            const int limit = output.pauseLimit();
+            std::unique_lock lock(mutex_);
+            const auto ready = [&] { return filledCount_ > 0 || ended_; };
+            if (limit < 0) {
+                changed_.wait(lock, ready);
+            } else if (!changed_.wait_for(lock, std::chrono::milliseconds(limit), ready)) {
+                lock.unlock();
+                output.paused();
+                continue;
+            }
+            if (filledCount_ == 0) return error_;
+            const Piece piece = pieces_[next_];
+            lock.unlock();
+            output.output(std::span<const std::uint8_t>(piece.bytes, piece.size));
+            lock.lock();
+            next_ = 1 - next_;
+            --filledCount_;
+            lock.unlock();
+            changed_.notify_all();
+        }
+    }
+
+private:
+    struct Piece {
+        std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+    };
+
+    // Whether the pipe has something to read (or has ended) before the
+    // reader is told to stop.
+    bool waitReadable() {
+        pollfd waited[2] = {{inputEnd_, POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+        const int ready = retryInterrupted([&] { return ::poll(waited, 2, -1); });
+        if (ready < 0) {
+            finish(errno);
+            return false;
+        }
+        return (waited[1].revents & POLLIN) == 0;
+    }
+
+    void readAll() {
+        for (int turn = 1;; turn = 1 - turn) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return filledCount_ < 2 || stopping_; });
+                if (stopping_) return;
+            }
+            if (!waitReadable()) return;
+            std::uint8_t* const bytes = buffers_[turn];
+            const ssize_t got =
+                retryInterrupted([&] { return ::read(inputEnd_, bytes, kOutputChunk); });
+            if (got <= 0) {
+                finish(got < 0 ? errno : 0);
+                return;
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                pieces_[turn] = {bytes, static_cast<std::size_t>(got)};
+                ++filledCount_;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void finish(int error) {
+        {
+            const std::lock_guard lock(mutex_);
+            error_ = error;
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    const int inputEnd_;
+    OwnedFd stop_;
+    // Left uninitialised, as the first.
+    const std::unique_ptr<std::uint8_t[]> second_ =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kOutputChunk);
+    std::uint8_t* const buffers_[2];
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Piece pieces_[2];
+    // The pieces read and not yet handed on, the oldest at next_.
+    int filledCount_ = 1;
+    int next_ = 0;
+    bool ended_ = false;
+    bool stopping_ = false;
+    int error_ = 0;
+    std::thread thread_;
+};
+
 // Hands everything the child writes to the console, piece by piece, until
 // the last writer has closed the pipe. A pause in the output longer than the
 // console's limit is reported to it (a drawing it held back is then due).
-// Returns 0, or the host error that ended the reading early.
+// A long output is read on a thread of its own from the first long read on
+// (PipeReader). Returns 0, or the host error that ended the reading early.
 int streamOutput(int inputEnd, ChildOutput& output) {
     // Left uninitialised: a short output touches only the pages it fills.
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kOutputChunk]);
@@ -163,7 +317,15 @@ int streamOutput(int inputEnd, ChildOutput& output) {
             retryInterrupted([&] { return ::read(inputEnd, buffer.get(), kOutputChunk); });
         if (got < 0) return errno;
         if (got == 0) return 0;
-        output.output(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
+        const auto size = static_cast<std::size_t>(got);
+        if (size < kLongOutput) {
+            output.output(std::span<const std::uint8_t>(buffer.get(), size));
+            continue;
+        }
+        PipeReader reader(inputEnd, buffer.get(), size);
+        if (reader.start() == 0) return reader.handOn(output);
+        // Without a thread, the output goes on being read here.
+        output.output(std::span<const std::uint8_t>(buffer.get(), size));
     }
 }
 
