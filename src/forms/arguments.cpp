@@ -10,13 +10,17 @@
 
 namespace karvelo {
 
-const std::string_view kHelpText =
-    "Usage: karvelo\n"
-    "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
-    "       karvelo --pick [--template FILE] [WINDOW] PICTURE BOARD\n"
-    "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
-    "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
+// The forms of the command line, with which the help and a usage error
+// begin.
+#define KARVELO_USAGE_FORMS                                            \
+    "Usage: karvelo\n"                                                 \
+    "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"        \
+    "       karvelo --pick [--template FILE] [WINDOW] PICTURE BOARD\n" \
+    "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"             \
+    "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n" \
     "       karvelo --info PICTURE [--lf]\n"
+
+const std::string_view kHelpText = KARVELO_USAGE_FORMS
     "       karvelo --help | --version\n"
     "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Turns a text or ANSI-art picture into a game board file (.BRD).\n"
@@ -89,13 +93,7 @@ const std::string_view kHelpText =
     "(one line on standard error; --pick: also nothing written), 2 wrong usage, 130\n"
     "interrupted (Ctrl-C).\n";
 
-const std::string_view kShortUsage =
-    "Usage: karvelo\n"
-    "       karvelo [--template FILE] [WINDOW] PICTURE BOARD\n"
-    "       karvelo --pick [--template FILE] [WINDOW] PICTURE BOARD\n"
-    "       karvelo --show FILE [WINDOW] [--color=WHEN]\n"
-    "       karvelo --png IMAGE [--mark] [--nine-dot] [WINDOW] FILE\n"
-    "       karvelo --info PICTURE [--lf]\n"
+const std::string_view kShortUsage = KARVELO_USAGE_FORMS
     "WINDOW is any of --top ROW, --left COLUMN and --lf, for a picture.\n"
     "Try 'karvelo --help'.\n";
 
