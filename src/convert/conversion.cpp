@@ -77,8 +77,11 @@ public:
     // The texts of the display command and of the copy command.
     virtual std::string displayText(const ConversionFiles& files) const = 0;
     virtual std::string copyText(const ConversionFiles& files) const = 0;
-    // How many bytes from its start the display command draws of `picture`.
-    virtual std::uint64_t drawnBytes(FileServices& host, const ReadableFile& picture) const = 0;
+    // How many bytes from its start the display command draws of `picture`;
+    // nothing where they are known only at its end (a stream, whose SAUCE
+    // record is left out as it comes).
+    virtual std::optional<std::uint64_t> drawnBytes(FileServices& host,
+                                                    const ReadableFile& picture) const = 0;
     // Opens the board as file number 1; it is checked after.
     virtual void openBoard(Conversion& run, const std::string& board, const ReadableFile& picture,
                            const TemplateBoard& templateBoard) = 0;
@@ -431,7 +434,7 @@ BoardArea drawPicture(Conversion& run, const Form& form, const ConversionFiles& 
     const std::array<int, 1> handles{picture.handle()};
     const std::string text = form.displayText(files);
     const PictureChoice& choice = files.choice;
-    const std::uint64_t ownBytes = form.drawnBytes(run.files.host(), picture);
+    const std::optional<std::uint64_t> ownBytes = form.drawnBytes(run.files.host(), picture);
     if (!choice.top && !choice.lineFeedReturns) {
         CutCommandOutput console(run.commands, ownBytes);
         runStep(run, "TYPE", text, files.picture, handles, names, console);
@@ -473,7 +476,7 @@ public:
     std::string copyText(const ConversionFiles& files) const override {
         return copyCommand(files.board);
     }
-    std::uint64_t drawnBytes(FileServices&, const ReadableFile&) const override {
+    std::optional<std::uint64_t> drawnBytes(FileServices&, const ReadableFile&) const override {
         return UINT64_MAX;
     }
     void openBoard(Conversion& run, const std::string& board, const ReadableFile&,
@@ -523,7 +526,9 @@ public:
     std::string copyText(const ConversionFiles&) const override {
         return copyCommand(handedFileName(1), quoteArgument(handedFileName(0)));
     }
-    std::uint64_t drawnBytes(FileServices& host, const ReadableFile& picture) const override {
+    std::optional<std::uint64_t> drawnBytes(FileServices& host,
+                                            const ReadableFile& picture) const override {
+        if (picture.status().kind != FileKind::Regular) return std::nullopt;
         return readSauce(host, picture).pictureBytes;
     }
     void openBoard(Conversion& run, const std::string& board, const ReadableFile& picture,

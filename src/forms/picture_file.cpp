@@ -15,7 +15,9 @@ DrawnPictureFile drawPictureFile(FileServices& host, std::string_view name,
     PictureDrawing drawing(driver, screen, rows, choice.lineFeedReturns);
     // As TYPE does, the picture ends at its first Ctrl-Z.
     SauceSplit split = readPictureFile(host, name, [&](std::span<const std::uint8_t> piece) {
-        return !driver.writeCooked(piece) && !rows.stopped();
+        const bool ended = driver.writeCooked(piece);
+        if (rows.stopped()) return PictureConsumed::Stop;
+        return ended ? PictureConsumed::Ended : PictureConsumed::More;
     });
     const DrawnPicture picture = drawing.finish();
     return {picture, boardWindow(choice, picture), std::move(split.record)};
