@@ -5,6 +5,7 @@
 #include "convert/picture_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -21,6 +22,7 @@ namespace {
 
 using testing::Call;
 using testing::ProgramResult;
+using testing::ProgramRun;
 using Bytes = std::vector<std::uint8_t>;
 
 class Recorded final : public CommandConsole {
@@ -55,6 +57,121 @@ TEST(CutCommandOutput, PassesTheFirstBytesAndLetsTheRestGo) {
     }
 }
 
+// The files a stream may bring: records with and without a 1Ah, with
+// comments, a wrong signature, fewer bytes than a record, and a picture
+// longer than the bytes held back, whole or cut by a Ctrl-Z.
+std::vector<std::pair<std::string, Bytes>> recordBearingFiles(const std::string& picture) {
+    testing::MadeSauce wrong;
+    wrong.signature = "SAUCE01";
+    std::string numbered;
+    for (int row = 1; row <= 2000; ++row) numbered += "row " + std::to_string(row) + "\r\n";
+    const std::string shortSigned = "SAUCE00 less than a record";
+    return {
+        {"plain", Bytes(picture.begin(), picture.end())},
+        {"hidden", testing::withSauce(picture, {}, true)},
+        {"shown", testing::withSauce(picture, {}, false)},
+        {"commented", testing::withSauce(picture, {}, false, {"one", "two"})},
+        {"commented and hidden", testing::withSauce(picture, {}, true, {"a comment"})},
+        {"wrong signature", testing::withSauce(picture, wrong, false)},
+        {"shorter than a record", Bytes(shortSigned.begin(), shortSigned.end())},
+        {"long", testing::withSauce(numbered, {}, false, {"long"})},
+        {"cut by a Ctrl-Z long before its record",
+         testing::withSauce(picture + "\x1a" + numbered, {}, false)},
+    };
+}
+
+// A picture whose last row the record would run on: drawn, the record's
+// bytes become tiles of the board's row 6.
+const std::string kPicture = "\x1b[1;33mrow 1\r\nrow 2\r\nrow 3\r\nrow 4\r\nrow 5\r\n\x1b[0;44mend";
+
+// Whatever the pieces a stream comes in, the bytes passed on are the
+// picture's own bytes of a file that holds the same, in order, and the
+// split is the file's.
+TEST(SauceTail, PassesWhatAFileOfTheSameBytesHoldsAsItsPicture) {
+    for (const auto& [name, file] : recordBearingFiles(kPicture)) {
+        const SauceSplit expected = splitSauce(file, file.size());
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{127},
+                                        std::size_t{4096}, kMostSauceBytes, file.size()}) {
+            SCOPED_TRACE(name + ", pieces of " + std::to_string(piece));
+            Bytes passed;
+            SauceTail tail([&](std::span<const std::uint8_t> bytes) {
+                EXPECT_FALSE(bytes.empty());
+                passed.insert(passed.end(), bytes.begin(), bytes.end());
+                return true;
+            });
+            for (std::size_t at = 0; at < file.size(); at += piece) {
+                tail.take(std::span(file).subspan(at, std::min(piece, file.size() - at)));
+                // Only the bytes that can be no part of a record have gone.
+                EXPECT_EQ(passed.size(),
+                          (at + std::min(piece, file.size() - at)) -
+                              std::min(at + std::min(piece, file.size() - at), kMostSauceBytes));
+            }
+            const SauceSplit split = tail.end();
+            EXPECT_EQ(passed, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(
+                                                                     expected.pictureBytes)));
+            EXPECT_EQ(split.pictureBytes, expected.pictureBytes);
+            EXPECT_EQ(split.endOfFileByte, expected.endOfFileByte);
+            ASSERT_EQ(split.record.has_value(), expected.record.has_value());
+            if (split.record) {
+                EXPECT_EQ(split.record->title, expected.record->title);
+                EXPECT_EQ(split.record->comments, expected.record->comments);
+            }
+            EXPECT_EQ(tail.end().pictureBytes, expected.pictureBytes);
+            EXPECT_EQ(passed.size(), expected.pictureBytes);
+        }
+    }
+}
+
+// A consumer that wants no more is handed nothing more, while the stream
+// is still taken to its end for its record.
+TEST(SauceTail, TakesTheStreamOnAfterItsConsumerHasEnough) {
+    const Bytes file = recordBearingFiles(kPicture)[7].second;
+    int calls = 0;
+    SauceTail tail([&](std::span<const std::uint8_t>) {
+        ++calls;
+        return false;
+    });
+    for (std::size_t at = 0; at < file.size(); at += 1000) {
+        tail.take(std::span(file).subspan(at, std::min<std::size_t>(1000, file.size() - at)));
+    }
+    EXPECT_FALSE(tail.passing());
+    EXPECT_EQ(calls, 1);
+    const SauceSplit split = tail.end();
+    ASSERT_TRUE(split.record);
+    EXPECT_EQ(split.record->comments, std::vector<std::string>{"long"});
+    EXPECT_EQ(calls, 1);
+}
+
+// Without a limit the command's output is a stream: the picture's part of
+// what is held back is passed on before the screen is reclaimed.
+TEST(CutCommandOutput, AStreamIsSplitAtItsEndBeforeTheScreenIsReclaimed) {
+    class Ordered final : public CommandConsole {
+    public:
+        void releaseScreen() override {}
+        void commandOutput(std::span<const std::uint8_t> bytes) override {
+            EXPECT_FALSE(reclaimed);
+            output.insert(output.end(), bytes.begin(), bytes.end());
+        }
+        void reclaimScreen() override { reclaimed = true; }
+        Bytes output;
+        bool reclaimed = false;
+    };
+    for (const auto& [name, file] : recordBearingFiles(kPicture)) {
+        SCOPED_TRACE(name);
+        Ordered console;
+        CutCommandOutput cut(console, std::nullopt);
+        for (std::size_t at = 0; at < file.size(); at += 5000) {
+            cut.commandOutput(
+                std::span(file).subspan(at, std::min<std::size_t>(5000, file.size() - at)));
+        }
+        cut.reclaimScreen();
+        EXPECT_TRUE(console.reclaimed);
+        const std::uint64_t own = splitSauce(file, file.size()).pictureBytes;
+        EXPECT_EQ(console.output,
+                  Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(own)));
+    }
+}
+
 // The record is read from the file's end, whatever came before; a failed
 // read is the code of opening the file.
 TEST(ReadSauce, FromTheEndOfTheOpenFile) {
@@ -84,10 +201,6 @@ protected:
     }
     Bytes board(const std::string& name) const { return testing::readBytes(dir_.file(name)); }
 };
-
-// A picture whose last row the record would run on: drawn, the record's
-// bytes become tiles of the board's row 6.
-const std::string kPicture = "\x1b[1;33mrow 1\r\nrow 2\r\nrow 3\r\nrow 4\r\nrow 5\r\n\x1b[0;44mend";
 
 // Without a 1Ah before the record, DOS's TYPE draws it: the dialogue's
 // board holds it as tiles. The argument form draws the picture alone, with
@@ -144,6 +257,65 @@ TEST_F(SauceProgram, ShowAndImageShowThePictureAlone) {
     EXPECT_EQ(output({"--show", "shown.ans"}), shown);
     EXPECT_EQ(shown.find("SAUCE"), std::string::npos);
     EXPECT_EQ(output({"--png", "-", "shown.ans"}), output({"--png", "-", "plain.ans"}));
+}
+
+// The same bytes from a pipe ("-"), a pipe written in pieces with pauses
+// that cut the record, a FIFO and a process substitution give the board,
+// the --show output and the --info output they give from a regular file.
+TEST_F(SauceProgram, StreamsGiveWhatTheirFilesGive) {
+    ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    const auto shell = [this](const std::string& commandLine) {
+        ProgramRun run;
+        run.arguments = {"/bin/bash", "-c", "K=\"$0\"; " + commandLine, KARVELO_BINARY};
+        run.separateErrors = true;
+        return start(std::move(run));
+    };
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"the argument form", " b.brd"}, {"--show", ""}, {"--info", ""}};
+    for (const auto& [name, file] : recordBearingFiles(kPicture)) {
+        testing::writeBytes(dir_.file("p.ans"), file);
+        // The pieces cut the record, or the short file.
+        const std::size_t cut = file.size() > 60 ? file.size() - 60 : 1;
+        const std::vector<std::pair<std::string, std::string>> sources = {
+            {"a regular file", "p.ans"},
+            {"'-', a pipe", "- < <(cat p.ans)"},
+            {"'-', a pipe written in pieces",
+             "- < <(head -c " + std::to_string(cut) + " p.ans; sleep 0.05; tail -c +" +
+                 std::to_string(cut + 1) + " p.ans | head -c 30; sleep 0.05; tail -c +" +
+                 std::to_string(cut + 31) + " p.ans)"},
+            {"a FIFO", "fifo"},
+            {"a process substitution", "<(cat p.ans)"},
+        };
+        for (const auto& [form, after] : forms) {
+            const std::string option = form == "the argument form" ? "" : form + " ";
+            std::string board;
+            std::string output;
+            for (const auto& [source, argument] : sources) {
+                SCOPED_TRACE(name + ", " + form + ", " + source);
+                std::filesystem::remove(dir_.file("b.brd"));
+                std::string commandLine = "\"$K\" " + option + argument + after;
+                if (source == "a FIFO") {
+                    commandLine = "timeout 10 sh -c 'cat p.ans > fifo' & " + commandLine +
+                                  "; status=$?; wait; exit $status";
+                }
+                const ProgramResult result = shell(commandLine);
+                ASSERT_EQ(result.exitStatus, 0) << result.errors;
+                EXPECT_EQ(result.errors, "");
+                const Bytes made = after.empty() ? Bytes{} : this->board("b.brd");
+                const std::string madeText(made.begin(), made.end());
+                if (source == "a regular file") {
+                    board = madeText;
+                    output = result.output;
+                    if (form == "--info" && name.starts_with("c")) {
+                        EXPECT_NE(output.find("title: Castle\n"), std::string::npos) << output;
+                    }
+                    continue;
+                }
+                EXPECT_TRUE(madeText == board) << "the boards differ";
+                EXPECT_EQ(result.output, output);
+            }
+        }
+    }
 }
 
 // Where the picture's own bytes end, told here without the unit that
