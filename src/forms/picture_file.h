@@ -25,7 +25,8 @@ struct DrawnPictureFile {
 // Draws the picture file `name` through a console driver of its own onto a
 // blank screen from row 1, column 1, up to its first Ctrl-Z or the end of
 // its own bytes (a SAUCE record at its end is no part of it), with line feeds
-// returning to column 1 when `choice` says so. Each row of the drawn picture
+// returning to column 1 when `choice` says so; a stream cut by a Ctrl-Z is
+// read on to its end for its record. Each row of the drawn picture
 // goes to `rows` as it leaves the screen, then the 25 rows of the last
 // screen; the reading stops early once `rows` is stopped. The file must be a
 // regular file that can be read, or a stream ("-" is standard input):
