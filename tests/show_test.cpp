@@ -818,6 +818,8 @@ TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
     writeText(dir_.file("rows.ans"), colouredRows());
     for (const int lines : {24, 25}) {
         SCOPED_TRACE(std::to_string(lines) + " lines");
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("modes.after"));
         testing::TmuxSession session(command("--show rows.ans"), 80, lines);
         ASSERT_TRUE(session.available());
         const int page = lines - 1;
