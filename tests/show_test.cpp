@@ -824,9 +824,11 @@ TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
         ASSERT_TRUE(session.available());
         const int page = lines - 1;
         int first = 1;
+        // The whole status line, to its end: the line is drawn last, so the
+        // frame before it has arrived too.
         const auto shows = [&](int row) {
             return " rows " + std::to_string(row) + "-" + std::to_string(row + page - 1) +
-                   " of 121 | board";
+                   " of 121 | board: the last screen, rows 98-121 and a blank row 24\n";
         };
         ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
         // Down to row 10 and back, the status's first figure a digit longer
