@@ -818,13 +818,17 @@ TEST_F(ShowInTmux, AScrolledViewShowsWhatAFreshDrawingShows) {
     writeText(dir_.file("rows.ans"), colouredRows());
     for (const int lines : {24, 25}) {
         SCOPED_TRACE(std::to_string(lines) + " lines");
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("modes.after"));
         testing::TmuxSession session(command("--show rows.ans"), 80, lines);
         ASSERT_TRUE(session.available());
         const int page = lines - 1;
         int first = 1;
+        // The whole status line, to its end: the line is drawn last, so the
+        // frame before it has arrived too.
         const auto shows = [&](int row) {
             return " rows " + std::to_string(row) + "-" + std::to_string(row + page - 1) +
-                   " of 121 | board";
+                   " of 121 | board: the last screen, rows 98-121 and a blank row 24\n";
         };
         ASSERT_TRUE(session.waitFor(shows(first))) << session.captureText();
         // Down to row 10 and back, the status's first figure a digit longer
