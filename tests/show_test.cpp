@@ -276,14 +276,14 @@ TEST_F(ShowOnATerminal, ThePicturesCreditAndNotItsRecord) {
     made.title = "Caf\x82";
     made.group = "Group";
     testing::writeBytes(dir_.file("signed.ans"), testing::withSauce(text + "end", made, false));
-    terminal_.setSize({23, 120});
+    terminal_.setSize({23, 140});
     terminal_.add({KeyAction::End, "q"});
     EXPECT_EQ(show("signed.ans", true), 0);
     const std::vector<testing::ViewFrame>& views = terminal_.views();
     ASSERT_EQ(views.size(), 2u);
     EXPECT_EQ(views[0].status,
               " rows 1-22 of 101 | board: the last screen, rows 78-101 and a blank row 24 | b "
-              "board, q ends | Caf? by Artist (Group)");
+              "board, m losses, q ends | Caf? by Artist (Group)");
     EXPECT_EQ(views[1].lines.back().substr(0, 3), "end");
     EXPECT_EQ(views[1].lines.back().find("SAUCE"), std::string::npos);
 }
@@ -919,7 +919,7 @@ TEST_F(ShowInTmux, ABoardScrollsOnASmallTerminal) {
 TEST_F(ShowInTmux, FollowsAResize) {
     testing::TmuxSession session(command("--show hundred.ans --top 30"), 80, 24);
     ASSERT_TRUE(session.available());
-    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: --top 30 | b board, q ends"))
+    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: --top 30 | b board, m losses, q ends"))
         << session.captureText();
     session.resize(70, 30);
     ASSERT_TRUE(session.waitFor(" rows 30-58 of 100, columns 1-70 |")) << session.captureText();
