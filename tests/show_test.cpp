@@ -196,6 +196,43 @@ TEST(Show, RowsAsTextShowTheirCellsOnATerminal) {
     }
 }
 
+// A dimmed part of a row stays dim where blink ends inside it: ending
+// blink resets every attribute (SGR 0), dimming too, and the dimming is
+// put back. Each case: the dimmed cells and the blinking ones.
+TEST(Show, DimmedCellsStayDimWhereBlinkEnds) {
+    const struct {
+        const char* name;
+        int dimFrom, dimTo;      // [from, to)
+        int blinkFrom, blinkTo;  // [from, to)
+    } cases[] = {
+        {"blink ends inside the dimmed left side", 0, 10, 2, 4},
+        {"blink ends where the dimming ends", 0, 10, 5, 10},
+        {"blink from the dimmed into the drawn", 0, 10, 8, 14},
+        {"blink from the drawn into the dimmed", 60, 80, 57, 63},
+        {"blink ends inside the dimmed right side", 60, 80, 70, 72},
+        {"blink at a row's start, dimmed after it", 0, 80, 0, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<ScreenCell> cells(kScreenColumns, ScreenCell{'x', 0x1E});
+        std::bitset<kScreenColumns> dim;
+        for (int at = row.blinkFrom; at < row.blinkTo; ++at) {
+            cells[static_cast<std::size_t>(at)].attribute = 0x9E;
+        }
+        for (int at = row.dimFrom; at < row.dimTo; ++at) dim.set(static_cast<std::size_t>(at));
+        std::string text;
+        appendRowText(text, cells, true, &dim);
+        testing::TerminalModel terminal(2, kScreenColumns);
+        terminal.feed(text.substr(0, text.size() - 1));
+        const Frame shown = terminal.screen();
+        for (int at = 0; at < kScreenColumns; ++at) {
+            const CellStyle& style = shown.at(0, at).style;
+            EXPECT_EQ(style.dim, dim[static_cast<std::size_t>(at)]) << "cell " << at;
+            EXPECT_EQ(style.blink, at >= row.blinkFrom && at < row.blinkTo) << "cell " << at;
+        }
+    }
+}
+
 // showFile on a scripted terminal: what it is asked to show, and when the
 // terminal is taken.
 class ShowOnATerminal : public ::testing::Test {
@@ -717,6 +754,24 @@ TEST_F(ShowProgram, TheWindowMarkedInAPipe) {
     EXPECT_EQ(last[99], plain[99]);
     // Without colours, nothing is dimmed.
     EXPECT_EQ(rowsOf({"--mark", "--color=never"})[75], "row 76");
+}
+
+// --mark into a pipe, a row blinking inside its dimmed part: the cells
+// after the blink are dim still.
+TEST_F(ShowProgram, TheWindowMarkedInAPipeWhereBlinkEndsInTheDimmedPart) {
+    std::string picture = "ab\x1b[5mcd\x1b[0mefghijklmn\r\n";
+    for (int row = 2; row <= 30; ++row) picture += "row " + std::to_string(row) + "\r\n";
+    writeText(dir_.file("blink.ans"), picture);
+    const ProgramResult shown =
+        run({"--show", "blink.ans", "--mark", "--top", "1", "--left", "11", "--color=always"});
+    ASSERT_EQ(shown.exitStatus, 0) << shown.errors;
+    testing::TerminalModel terminal(2, kScreenColumns);
+    terminal.feed(shown.output.substr(0, shown.output.find('\n')));
+    const Frame row = terminal.screen();
+    for (int at = 0; at < 14; ++at) {
+        EXPECT_EQ(row.at(0, at).style.dim, at < 10) << "cell " << at;
+        EXPECT_EQ(row.at(0, at).style.blink, at == 2 || at == 3) << "cell " << at;
+    }
 }
 
 class ShowInTmux : public ShowProgram {
