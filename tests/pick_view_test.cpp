@@ -245,5 +245,35 @@ TEST(PickView, ANarrowTerminalStartsAtTheWindowsFirstColumn) {
     }
 }
 
+// --show's view draws the window as this view does, for the same keys: the
+// picture, the board (a default window's blank row included) and the
+// marked losses, cell for cell and dim for dim.
+TEST(PickView, DrawsTheWindowAsTheShowsView) {
+    Picture picture(60);
+    for (const bool chosen : {false, true}) {
+        const PictureChoice choice = chosen ? PictureChoice{20, 11, false} : PictureChoice{};
+        WindowPick pick(60, picture.lastScreen(), choice);
+        PickView view(picture.lines());
+        PictureView shown(picture.lines(), 60, pick.window(), 1);
+        for (const char key : {' ', 'b', 'm', 'b'}) {
+            SCOPED_TRACE(std::string(chosen ? "--top 20 --left 11" : "the last screen") +
+                         ", after " + key);
+            if (key != ' ') {
+                pick.press(typed(static_cast<std::uint8_t>(key)));
+                shown.press(typed(static_cast<std::uint8_t>(key)), {70, 80});
+            }
+            view.layOut(pick, {70, 80});
+            const std::vector<ViewLine> frame = shown.frame({70, 80});
+            ASSERT_EQ(view.lines().size(), frame.size());
+            for (std::size_t at = 0; at < frame.size(); ++at) {
+                SCOPED_TRACE(at);
+                EXPECT_EQ(view.lines()[at].dim, frame[at].dim);
+                EXPECT_TRUE(std::equal(frame[at].cells.begin(), frame[at].cells.end(),
+                                       view.lines()[at].cells.begin()));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace karvelo

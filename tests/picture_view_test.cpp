@@ -186,17 +186,19 @@ TEST_F(View, TheWindowIsMarked) {
 }
 
 TEST_F(View, StatusLine) {
-    EXPECT_EQ(view().status({24, 80}), " rows 1-23 of 100 | board: --top 76 | b board, q ends");
+    EXPECT_EQ(view().status({24, 80}),
+              " rows 1-23 of 100 | board: --top 76 | b board, m losses, q ends");
     EXPECT_EQ(view({40, 21, 25}, 40).status({27, 80}),
-              " rows 40-65 of 100 | board: --top 40 --left 21 | b board, q ends");
+              " rows 40-65 of 100 | board: --top 40 --left 21 | b board, m losses, q ends");
     // The screen taken back after a scroll: a blank row before the last,
     // and why where it fits.
     EXPECT_EQ(view({77, 1, 24}, 90).status({27, 80}),
               " rows 75-100 of 100 | board: the last screen, rows 77-100 and a blank row 24");
-    EXPECT_EQ(view({77, 6, 24}, 90).status({27, 200}),
-              " rows 75-100 of 100 | board: the last screen, rows 77-100 and a blank row 24, "
-              "--left 6 | b board, q ends | (the cursor ended on row 25, so taking the screen "
-              "back scrolled it once)");
+    EXPECT_EQ(
+        view({77, 6, 24}, 90).status({27, 200}),
+        " rows 75-100 of 100 | board: the last screen, rows 77-100 and a blank row 24, "
+        "--left 6 | b board, m losses, q ends | (the cursor ended on row 25, so taking the screen "
+        "back scrolled it once)");
     // Where the line is too short, the keys' reminder is left out.
     EXPECT_EQ(view().status({24, 60}), " rows 1-23 of 100, columns 1-60 | board: --top 76");
 }
@@ -218,7 +220,8 @@ TEST_F(View, TheStatusBesideTheWholeWindow) {
     EXPECT_EQ(text(0, 0, 19), "rows 40-64 of 100  ");
     EXPECT_EQ(text(1, 0, 19), "board: --top 40    ");
     EXPECT_EQ(text(2, 0, 19), "--left 21          ");
-    EXPECT_EQ(text(3, 0, 19), "b board, q ends    ");
+    EXPECT_EQ(text(3, 0, 19), "b board, m losses, ");
+    EXPECT_EQ(text(4, 0, 19), "q ends             ");
     EXPECT_EQ(lines[0].cells[0].attribute, 0x70);
     EXPECT_FALSE(lines[0].dim[0]);
     EXPECT_EQ(beside.firstLine(), 39u);  // row 40
@@ -253,35 +256,110 @@ TEST_F(View, TheBoardsTiles) {
     EXPECT_EQ(lines[0].cells[1], (ScreenCell{219, 0x0C}));
     EXPECT_EQ(lines[25].cells[0].character, 192 + 4);        // row 26, the line below
     EXPECT_EQ(lines[26].cells[0], (ScreenCell{220, 0x04}));  // row 27, off the board
-    EXPECT_NE(tiled.status({30, 80}).find("b picture, q ends"), std::string::npos);
+    EXPECT_NE(tiled.status({30, 80}).find("b picture, m losses, q ends"), std::string::npos);
     // The board holds all but the last two cells of its last row: of the
-    // window's last row, for a window of 25 rows or of 24.
+    // window's last row.
     EXPECT_EQ(lines[23].cells[59], (ScreenCell{219, 0x0C}));
     EXPECT_EQ(lines[24].cells[59], ScreenCell{});
     tiled.press(typed('b'), {30, 80});
     EXPECT_EQ(tiled.frame({30, 80})[0].cells[0], (ScreenCell{220, 0x04}));
     EXPECT_EQ(tiled.frame({30, 80})[24].cells[59], (ScreenCell{219, 0x0C}));
+}
+
+// The board of a default window of 24 rows (the screen taken back after a
+// scroll) is those rows' first 23, a blank row and their last: b shows
+// the board's 25 rows, the blank one a line of its own, and b again the
+// picture's rows.
+TEST_F(View, TheDefaultWindowsBoardWithItsBlankRow) {
+    KeptRows kept;
+    for (std::int64_t number = 1; number <= 30; ++number) {
+        std::array<ScreenCell, kScreenColumns> row{};
+        const std::string text = std::to_string(number);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            row[at] = {static_cast<std::uint8_t>(text[at]), 0x07};
+        }
+        row[30] = {220, 0x04};
+        row[59] = {219, 0x0C};
+        kept.pictureRow(number, row);
+    }
     PictureView scrolled(kept.lines(), kept.height(), {7, 1, 24}, 1);
-    scrolled.press(typed('b'), {31, 80});
-    const std::vector<ViewLine> last = scrolled.frame({31, 80});
-    ASSERT_EQ(last.size(), 30u);
-    EXPECT_EQ(last[28].cells[59], (ScreenCell{219, 0x0C}));  // row 29
-    EXPECT_EQ(last[29].cells[59], ScreenCell{});             // row 30, the board's 25th
+    EXPECT_EQ(scrolled.frame({32, 80}).size(), 30u);
+    scrolled.press(typed('b'), {32, 80});
+    const std::vector<ViewLine> board = scrolled.frame({32, 80});
+    ASSERT_EQ(board.size(), 31u);
+    EXPECT_EQ(textOf(board[28].cells.data()).substr(0, 3), "29 ");
+    EXPECT_EQ(board[28].cells[30], (ScreenCell{220, 0x07}));
+    EXPECT_EQ(board[28].cells[59], (ScreenCell{219, 0x0C}));
+    // The board's row 24: blank, in the window, the line round it beside it.
+    for (int column = 0; column < 60; ++column) {
+        EXPECT_EQ(board[29].cells[static_cast<std::size_t>(column)], ScreenCell{}) << column;
+        EXPECT_FALSE(board[29].dim[static_cast<std::size_t>(column)]) << column;
+    }
+    EXPECT_EQ(board[29].cells[60].character, 179);
+    // The board's row 25, the picture's row 30: all but its last two cells.
+    EXPECT_EQ(textOf(board[30].cells.data()).substr(0, 2), "30");
+    EXPECT_EQ(board[30].cells[30], (ScreenCell{220, 0x07}));
+    EXPECT_EQ(board[30].cells[58], ScreenCell{});
+    EXPECT_EQ(board[30].cells[59], ScreenCell{});
+    EXPECT_EQ(scrolled.status({32, 80}).substr(0, 18), " rows 1-30 of 30 |");
+    // End shows the board's last lines: its blank row before row 30.
+    scrolled.press(Key{KeyAction::End, 0}, {10, 80});
+    const std::vector<ViewLine> end = scrolled.frame({10, 80});
+    ASSERT_EQ(end.size(), 9u);
+    EXPECT_EQ(textOf(end[6].cells.data()).substr(0, 3), "29 ");
+    EXPECT_EQ(end[7].cells[0], ScreenCell{});
+    EXPECT_EQ(end[7].cells[30], ScreenCell{});
+    EXPECT_EQ(textOf(end[8].cells.data()).substr(0, 2), "30");
+    EXPECT_EQ(scrolled.status({10, 80}).substr(0, 18), " rows 23-30 of 30 ");
+    scrolled.press(typed('b'), {32, 80});
+    const std::vector<ViewLine> picture = scrolled.frame({32, 80});
+    ASSERT_EQ(picture.size(), 30u);
+    EXPECT_EQ(textOf(picture[29].cells.data()).substr(0, 2), "30");
+    EXPECT_EQ(picture[29].cells[59], (ScreenCell{219, 0x0C}));
+}
+
+// m marks the window's cells that lose their colours as tiles, black on
+// grey, on the picture or on the board, as --pick marks them; m again
+// unmarks them.
+TEST_F(View, TheMarkedLosses) {
+    KeptRows kept;
+    std::array<ScreenCell, kScreenColumns> row{};
+    row[0] = {220, 0x04};   // a red lower half block: a character tile
+    row[1] = {219, 0x0C};   // a full block keeps its colour
+    row[70] = {220, 0x04};  // outside the window
+    for (std::int64_t number = 1; number <= 30; ++number) kept.pictureRow(number, row);
+    PictureView view(kept.lines(), kept.height(), {1, 1, 25}, 1);
+    EXPECT_NE(view.status({30, 80}).find(" | b board, m losses, q ends"), std::string::npos);
+    view.press(typed('m'), {30, 80});
+    EXPECT_TRUE(view.marksLosses());
+    EXPECT_NE(view.status({30, 80}).find(" | b board, m unmark, q ends"), std::string::npos);
+    std::vector<ViewLine> lines = view.frame({30, 80});
+    EXPECT_EQ(lines[0].cells[0], (ScreenCell{220, 0x70}));
+    EXPECT_EQ(lines[0].cells[1], (ScreenCell{219, 0x0C}));
+    EXPECT_EQ(lines[0].cells[70], (ScreenCell{220, 0x04}));
+    EXPECT_EQ(lines[26].cells[0], (ScreenCell{220, 0x04}));  // row 27, off the board
+    view.press(typed('b'), {30, 80});
+    lines = view.frame({30, 80});
+    EXPECT_EQ(lines[0].cells[0], (ScreenCell{220, 0x70}));
+    EXPECT_EQ(lines[0].cells[1], (ScreenCell{219, 0x0C}));
+    view.press(typed('M'), {30, 80});
+    EXPECT_FALSE(view.marksLosses());
+    EXPECT_EQ(view.frame({30, 80})[0].cells[0], (ScreenCell{220, 0x07}));
 }
 
 // The status keeps off the last line's last cell, which a terminal that
 // wraps at once would scroll: the keys' reminder comes only where the whole
 // line then ends before that cell.
 TEST_F(View, TheStatusEndsBeforeTheLastCell) {
-    const std::pair<int, bool> widths[] = {{66, false}, {67, false}, {68, true}, {69, true}};
+    const std::pair<int, bool> widths[] = {{76, false}, {77, false}, {78, true}, {79, true}};
     for (const auto& [columns, withKeys] : widths) {
         SCOPED_TRACE(columns);
         const std::string status = view().status({24, columns});
         EXPECT_LT(status.size(), static_cast<std::size_t>(columns));
-        EXPECT_EQ(status.ends_with(" | b board, q ends"), withKeys) << status;
+        EXPECT_EQ(status.ends_with(" | b board, m losses, q ends"), withKeys) << status;
     }
-    EXPECT_EQ(view().status({24, 68}),
-              " rows 1-23 of 100, columns 1-68 | board: --top 76 | b board, q ends");
+    EXPECT_EQ(view().status({24, 78}),
+              " rows 1-23 of 100, columns 1-78 | board: --top 76 | b board, m losses, q ends");
 }
 
 // The picture's credit comes after the keys' reminder, cut where the line
@@ -289,9 +367,9 @@ TEST_F(View, TheStatusEndsBeforeTheLastCell) {
 TEST_F(View, TheCreditWhereItFits) {
     const PictureView credited(kept_.lines(), kept_.height(), {76, 1, 25}, 1,
                                "Castle by Artist (Group)");
-    const std::string base = " rows 1-23 of 100 | board: --top 76 | b board, q ends";
+    const std::string base = " rows 1-23 of 100 | board: --top 76 | b board, m losses, q ends";
     EXPECT_EQ(credited.status({24, 120}), base + " | Castle by Artist (Group)");
-    EXPECT_EQ(credited.status({24, 80}), base + " | Castle by Artist (Group");
+    EXPECT_EQ(credited.status({24, 80}), base + " | Castle by Art");
     EXPECT_EQ(credited.status({24, 80}).size(), 79u);
     // Without room for the keys' reminder, the credit still takes its place.
     EXPECT_EQ(credited.status({24, 64}), view().status({24, 64}) + " | Castle by A");

@@ -196,6 +196,43 @@ TEST(Show, RowsAsTextShowTheirCellsOnATerminal) {
     }
 }
 
+// A dimmed part of a row stays dim where blink ends inside it: ending
+// blink resets every attribute (SGR 0), dimming too, and the dimming is
+// put back. Each case: the dimmed cells and the blinking ones.
+TEST(Show, DimmedCellsStayDimWhereBlinkEnds) {
+    const struct {
+        const char* name;
+        int dimFrom, dimTo;      // [from, to)
+        int blinkFrom, blinkTo;  // [from, to)
+    } cases[] = {
+        {"blink ends inside the dimmed left side", 0, 10, 2, 4},
+        {"blink ends where the dimming ends", 0, 10, 5, 10},
+        {"blink from the dimmed into the drawn", 0, 10, 8, 14},
+        {"blink from the drawn into the dimmed", 60, 80, 57, 63},
+        {"blink ends inside the dimmed right side", 60, 80, 70, 72},
+        {"blink at a row's start, dimmed after it", 0, 80, 0, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<ScreenCell> cells(kScreenColumns, ScreenCell{'x', 0x1E});
+        std::bitset<kScreenColumns> dim;
+        for (int at = row.blinkFrom; at < row.blinkTo; ++at) {
+            cells[static_cast<std::size_t>(at)].attribute = 0x9E;
+        }
+        for (int at = row.dimFrom; at < row.dimTo; ++at) dim.set(static_cast<std::size_t>(at));
+        std::string text;
+        appendRowText(text, cells, true, &dim);
+        testing::TerminalModel terminal(2, kScreenColumns);
+        terminal.feed(text.substr(0, text.size() - 1));
+        const Frame shown = terminal.screen();
+        for (int at = 0; at < kScreenColumns; ++at) {
+            const CellStyle& style = shown.at(0, at).style;
+            EXPECT_EQ(style.dim, dim[static_cast<std::size_t>(at)]) << "cell " << at;
+            EXPECT_EQ(style.blink, at >= row.blinkFrom && at < row.blinkTo) << "cell " << at;
+        }
+    }
+}
+
 // showFile on a scripted terminal: what it is asked to show, and when the
 // terminal is taken.
 class ShowOnATerminal : public ::testing::Test {
@@ -276,14 +313,14 @@ TEST_F(ShowOnATerminal, ThePicturesCreditAndNotItsRecord) {
     made.title = "Caf\x82";
     made.group = "Group";
     testing::writeBytes(dir_.file("signed.ans"), testing::withSauce(text + "end", made, false));
-    terminal_.setSize({23, 120});
+    terminal_.setSize({23, 140});
     terminal_.add({KeyAction::End, "q"});
     EXPECT_EQ(show("signed.ans", true), 0);
     const std::vector<testing::ViewFrame>& views = terminal_.views();
     ASSERT_EQ(views.size(), 2u);
     EXPECT_EQ(views[0].status,
               " rows 1-22 of 101 | board: the last screen, rows 78-101 and a blank row 24 | b "
-              "board, q ends | Caf? by Artist (Group)");
+              "board, m losses, q ends | Caf? by Artist (Group)");
     EXPECT_EQ(views[1].lines.back().substr(0, 3), "end");
     EXPECT_EQ(views[1].lines.back().find("SAUCE"), std::string::npos);
 }
@@ -719,6 +756,24 @@ TEST_F(ShowProgram, TheWindowMarkedInAPipe) {
     EXPECT_EQ(rowsOf({"--mark", "--color=never"})[75], "row 76");
 }
 
+// --mark into a pipe, a row blinking inside its dimmed part: the cells
+// after the blink are dim still.
+TEST_F(ShowProgram, TheWindowMarkedInAPipeWhereBlinkEndsInTheDimmedPart) {
+    std::string picture = "ab\x1b[5mcd\x1b[0mefghijklmn\r\n";
+    for (int row = 2; row <= 30; ++row) picture += "row " + std::to_string(row) + "\r\n";
+    writeText(dir_.file("blink.ans"), picture);
+    const ProgramResult shown =
+        run({"--show", "blink.ans", "--mark", "--top", "1", "--left", "11", "--color=always"});
+    ASSERT_EQ(shown.exitStatus, 0) << shown.errors;
+    testing::TerminalModel terminal(2, kScreenColumns);
+    terminal.feed(shown.output.substr(0, shown.output.find('\n')));
+    const Frame row = terminal.screen();
+    for (int at = 0; at < 14; ++at) {
+        EXPECT_EQ(row.at(0, at).style.dim, at < 10) << "cell " << at;
+        EXPECT_EQ(row.at(0, at).style.blink, at == 2 || at == 3) << "cell " << at;
+    }
+}
+
 class ShowInTmux : public ShowProgram {
 protected:
     void SetUp() override {
@@ -919,11 +974,111 @@ TEST_F(ShowInTmux, ABoardScrollsOnASmallTerminal) {
     expectEndedWith("0");
 }
 
+// b on a picture that left the cursor on row 25 shows the board that the
+// conversion writes, cell for cell: its 25 rows as --show of the board
+// shows them, the blank row before the last included, on 80 x 25 and
+// 80 x 24 (each seen a page at the board's first row and at End).
+TEST_F(ShowInTmux, TheBoardsViewOfTheLastScreenIsTheBoard) {
+    // 40 rows and the empty row 41 that the last line feed leaves the
+    // cursor on: the default window is rows 18 to 41.
+    std::string picture;
+    for (int row = 1; row <= 40; ++row) {
+        picture += "\x1b[0;3" + std::to_string(row % 8) + ";4" + std::to_string(row / 8 % 8) +
+                   "mrow " + std::to_string(row) + " \xDC\xDF\xDB\xB1\xDD\r\n";
+    }
+    writeText(dir_.file("last.ans"), picture);
+    ASSERT_EQ(run({"last.ans", "last.brd"}).exitStatus, 0);
+    using BoardRows = std::vector<std::vector<FrameCell>>;
+    // A cell as it looks: of a blank, only its background, the terminal's
+    // own taken as black.
+    const auto looks = [](FrameCell cell) {
+        if (cell.glyph == U' ') {
+            cell.style =
+                CellStyle{-1, cell.style.background == -1 ? short{0} : cell.style.background};
+        }
+        return cell;
+    };
+    // The window's columns of the lines a session shows, as the board's
+    // rows from `firstRow` on.
+    const auto take = [&looks](const testing::TmuxSession& session, int lines, int shown,
+                               int firstRow, BoardRows& rows) {
+        const Frame seen = seenOnTheTerminal(session.captureColoured(), lines).screen();
+        for (int line = 0; line < shown && firstRow + line <= kBoardRows; ++line) {
+            std::vector<FrameCell>& cells = rows[static_cast<std::size_t>(firstRow + line - 1)];
+            cells.clear();
+            for (int column = 0; column < kBoardColumns; ++column) {
+                cells.push_back(looks(seen.at(line, column)));
+            }
+        }
+    };
+    const auto ended = [this] {
+        expectEndedWith("0");
+        std::filesystem::remove(dir_.file("status"));
+        std::filesystem::remove(dir_.file("modes.after"));
+    };
+    for (const int lines : {25, 24}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        BoardRows board(kBoardRows);
+        {
+            testing::TmuxSession session(command("--show last.brd"), 80, lines);
+            ASSERT_TRUE(session.available());
+            if (lines == kBoardRows) {
+                ASSERT_TRUE(session.waitFor("row 40")) << session.captureText();
+                take(session, lines, lines, 1, board);
+            } else {
+                ASSERT_TRUE(session.waitFor(" board rows 1-23 of 25")) << session.captureText();
+                take(session, lines, 23, 1, board);
+                session.sendKeys("End");
+                ASSERT_TRUE(session.waitFor(" board rows 3-25 of 25")) << session.captureText();
+                take(session, lines, 23, 3, board);
+            }
+            session.sendKeys("q");
+            ended();
+        }
+        BoardRows viewed(kBoardRows);
+        {
+            testing::TmuxSession session(command("--show last.ans"), 80, lines);
+            ASSERT_TRUE(session.available());
+            ASSERT_TRUE(session.waitFor("rows 18-41 and a blank row 24")) << session.captureText();
+            const int shown = lines - 1;
+            // The board's 25 lines end the view, after the picture's rows
+            // 1 to 17.
+            session.sendKeys("b");
+            session.sendKeys("End");
+            ASSERT_TRUE(session.waitFor("-41 of 41 ")) << session.captureText();
+            take(session, lines, shown, kBoardRows - shown + 1, viewed);
+            session.sendKeys("Home");
+            for (int down = 0; down < 17; ++down) session.sendKeys("Down");
+            ASSERT_TRUE(session.waitFor(" rows 18-")) << session.captureText();
+            take(session, lines, shown, 1, viewed);
+            session.sendKeys("q");
+            ended();
+        }
+        for (std::size_t row = 0; row < board.size(); ++row) {
+            ASSERT_EQ(board[row].size(), static_cast<std::size_t>(kBoardColumns)) << row + 1;
+            // The board's last row holds 58 of the window's cells.
+            const std::size_t columns =
+                row + 1 == kBoardRows ? kLastRowColumns : static_cast<std::size_t>(kBoardColumns);
+            for (std::size_t column = 0; column < columns; ++column) {
+                const FrameCell& want = board[row][column];
+                const FrameCell& got = viewed[row][column];
+                EXPECT_TRUE(got == want)
+                    << "board row " << row + 1 << ", cell " << column << ": "
+                    << static_cast<int>(got.glyph) << " " << got.style.foreground << "/"
+                    << got.style.background << (got.style.dim ? " dim" : "") << ", not "
+                    << static_cast<int>(want.glyph) << " " << want.style.foreground << "/"
+                    << want.style.background << (want.style.dim ? " dim" : "");
+                if (!(got == want)) break;
+            }
+        }
+    }
+}
+
 // A terminal resized while the view is shown is drawn again at its size.
 TEST_F(ShowInTmux, FollowsAResize) {
     testing::TmuxSession session(command("--show hundred.ans --top 30"), 80, 24);
     ASSERT_TRUE(session.available());
-    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: --top 30 | b board, q ends"))
+    ASSERT_TRUE(session.waitFor(" rows 30-52 of 100 | board: --top 30 | b board, m losses, q ends"))
         << session.captureText();
     session.resize(70, 30);
     ASSERT_TRUE(session.waitFor(" rows 30-58 of 100, columns 1-70 |")) << session.captureText();

@@ -13,21 +13,6 @@ std::string rowsText(std::int64_t first, std::int64_t last) {
     return std::to_string(first) + "-" + std::to_string(last);
 }
 
-// The index of the line that holds `row`.
-std::size_t lineOf(std::span<const KeptRows::Line> lines, std::int64_t row) {
-    const auto found = std::lower_bound(
-        lines.begin(), lines.end(), row,
-        [](const KeptRows::Line& line, std::int64_t wanted) { return line.last < wanted; });
-    return static_cast<std::size_t>(
-        std::min(found - lines.begin(), static_cast<std::ptrdiff_t>(lines.size()) - 1));
-}
-
-// A cell marked as one whose colours are lost: its glyph in black on grey.
-ScreenCell marked(ScreenCell cell) {
-    cell.attribute = kPanelAttribute;
-    return cell;
-}
-
 }  // namespace
 
 std::vector<std::string> pickStatusItems(const WindowPick& pick, const PictureLabels& labels) {
@@ -69,17 +54,10 @@ PickView::PickView(std::span<const KeptRows::Line> lines, PictureLabels labels)
 
 void PickView::layOut(const WindowPick& pick, TerminalSize size) {
     const BoardWindow window = pick.window();
-    const std::size_t windowFirst = lineOf(lines_, window.top);
-    const std::size_t windowLast = lineOf(lines_, window.lastRow());
-    const bool allKept = windowLast - windowFirst + 1 == static_cast<std::size_t>(window.rows) &&
-                         lines_[windowFirst].kept && lines_[windowLast].kept;
-    const bool board = pick.showsBoard() && allKept;
-    // The board of a default window that scrolled gets a blank row before
-    // its last: shown as a line of its own.
-    const bool blankRow = board && window.rows < kBoardRows;
-    const std::size_t blankAt = windowFirst + kBoardRows - 2;
-    const std::size_t total = lines_.size() + (blankRow ? 1 : 0);
-    const std::size_t windowEnd = windowLast + (blankRow ? 1 : 0);
+    const WindowLines view(lines_, window, pick.showsBoard(), pick.marksLosses());
+    const std::size_t windowFirst = view.windowFirst();
+    const std::size_t windowEnd = view.windowLast();
+    const std::size_t total = view.size();
     const auto windowLines = static_cast<int>(windowEnd - windowFirst + 1);
 
     // Where the status goes.
@@ -130,52 +108,11 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
     cells_.assign(end - first_, {});
     shown_.assign(end - first_, {});
     for (std::size_t at = first_; at < end; ++at) {
-        std::array<ScreenCell, kScreenColumns>& cells = cells_[at - first_];
-        ViewLine& view = shown_[at - first_];
-        const bool isBlank = blankRow && at == blankAt;
-        const std::size_t index = blankRow && at > blankAt ? at - 1 : at;
-        const KeptRows::Line& line = lines_[std::min(index, lines_.size() - 1)];
-        if (isBlank) {
-            cells.fill(ScreenCell{});
-        } else {
-            std::copy_n(line.cells, kScreenColumns, cells.begin());
-        }
-        const bool inWindow = at >= windowFirst && at <= windowEnd;
-        for (int column = 0; column < kScreenColumns; ++column) {
-            const bool inside =
-                inWindow && line.kept && column >= windowColumnFirst && column < windowColumnEnd;
-            ScreenCell& cell = cells[static_cast<std::size_t>(column)];
-            if (inside && pick.marksLosses() && losesColours(cell)) {
-                cell = board ? marked(boardCellOf(cell)) : marked(cell);
-            } else if (inside && board) {
-                cell = boardCellOf(cell);
-            }
-            if (column >= offset_ && column < offset_ + columns) {
-                view.dim[static_cast<std::size_t>(column - offset_)] = !inside;
-            }
-        }
-        if (board && at == windowEnd) {
-            // The board holds all but the last two cells of its last row.
-            for (int column = windowColumnEnd - (kBoardColumns - kLastRowColumns);
-                 column < windowColumnEnd; ++column) {
-                cells[static_cast<std::size_t>(column)] = ScreenCell{};
-            }
-        }
-        // The line round the window, on the cells just outside it.
-        WindowEdge edge = WindowEdge::None;
-        if (inWindow) {
-            edge = WindowEdge::Sides;
-        } else if (at + 1 == windowFirst) {
-            edge = WindowEdge::Above;
-        } else if (at == windowEnd + 1) {
-            edge = WindowEdge::Below;
-        }
-        std::bitset<kScreenColumns> drawn;
-        drawWindowEdge(cells, edge, window.left, drawn);
-        for (int column = offset_; column < offset_ + columns; ++column) {
-            if (drawn[static_cast<std::size_t>(column)]) {
-                view.dim.reset(static_cast<std::size_t>(column - offset_));
-            }
+        std::bitset<kScreenColumns> dim;
+        view.draw(at, cells_[at - first_], dim);
+        for (int column = 0; column < columns; ++column) {
+            shown_[at - first_].dim[static_cast<std::size_t>(column)] =
+                dim[static_cast<std::size_t>(offset_ + column)];
         }
     }
 

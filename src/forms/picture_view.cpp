@@ -84,6 +84,10 @@ PictureView::PictureView(std::span<const KeptRows::Line> lines, std::int64_t hei
     while (firstLine_ + 1 < lines_.size() && lines_[firstLine_].last < startRow) ++firstLine_;
 }
 
+WindowLines PictureView::viewLines() const {
+    return {lines_, window_, board_, marks_};
+}
+
 bool PictureView::besideWindow(TerminalSize size) const {
     // Only where the last line would hide the window's last row.
     return size.columns >= kScreenColumns && size.lines == window_.rows &&
@@ -101,7 +105,8 @@ int PictureView::shownColumns(TerminalSize size) const {
 
 void PictureView::clamp(TerminalSize size) {
     const std::size_t shown = shownLines(size);
-    const std::size_t lastFirstLine = lines_.size() > shown ? lines_.size() - shown : 0;
+    const std::size_t count = viewLines().size();
+    const std::size_t lastFirstLine = count > shown ? count - shown : 0;
     firstLine_ = std::min(firstLine_, lastFirstLine);
     firstColumn_ = std::clamp(firstColumn_, 1, kScreenColumns - shownColumns(size) + 1);
 }
@@ -110,45 +115,17 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
     PictureView fitted = *this;
     fitted.clamp(size);
     const int columns = shownColumns(size);
-    const std::size_t end = std::min(lines_.size(), fitted.firstLine_ + shownLines(size));
+    const WindowLines view = viewLines();
+    const std::size_t end = std::min(view.size(), fitted.firstLine_ + shownLines(size));
     cells_.assign(end - fitted.firstLine_, {});
     std::vector<ViewLine> shown(end - fitted.firstLine_);
-    const int windowFirst = cellIndexOf(window_.left);
-    const int windowEnd = windowFirst + kBoardColumns;
+    const int offset = cellIndexOf(fitted.firstColumn_);
     for (std::size_t at = fitted.firstLine_; at < end; ++at) {
-        const KeptRows::Line& line = lines_[at];
-        std::array<ScreenCell, kScreenColumns>& cells = cells_[at - fitted.firstLine_];
-        ViewLine& view = shown[at - fitted.firstLine_];
-        std::copy_n(line.cells, kScreenColumns, cells.begin());
-        const bool inWindow =
-            line.kept && line.first >= window_.top && line.first <= window_.lastRow();
-        if (inWindow && board_) {
-            for (int column = windowFirst; column < windowEnd; ++column) {
-                ScreenCell& cell = cells[static_cast<std::size_t>(column)];
-                cell = boardCellOf(cell);
-            }
-            if (line.first == window_.lastRow()) {
-                // The board holds all but the last two cells of its last row.
-                for (int column = windowFirst + kLastRowColumns; column < windowEnd; ++column) {
-                    cells[static_cast<std::size_t>(column)] = ScreenCell{};
-                }
-            }
-        }
-        WindowEdge edge = WindowEdge::None;
-        if (inWindow) {
-            edge = WindowEdge::Sides;
-        } else if (line.kept && line.first == window_.top - 1) {
-            edge = WindowEdge::Above;
-        } else if (line.kept && line.first == window_.lastRow() + 1) {
-            edge = WindowEdge::Below;
-        }
-        std::bitset<kScreenColumns> edgeDrawn;
-        drawWindowEdge(cells, edge, window_.left, edgeDrawn);
+        std::bitset<kScreenColumns> dim;
+        view.draw(at, cells_[at - fitted.firstLine_], dim);
         for (int c = 0; c < columns; ++c) {
-            const int index = cellIndexOf(fitted.firstColumn_) + c;
-            view.dim[static_cast<std::size_t>(c)] =
-                !edgeDrawn[static_cast<std::size_t>(index)] &&
-                (!line.kept || !window_.contains(line.first, columnOfCell(index)));
+            shown[at - fitted.firstLine_].dim[static_cast<std::size_t>(c)] =
+                dim[static_cast<std::size_t>(offset + c)];
         }
     }
     if (besideWindow(size)) {
@@ -179,8 +156,9 @@ std::vector<std::string> PictureView::statusItems(TerminalSize size) const {
     std::vector<std::string> items;
     std::string shown = "rows ";
     if (!lines_.empty()) {
-        const std::size_t end = std::min(lines_.size(), fitted.firstLine_ + shownLines(size));
-        shown += rowsText(lines_[fitted.firstLine_].first, lines_[end - 1].last);
+        const WindowLines view = viewLines();
+        const std::size_t end = std::min(view.size(), fitted.firstLine_ + shownLines(size));
+        shown += rowsText(view.line(fitted.firstLine_).first, view.line(end - 1).last);
     }
     shown += " of " + std::to_string(height_);
     const int columns = shownColumns(size);
@@ -196,7 +174,9 @@ std::vector<std::string> PictureView::statusItems(TerminalSize size) const {
     } else {
         items.push_back("board: --top " + std::to_string(window_.top) + left);
     }
-    items.push_back(board_ ? "b picture, q ends" : "b board, q ends");
+    std::string keys = board_ ? "b picture" : "b board";
+    keys += marks_ ? ", m unmark, q ends" : ", m losses, q ends";
+    items.push_back(keys);
     if (window_.rows < kBoardRows) {
         items.push_back("(the cursor ended on row 25, so taking the screen back scrolled it once)");
     }
@@ -249,6 +229,7 @@ PictureView::Outcome PictureView::press(Key key, TerminalSize size) {
         case KeyAction::Type:
             if (key.character == 'q' || key.character == 'Q') return Outcome::Ended;
             if (key.character == 'b' || key.character == 'B') board_ = !board_;
+            if (key.character == 'm' || key.character == 'M') marks_ = !marks_;
             if (key.character == ' ') firstLine_ += page;
             break;
         default: break;

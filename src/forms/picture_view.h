@@ -13,10 +13,13 @@
 // from a first line the keys move: Up and Down a line, Page Up and Page Down
 // (and the space bar) a page, Home and End the first and the last page,
 // Left and Right a column where the terminal is narrower than the picture.
-// q, Esc and Enter end the view, Ctrl-C interrupts it; b shows the window's
-// cells as the board's tiles, or as drawn again. The cells outside the
-// board's 60 x 25 window are shown dim, the cells inside it as drawn, and a
-// yellow line is drawn round it on the cells just outside it. The last line
+// q, Esc and Enter end the view, Ctrl-C interrupts it; b shows the window as
+// the board's 25 rows of tiles (a default window of 24 rows with the
+// board's blank row before its last), or as drawn again; m marks the
+// window's cells that lose their colours as tiles, black on grey, or
+// unmarks them. The cells outside the board's 60 x 25 window are shown
+// dim, the cells inside it as drawn, and a yellow line is drawn round it on
+// the cells just outside it (window_marks.h, as --pick draws them). The last line
 // is the status: the rows shown, the picture's height, the board's window
 // as the options that give it (or, for the screen the picture leaves with
 // its cursor on row 25, its rows and the blank row the board gets, and
@@ -78,6 +81,8 @@ private:
     bool built_ = false;
 };
 
+class WindowLines;
+
 class PictureView {
 public:
     // A view over `lines` of a picture `height` rows high, marking `window`,
@@ -92,13 +97,15 @@ public:
     std::vector<ViewLine> frame(TerminalSize size) const;
     std::string status(TerminalSize size) const;
     bool showsBoard() const { return board_; }
+    bool marksLosses() const { return marks_; }
 
     enum class Outcome { Going, Ended, Interrupted };
     // Moves the view for `key` on a terminal of `size`, or ends it.
     Outcome press(Key key, TerminalSize size);
 
-    // The index in the lines of the first line shown, and the picture's
-    // column in the terminal's first column.
+    // The index of the first line shown (in the lines, the board's blank
+    // row counted where it is shown), and the picture's column in the
+    // terminal's first column.
     std::size_t firstLine() const { return firstLine_; }
     int firstColumn() const { return firstColumn_; }
 
@@ -108,6 +115,7 @@ private:
     std::size_t shownLines(TerminalSize size) const;
     int shownColumns(TerminalSize size) const;
     void clamp(TerminalSize size);
+    WindowLines viewLines() const;
 
     std::span<const KeptRows::Line> lines_;
     std::int64_t height_;
@@ -116,6 +124,7 @@ private:
     std::size_t firstLine_ = 0;
     int firstColumn_ = 1;
     bool board_ = false;
+    bool marks_ = false;
     mutable std::vector<std::array<ScreenCell, kScreenColumns>> cells_;
 };
 

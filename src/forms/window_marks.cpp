@@ -1,5 +1,7 @@
 #include "forms/window_marks.h"
 
+#include <algorithm>
+
 #include "convert/cell_classifier.h"
 #include "convert/tile_writer.h"
 #include "forms/show.h"
@@ -18,6 +20,21 @@ constexpr std::uint8_t kTopRight = 191;
 constexpr std::uint8_t kBottomLeft = 192;
 constexpr std::uint8_t kBottomRight = 217;
 }  // namespace box
+
+// The index of the line that holds `row`.
+std::size_t lineOf(std::span<const KeptRows::Line> lines, std::int64_t row) {
+    const auto found = std::lower_bound(
+        lines.begin(), lines.end(), row,
+        [](const KeptRows::Line& line, std::int64_t wanted) { return line.last < wanted; });
+    return static_cast<std::size_t>(
+        std::min(found - lines.begin(), static_cast<std::ptrdiff_t>(lines.size()) - 1));
+}
+
+// A cell marked as one whose colours are lost: its glyph in black on grey.
+ScreenCell marked(ScreenCell cell) {
+    cell.attribute = kPanelAttribute;
+    return cell;
+}
 
 }  // namespace
 
@@ -69,6 +86,67 @@ PanelPlace panelPlace(int left) {
     const int rightFree = kScreenColumns - (left + kBoardColumns);
     if (leftFree >= rightFree) return {0, std::max(leftFree, 0)};
     return {left + kBoardColumns, rightFree};
+}
+
+WindowLines::WindowLines(std::span<const KeptRows::Line> lines, const BoardWindow& window,
+                         bool board, bool marks)
+    : lines_(lines), window_(window), marks_(marks) {
+    if (lines_.empty()) return;
+    first_ = lineOf(lines_, window_.top);
+    last_ = lineOf(lines_, window_.lastRow());
+    const bool allKept = last_ - first_ + 1 == static_cast<std::size_t>(window_.rows) &&
+                         lines_[first_].kept && lines_[last_].kept;
+    board_ = board && allKept;
+    blankRow_ = board_ && window_.rows < kBoardRows;
+    if (blankRow_) {
+        blankAt_ = first_ + kBoardRows - 2;
+        ++last_;
+    }
+}
+
+const KeptRows::Line& WindowLines::line(std::size_t at) const {
+    const std::size_t index = blankRow_ && at >= blankAt_ ? at - 1 : at;
+    return lines_[std::min(index, lines_.size() - 1)];
+}
+
+void WindowLines::draw(std::size_t at, std::array<ScreenCell, kScreenColumns>& cells,
+                       std::bitset<kScreenColumns>& dim) const {
+    const KeptRows::Line& shown = line(at);
+    if (blankRow_ && at == blankAt_) {
+        cells.fill(ScreenCell{});
+    } else {
+        std::copy_n(shown.cells, kScreenColumns, cells.begin());
+    }
+    const bool inWindow = at >= first_ && at <= last_ && shown.kept;
+    const int windowFirst = cellIndexOf(window_.left);
+    const int windowEnd = windowFirst + kBoardColumns;
+    dim.set();
+    for (int column = windowFirst; inWindow && column < windowEnd; ++column) {
+        ScreenCell& cell = cells[static_cast<std::size_t>(column)];
+        if (marks_ && losesColours(cell)) {
+            cell = board_ ? marked(boardCellOf(cell)) : marked(cell);
+        } else if (board_) {
+            cell = boardCellOf(cell);
+        }
+        dim.reset(static_cast<std::size_t>(column));
+    }
+    if (board_ && at == last_) {
+        // The board holds all but the last two cells of its last row.
+        for (int column = windowFirst + kLastRowColumns; column < windowEnd; ++column) {
+            cells[static_cast<std::size_t>(column)] = ScreenCell{};
+        }
+    }
+    WindowEdge edge = WindowEdge::None;
+    if (at >= first_ && at <= last_) {
+        edge = WindowEdge::Sides;
+    } else if (at + 1 == first_) {
+        edge = WindowEdge::Above;
+    } else if (at == last_ + 1) {
+        edge = WindowEdge::Below;
+    }
+    std::bitset<kScreenColumns> drawn;
+    drawWindowEdge(cells, edge, window_.left, drawn);
+    dim &= ~drawn;
 }
 
 std::vector<std::string> wrappedItems(const std::vector<std::string>& items, int width, int rows) {
