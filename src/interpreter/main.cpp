@@ -19,6 +19,16 @@
 #include "os/descriptors.h"
 #include "runtime/run_error.h"
 
+#if defined(KARVELO_LEAK_CHECK_OFF)
+// In the sanitizer build, the leak check that runs at the interpreter's end
+// stops every thread under a tracer of its own, and that stop was seen to
+// spin without end in an interpreter that had typed a picture handed to it
+// as a pipe (a tracer waiting, the interpreter never stopping). The
+// interpreter lives for one command and the converter's tests are the leak
+// check of the code it shares; its own end is left unchecked.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+#endif
+
 namespace {
 
 constexpr std::string_view kUsage =
