@@ -26,7 +26,9 @@
 // as a pipe (a tracer waiting, the interpreter never stopping). The
 // interpreter lives for one command and the converter's tests are the leak
 // check of the code it shares; its own end is left unchecked.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
 #endif
 
 namespace {
