@@ -294,9 +294,9 @@ TEST(CellImage, ShortAndTallImagesDecodeToTheirCells) {
         std::vector<ImageCell> cells;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < kColumns; ++column) {
-                const int seed = row % 3 == 0 ? row * kColumns + column : (row % 97) + column;
-                cells.push_back({static_cast<std::uint8_t>(seed * 31),
-                                 static_cast<std::uint8_t>(seed * 7 % 128), false});
+                const int pattern = row % 3 == 0 ? row * kColumns + column : (row % 97) + column;
+                cells.push_back({static_cast<std::uint8_t>(pattern * 31),
+                                 static_cast<std::uint8_t>(pattern * 7 % 128), false});
             }
         }
         const Written written = write(font, cells, kColumns);
