@@ -115,6 +115,38 @@ TEST(DefaultInterpreter, IsKarveloCommandBesideTheRunningProgram) {
 // ---------------------------------------------------------------------------
 // Running commands
 
+// The program's own SIGINT handler while this lives: one that counts the
+// interrupts that reach it. The handler before it is put back at its end.
+class CountedInterrupts {
+public:
+    CountedInterrupts() {
+        count_ = 0;
+        struct sigaction counting {};
+        counting.sa_handler = [](int) { count_ = count_ + 1; };
+        sigemptyset(&counting.sa_mask);
+        handler_ = counting.sa_handler;
+        installed_ = ::sigaction(SIGINT, &counting, &original_) == 0;
+    }
+    CountedInterrupts(const CountedInterrupts&) = delete;
+    CountedInterrupts& operator=(const CountedInterrupts&) = delete;
+    ~CountedInterrupts() {
+        if (installed_) ::sigaction(SIGINT, &original_, nullptr);
+    }
+
+    int count() const { return count_; }
+    // Whether the counting handler is the program's SIGINT handler now.
+    bool installed() const {
+        struct sigaction now {};
+        return installed_ && ::sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler == handler_;
+    }
+
+private:
+    static inline volatile sig_atomic_t count_ = 0;
+    struct sigaction original_ {};
+    void (*handler_)(int) = nullptr;
+    bool installed_ = false;
+};
+
 class RunCommand : public ::testing::Test {
 protected:
     void SetUp() override { into_.emplace(folder_); }
@@ -405,21 +437,15 @@ TEST_F(RunCommand, InterruptEndsTheCommandThenReachesTheProgram) {
     // one that counts, and does not end the program).
     const std::string interrupting =
         script("interrupt.sh", "echo before; kill -INT $PPID; exec sleep 30\n");
-    static volatile sig_atomic_t caught = 0;
-    struct sigaction counting {};
-    counting.sa_handler = [](int) { caught = caught + 1; };
-    sigemptyset(&counting.sa_mask);
-    struct sigaction original {};
-    ASSERT_EQ(::sigaction(SIGINT, &counting, &original), 0);
+    CountedInterrupts interrupts;
+    ASSERT_TRUE(interrupts.installed());
 
     const CommandOutcome outcome = runCommand("x", console_, interrupting);
 
-    struct sigaction after {};
-    ::sigaction(SIGINT, &original, &after);
     EXPECT_EQ(outcome.end, CommandEnd::Interrupted);
     EXPECT_EQ(console_.output, "before\n");
-    EXPECT_EQ(caught, 1);
-    EXPECT_EQ(after.sa_handler, counting.sa_handler);
+    EXPECT_EQ(interrupts.count(), 1);
+    EXPECT_TRUE(interrupts.installed()) << "the program's handler was not put back";
 }
 
 // An interrupt in the middle of a long output: everything written before
@@ -427,19 +453,14 @@ TEST_F(RunCommand, InterruptEndsTheCommandThenReachesTheProgram) {
 TEST_F(RunCommand, InterruptAfterALongOutputEndsTheCommandThenReachesTheProgram) {
     const std::string interrupting = script(
         "interrupt.sh", "head -c 2000000 /dev/zero | tr '\\0' a; kill -INT $PPID; exec sleep 30\n");
-    static volatile sig_atomic_t caught = 0;
-    struct sigaction counting {};
-    counting.sa_handler = [](int) { caught = caught + 1; };
-    sigemptyset(&counting.sa_mask);
-    struct sigaction original {};
-    ASSERT_EQ(::sigaction(SIGINT, &counting, &original), 0);
+    CountedInterrupts interrupts;
+    ASSERT_TRUE(interrupts.installed());
 
     const CommandOutcome outcome = runCommand("x", console_, interrupting);
 
-    ::sigaction(SIGINT, &original, nullptr);
     EXPECT_EQ(outcome.end, CommandEnd::Interrupted);
     EXPECT_TRUE(console_.output == std::string(2000000, 'a'));
-    EXPECT_EQ(caught, 1);
+    EXPECT_EQ(interrupts.count(), 1);
 }
 
 TEST_F(RunCommand, CommandRunsInAProcessGroupOfItsOwn) {
