@@ -89,7 +89,7 @@ TEST_F(ProgramInputs, ASwappedPairOfNamesNeverReplacesAPicture) {
     const Bytes editorBoard = readBytes(KARVELO_TEMPLATE);
 
     const SwapCase cases[] = {
-        {"the issue's pair: a board by its name and bytes onto the picture",
+        {"a converted pair swapped: a board by its name and bytes onto the picture",
          {"castle.brd", "castle.ans"},
          {{"castle.brd", board}},
          "karvelo: castle.brd: is named as a board, not a picture (are PICTURE and BOARD "
@@ -164,7 +164,7 @@ TEST_F(ProgramInputs, ASwappedPairOfNamesNeverReplacesAPicture) {
     }
 }
 
-// The issue as a user meets it: the pair the right way, then swapped.
+// As a user meets it: the pair the right way, then swapped.
 TEST_F(ProgramInputs, ConvertingBackTheWrongWayRoundLeavesBothFiles) {
     ASSERT_EQ(convertNamed({"castle.ans", "castle.brd"}).exitStatus, 0);
     const std::map<std::string, Bytes> before = folderBytes();
