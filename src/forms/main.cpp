@@ -97,6 +97,14 @@ int writeAnswer(std::string_view text) {
     return karvelo::kExitFailure;
 }
 
+// The terminal on standard output that --show and --pick draw their view
+// on, its keys read from `keysFd`; none where it cannot place its cursor.
+karvelo::Terminal* openView(std::unique_ptr<karvelo::TerminalFrontEnd>& frontEnd, int keysFd) {
+    frontEnd = karvelo::TerminalFrontEnd::open(keysFd, STDOUT_FILENO, true);
+    if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
+    return frontEnd.get();
+}
+
 // --show: the file is drawn before the terminal is taken; keys come from
 // the terminal the view is drawn on (standard input when it is that
 // terminal, else the controlling terminal).
@@ -115,13 +123,9 @@ int show(const karvelo::ShowRequest& request, bool markWindow) {
     karvelo::ShowPorts ports{
         .files = *files,
         .onTerminal = onTerminal,
-        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
-            // Without keys the terminal's own input is handed over, never read.
-            frontEnd = karvelo::TerminalFrontEnd::open(keysFd >= 0 ? keysFd : STDIN_FILENO,
-                                                       STDOUT_FILENO, true);
-            if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
-            return frontEnd.get();
-        },
+        // Without keys the terminal's own input is handed over, never read.
+        .openTerminal =
+            [&frontEnd, keysFd] { return openView(frontEnd, keysFd >= 0 ? keysFd : STDIN_FILENO); },
         .readsKeys = keysFd >= 0,
         .writeOutput =
             [](std::string_view text) {
@@ -169,11 +173,7 @@ std::optional<int> pick(karvelo::ConversionFiles& files) {
     const std::unique_ptr<karvelo::FileServices> services = karvelo::makePosixFileServices();
     karvelo::PickPorts ports{
         .files = *services,
-        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
-            frontEnd = karvelo::TerminalFrontEnd::open(keysFd, STDOUT_FILENO, true);
-            if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
-            return frontEnd.get();
-        },
+        .openTerminal = [&frontEnd, keysFd] { return openView(frontEnd, keysFd); },
         .writeError = writeStandardError,
     };
     const karvelo::Picked picked = karvelo::pickWindow(files.picture, files.choice, ports);
