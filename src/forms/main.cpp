@@ -88,6 +88,12 @@ void writeStandardError(std::string_view text) {
     karvelo::writeAll(STDERR_FILENO, text);
 }
 
+// What --show and --info print: 0, or the host's error when it could not
+// all be written.
+int writeStandardOutput(std::string_view text) {
+    return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
+}
+
 // The text of --help or --version on standard output: 0, or 1 after a line
 // on standard error when it could not all be written (a full disk, a closed
 // output), as the GNU tools do.
@@ -127,10 +133,7 @@ int show(const karvelo::ShowRequest& request, bool markWindow) {
         .openTerminal =
             [&frontEnd, keysFd] { return openView(frontEnd, keysFd >= 0 ? keysFd : STDIN_FILENO); },
         .readsKeys = keysFd >= 0,
-        .writeOutput =
-            [](std::string_view text) {
-                return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
-            },
+        .writeOutput = writeStandardOutput,
         .writeError = writeStandardError,
         .colours = karvelo::showsColours(request.colour, !plainTerminal, std::getenv("NO_COLOR")),
         .choice = request.choice,
@@ -221,10 +224,7 @@ int info(const karvelo::ShowRequest& request) {
     const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
     karvelo::InfoPorts ports{
         .files = *files,
-        .writeOutput =
-            [](std::string_view text) {
-                return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
-            },
+        .writeOutput = writeStandardOutput,
         .writeError = writeStandardError,
         .choice = request.choice,
     };
