@@ -136,14 +136,7 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
             status_ += status_.empty() ? " " : " | ";
             status_ += item;
         }
-        // The status line is text the terminal shows as it is: what is
-        // not plain ASCII in a label stands as '?'.
-        for (char& byte : status_) {
-            if (static_cast<unsigned char>(byte) < 0x20 ||
-                static_cast<unsigned char>(byte) > 0x7E) {
-                byte = '?';
-            }
-        }
+        status_ = printableStatus(std::move(status_));
     }
     for (std::size_t row = 0; row < cells_.size(); ++row) {
         shown_[row].cells =

@@ -40,6 +40,15 @@ std::int64_t firstKeptRow(const PictureChoice& choice, std::int64_t most) {
     return *choice.top + kBoardRows - most;
 }
 
+std::string printableStatus(std::string text) {
+    for (char& byte : text) {
+        if (static_cast<unsigned char>(byte) < 0x20 || static_cast<unsigned char>(byte) > 0x7E) {
+            byte = '?';
+        }
+    }
+    return text;
+}
+
 KeptRows::KeptRows(std::int64_t firstRow, std::int64_t most) : firstRow_(firstRow), most_(most) {}
 
 void KeptRows::pictureRow(std::int64_t number, PictureRow cells) {
