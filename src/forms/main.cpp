@@ -88,6 +88,12 @@ void writeStandardError(std::string_view text) {
     karvelo::writeAll(STDERR_FILENO, text);
 }
 
+// What --show and --info print: 0, or the host's error when it could not
+// all be written.
+int writeStandardOutput(std::string_view text) {
+    return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
+}
+
 // The text of --help or --version on standard output: 0, or 1 after a line
 // on standard error when it could not all be written (a full disk, a closed
 // output), as the GNU tools do.
@@ -95,6 +101,14 @@ int writeAnswer(std::string_view text) {
     if (karvelo::writeAll(STDOUT_FILENO, text)) return 0;
     writeStandardError(karvelo::streamFailureLine(karvelo::kStandardOutput, std::strerror(errno)));
     return karvelo::kExitFailure;
+}
+
+// The terminal on standard output that --show and --pick draw their view
+// on, its keys read from `keysFd`; none where it cannot place its cursor.
+karvelo::Terminal* openView(std::unique_ptr<karvelo::TerminalFrontEnd>& frontEnd, int keysFd) {
+    frontEnd = karvelo::TerminalFrontEnd::open(keysFd, STDOUT_FILENO, true);
+    if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
+    return frontEnd.get();
 }
 
 // --show: the file is drawn before the terminal is taken; keys come from
@@ -115,18 +129,11 @@ int show(const karvelo::ShowRequest& request, bool markWindow) {
     karvelo::ShowPorts ports{
         .files = *files,
         .onTerminal = onTerminal,
-        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
-            // Without keys the terminal's own input is handed over, never read.
-            frontEnd = karvelo::TerminalFrontEnd::open(keysFd >= 0 ? keysFd : STDIN_FILENO,
-                                                       STDOUT_FILENO, true);
-            if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
-            return frontEnd.get();
-        },
+        // Without keys the terminal's own input is handed over, never read.
+        .openTerminal =
+            [&frontEnd, keysFd] { return openView(frontEnd, keysFd >= 0 ? keysFd : STDIN_FILENO); },
         .readsKeys = keysFd >= 0,
-        .writeOutput =
-            [](std::string_view text) {
-                return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
-            },
+        .writeOutput = writeStandardOutput,
         .writeError = writeStandardError,
         .colours = karvelo::showsColours(request.colour, !plainTerminal, std::getenv("NO_COLOR")),
         .choice = request.choice,
@@ -169,11 +176,7 @@ std::optional<int> pick(karvelo::ConversionFiles& files) {
     const std::unique_ptr<karvelo::FileServices> services = karvelo::makePosixFileServices();
     karvelo::PickPorts ports{
         .files = *services,
-        .openTerminal = [&frontEnd, keysFd]() -> karvelo::Terminal* {
-            frontEnd = karvelo::TerminalFrontEnd::open(keysFd, STDOUT_FILENO, true);
-            if (frontEnd && !frontEnd->showsScreen()) frontEnd.reset();
-            return frontEnd.get();
-        },
+        .openTerminal = [&frontEnd, keysFd] { return openView(frontEnd, keysFd); },
         .writeError = writeStandardError,
     };
     const karvelo::Picked picked = karvelo::pickWindow(files.picture, files.choice, ports);
@@ -221,10 +224,7 @@ int info(const karvelo::ShowRequest& request) {
     const std::unique_ptr<karvelo::FileServices> files = karvelo::makePosixFileServices();
     karvelo::InfoPorts ports{
         .files = *files,
-        .writeOutput =
-            [](std::string_view text) {
-                return karvelo::writeAll(STDOUT_FILENO, text) ? 0 : errno;
-            },
+        .writeOutput = writeStandardOutput,
         .writeError = writeStandardError,
         .choice = request.choice,
     };

@@ -119,31 +119,13 @@ void PickView::layOut(const WindowPick& pick, TerminalSize size) {
     const std::vector<std::string> items = pickStatusItems(pick, labels_);
     status_.clear();
     if (panel) {
-        const int from = place.from;
-        const std::vector<std::string> text = wrappedItems(items, place.width, size.lines);
-        for (std::size_t row = 0; row < cells_.size(); ++row) {
-            for (int column = 0; column < place.width; ++column) {
-                const std::string* said = row < text.size() ? &text[row] : nullptr;
-                const auto at = static_cast<std::size_t>(column);
-                const char glyph = said != nullptr && at < said->size() ? (*said)[at] : ' ';
-                cells_[row][static_cast<std::size_t>(from + column)] = {
-                    static_cast<std::uint8_t>(glyph), kPanelAttribute};
-                shown_[row].dim[static_cast<std::size_t>(from + column)] = false;
-            }
-        }
+        drawPanel(cells_, shown_, place, wrappedItems(items, place.width, size.lines));
     } else {
         for (const std::string& item : items) {
             status_ += status_.empty() ? " " : " | ";
             status_ += item;
         }
-        // The status line is text the terminal shows as it is: what is
-        // not plain ASCII in a label stands as '?'.
-        for (char& byte : status_) {
-            if (static_cast<unsigned char>(byte) < 0x20 ||
-                static_cast<unsigned char>(byte) > 0x7E) {
-                byte = '?';
-            }
-        }
+        status_ = printableStatus(std::move(status_));
     }
     for (std::size_t row = 0; row < cells_.size(); ++row) {
         shown_[row].cells =

@@ -40,6 +40,15 @@ std::int64_t firstKeptRow(const PictureChoice& choice, std::int64_t most) {
     return *choice.top + kBoardRows - most;
 }
 
+std::string printableStatus(std::string text) {
+    for (char& byte : text) {
+        if (static_cast<unsigned char>(byte) < 0x20 || static_cast<unsigned char>(byte) > 0x7E) {
+            byte = '?';
+        }
+    }
+    return text;
+}
+
 KeptRows::KeptRows(std::int64_t firstRow, std::int64_t most) : firstRow_(firstRow), most_(most) {}
 
 void KeptRows::pictureRow(std::int64_t number, PictureRow cells) {
@@ -133,15 +142,7 @@ std::vector<ViewLine> PictureView::frame(TerminalSize size) const {
         const PanelPlace place = panelPlace(window_.left);
         const std::vector<std::string> text =
             wrappedItems(statusItems(size), place.width, static_cast<int>(shown.size()));
-        for (std::size_t row = 0; row < shown.size(); ++row) {
-            for (int column = 0; column < place.width; ++column) {
-                const auto at = static_cast<std::size_t>(column);
-                const char glyph = row < text.size() && at < text[row].size() ? text[row][at] : ' ';
-                const auto to = static_cast<std::size_t>(place.from + column);
-                cells_[row][to] = {static_cast<std::uint8_t>(glyph), kPanelAttribute};
-                shown[row].dim.reset(to);
-            }
-        }
+        drawPanel(cells_, shown, place, text);
     }
     for (std::size_t row = 0; row < shown.size(); ++row) {
         shown[row].cells = std::span(cells_[row].data() + cellIndexOf(fitted.firstColumn_),

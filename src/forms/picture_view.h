@@ -49,6 +49,10 @@ inline constexpr std::int64_t kMostKeptRows = 10000;
 // rows: row 1, unless the window ends past the first `most` rows.
 std::int64_t firstKeptRow(const PictureChoice& choice, std::int64_t most = kMostKeptRows);
 
+// `text` as a view's status line shows it: a terminal shows that line as it
+// is, so every byte that is not printable ASCII stands as '?'.
+std::string printableStatus(std::string text);
+
 class KeptRows final : public PictureRows {
 public:
     // Keeps `most` rows from row `firstRow` on, and the last 25 rows.

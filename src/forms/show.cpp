@@ -224,14 +224,9 @@ int showBoard(std::string_view name, ShowPorts& ports) {
     return viewBoard(*terminal, screen, ports.readsKeys);
 }
 
-// The picture's credit from its SAUCE record for the status line, which
-// shows printable ASCII: any other character is a '?'.
+// The picture's credit from its SAUCE record for the status line.
 std::string statusCredit(const std::optional<SauceRecord>& record) {
-    std::string credit = record ? record->credit() : std::string();
-    for (char& c : credit) {
-        if (c < ' ' || c > '~') c = '?';
-    }
-    return credit;
+    return printableStatus(record ? record->credit() : std::string());
 }
 
 // The view of the whole picture on the terminal, until it is ended.

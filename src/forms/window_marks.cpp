@@ -179,4 +179,17 @@ std::vector<std::string> wrappedItems(const std::vector<std::string>& items, int
     return lines;
 }
 
+void drawPanel(std::span<std::array<ScreenCell, kScreenColumns>> cells, std::span<ViewLine> shown,
+               PanelPlace place, const std::vector<std::string>& text) {
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        for (int column = 0; column < place.width; ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            const char glyph = row < text.size() && at < text[row].size() ? text[row][at] : ' ';
+            const auto to = static_cast<std::size_t>(place.from + column);
+            cells[row][to] = {static_cast<std::uint8_t>(glyph), kPanelAttribute};
+            shown[row].dim.reset(to);
+        }
+    }
+}
+
 }  // namespace karvelo

@@ -47,6 +47,11 @@ struct PanelPlace {
 };
 PanelPlace panelPlace(int left);
 
+// Puts `text` (wrappedItems()'s lines) in `place`'s columns of each line
+// of `cells`, in black on grey, those columns of `shown` not dim.
+void drawPanel(std::span<std::array<ScreenCell, kScreenColumns>> cells, std::span<ViewLine> shown,
+               PanelPlace place, const std::vector<std::string>& text);
+
 // The narrowest panel the status is put in.
 inline constexpr int kNarrowestPanel = 9;
 
