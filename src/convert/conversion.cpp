@@ -275,19 +275,14 @@ public:
     // Writes the whole board to standard output; raises the failure of a
     // read or a write.
     void send() {
-        std::vector<std::uint8_t> piece(64 * 1024);
-        for (std::int64_t offset = 0;;) {
-            const HostResult got = host_.read(handle_, offset, piece);
-            if (!got.ok()) raiseHostFailure(FileCall::Read, got.error);
-            if (got.value == 0) return;
-            const auto size = static_cast<std::size_t>(got.value);
-            if (const int error =
-                    writeAll(host_, kStandardOutputHandle, std::span(piece).first(size));
-                error != 0) {
-                raiseHostFailure(FileCall::Write, error);
-            }
-            offset += got.value;
-        }
+        int writeError = 0;
+        const int readError =
+            readOpenFile(host_, handle_, [&](std::span<const std::uint8_t> piece) {
+                writeError = writeAll(host_, kStandardOutputHandle, piece);
+                return writeError == 0;
+            });
+        if (writeError != 0) raiseHostFailure(FileCall::Write, writeError);
+        if (readError != 0) raiseHostFailure(FileCall::Read, readError);
     }
 
 private:
