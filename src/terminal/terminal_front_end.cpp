@@ -53,10 +53,6 @@ constexpr unsigned kMaxBellsPerPresent = 16;
 // Keys typed ahead beyond this are left to be read as they come.
 constexpr std::size_t kMostTypedAhead = 65536;
 
-bool isString(const char* value) {
-    return value != nullptr && value != reinterpret_cast<const char*>(-1);
-}
-
 bool flag(const char* name) {
     return tigetflag(name) > 0;
 }
@@ -65,7 +61,7 @@ bool flag(const char* name) {
 // never sends it.
 void blankCapability(const char* name) {
     char* value = tigetstr(name);
-    if (isString(value)) value[0] = '\0';
+    if (isTerminfoString(value)) value[0] = '\0';
 }
 
 // A parameterised string filled in; empty when the terminal lacks it.
