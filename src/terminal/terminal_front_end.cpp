@@ -458,8 +458,6 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
     }
 }
 
-// True when the terminal's size changed since it was last looked at: what it
-// shows is then unknown, and the next drawing is whole.
 // The terminal's size as it is now; the size last known when the terminal
 // does not tell.
 TerminalSize TerminalFrontEnd::State::sizeNow() const {
@@ -470,6 +468,8 @@ TerminalSize TerminalFrontEnd::State::sizeNow() const {
     return {size.ws_row, size.ws_col};
 }
 
+// True when `size` differs from the size the terminal was last known at:
+// what it shows is then unknown, and the next drawing is whole.
 bool TerminalFrontEnd::State::followTerminalSize(TerminalSize size) {
     if (size.lines == terminalRows && size.columns == terminalColumns) return false;
     terminalRows = size.lines;
