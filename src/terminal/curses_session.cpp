@@ -63,10 +63,13 @@ SCREEN* newScreen(const char* terminalName, FILE* out, FILE* in) {
 
 }  // namespace
 
+bool isTerminfoString(const char* value) {
+    return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
 std::string terminfoString(const char* name) {
     const char* value = tigetstr(name);
-    const bool isString = value != nullptr && value != reinterpret_cast<const char*>(-1);
-    return isString ? withoutPadding(value) : std::string();
+    return isTerminfoString(value) ? withoutPadding(value) : std::string();
 }
 
 CursesSession::CursesSession(int inputFd, int outputFd, bool showScreen)

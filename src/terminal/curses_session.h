@@ -22,6 +22,10 @@ namespace karvelo {
 // alone feels immediate.
 inline constexpr int kEscapeDelayMs = 25;
 
+// True when what the description answers for a string capability is one:
+// neither missing nor cancelled.
+bool isTerminfoString(const char* value);
+
 // A string of the loaded terminal's description without its padding;
 // empty when the terminal lacks it.
 std::string terminfoString(const char* name);

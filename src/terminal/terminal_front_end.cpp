@@ -53,14 +53,6 @@ constexpr unsigned kMaxBellsPerPresent = 16;
 // Keys typed ahead beyond this are left to be read as they come.
 constexpr std::size_t kMostTypedAhead = 65536;
 
-bool isString(const char* value) {
-    return value != nullptr && value != reinterpret_cast<const char*>(-1);
-}
-
-std::string capability(const char* name) {
-    return terminfoString(name);
-}
-
 bool flag(const char* name) {
     return tigetflag(name) > 0;
 }
@@ -69,7 +61,7 @@ bool flag(const char* name) {
 // never sends it.
 void blankCapability(const char* name) {
     char* value = tigetstr(name);
-    if (isString(value)) value[0] = '\0';
+    if (isTerminfoString(value)) value[0] = '\0';
 }
 
 // A parameterised string filled in; empty when the terminal lacks it.
@@ -204,13 +196,13 @@ std::atomic<TerminalFrontEnd*> openFrontEnd{nullptr};
 // place its cursor. ncurses's own copies of the strings it would send on
 // its own are emptied.
 bool TerminalFrontEnd::State::loadCapabilities() {
-    cursorAddressing = capability("cup");
-    sgr0 = capability("sgr0");
-    cursorNormal = capability("cnorm");
-    bell = capability("bel");
+    cursorAddressing = terminfoString("cup");
+    sgr0 = terminfoString("sgr0");
+    cursorNormal = terminfoString("cnorm");
+    bell = terminfoString("bel");
     if (showScreen) {
-        keypadTransmit = capability("smkx");
-        keypadLocal = capability("rmkx");
+        keypadTransmit = terminfoString("smkx");
+        keypadLocal = terminfoString("rmkx");
     }
     for (const char* name : {"smcup", "rmcup", "smkx", "rmkx"}) blankCapability(name);
     colours = colourDepthFor(tigetnum("colors"));
@@ -223,23 +215,23 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
     strings.moveTo = [pattern = cursorAddressing](int row, int column) {
         return filledIn(pattern, row, column);
     };
-    if (std::string pattern = capability("cuf"); !pattern.empty()) {
+    if (std::string pattern = terminfoString("cuf"); !pattern.empty()) {
         strings.moveRight = [pattern](int count) { return filledIn(pattern, count); };
     }
-    if (std::string pattern = capability("hpa"); !pattern.empty()) {
+    if (std::string pattern = terminfoString("hpa"); !pattern.empty()) {
         strings.moveToColumn = [pattern](int column) { return filledIn(pattern, column); };
     }
-    if (std::string pattern = capability("csr"); !pattern.empty()) {
+    if (std::string pattern = terminfoString("csr"); !pattern.empty()) {
         strings.scrollRegion = [pattern](int top, int bottom) {
             return filledIn(pattern, top, bottom);
         };
     }
     const auto counted = [](const char* name) -> std::function<std::string(int)> {
-        std::string pattern = capability(name);
+        std::string pattern = terminfoString(name);
         if (pattern.empty()) return nullptr;
         return [pattern](int count) { return filledIn(pattern, count); };
     };
-    strings.home = capability("home");
+    strings.home = terminfoString("home");
     strings.moveToRow = counted("vpa");
     strings.scrollUpBy = counted("indn");
     strings.scrollDownBy = counted("rin");
@@ -247,12 +239,12 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
     strings.insertLines = counted("il");
     strings.insertCharacters = counted("ich");
     strings.deleteCharacters = counted("dch");
-    strings.carriageReturn = capability("cr");
-    strings.lineDown = capability("cud1");
-    strings.lineUp = capability("cuu1");
+    strings.carriageReturn = terminfoString("cr");
+    strings.lineDown = terminfoString("cud1");
+    strings.lineUp = terminfoString("cuu1");
     if (colours != ColourDepth::None) {
-        const std::string foreground = capability("setaf");
-        const std::string background = capability("setab");
+        const std::string foreground = terminfoString("setaf");
+        const std::string background = terminfoString("setab");
         const int count = colours == ColourDepth::Sixteen ? 16 : 8;
         for (int colour = 0; colour < count; ++colour) {
             const auto at = static_cast<std::size_t>(colour);
@@ -262,20 +254,20 @@ TerminalStrings TerminalFrontEnd::State::terminalStrings() const {
     }
     strings.resetAttributes = sgr0;
     if (!sgr0.empty()) {
-        strings.bold = capability("bold");
-        strings.dim = capability("dim");
-        strings.blink = capability("blink");
-        strings.reverse = capability("rev");
+        strings.bold = terminfoString("bold");
+        strings.dim = terminfoString("dim");
+        strings.blink = terminfoString("blink");
+        strings.reverse = terminfoString("rev");
     }
-    strings.clearScreen = capability("clear");
-    strings.eraseToEndOfLine = capability("el");
-    strings.scrollUp = capability("ind");
-    strings.scrollDown = capability("ri");
-    strings.deleteLine = capability("dl1");
-    strings.insertLine = capability("il1");
-    strings.cursorHidden = capability("civis");
+    strings.clearScreen = terminfoString("clear");
+    strings.eraseToEndOfLine = terminfoString("el");
+    strings.scrollUp = terminfoString("ind");
+    strings.scrollDown = terminfoString("ri");
+    strings.deleteLine = terminfoString("dl1");
+    strings.insertLine = terminfoString("il1");
+    strings.cursorHidden = terminfoString("civis");
     strings.cursorNormal = cursorNormal;
-    strings.cursorVeryVisible = capability("cvvis");
+    strings.cursorVeryVisible = terminfoString("cvvis");
     strings.backColourErase = flag("bce");
     strings.autoMargins = flag("am");
     strings.newlineGlitch = flag("xenl");
@@ -466,8 +458,6 @@ std::optional<Input> TerminalFrontEnd::State::nextInput(Wait wait) {
     }
 }
 
-// True when the terminal's size changed since it was last looked at: what it
-// shows is then unknown, and the next drawing is whole.
 // The terminal's size as it is now; the size last known when the terminal
 // does not tell.
 TerminalSize TerminalFrontEnd::State::sizeNow() const {
@@ -478,6 +468,8 @@ TerminalSize TerminalFrontEnd::State::sizeNow() const {
     return {size.ws_row, size.ws_col};
 }
 
+// True when `size` differs from the size the terminal was last known at:
+// what it shows is then unknown, and the next drawing is whole.
 bool TerminalFrontEnd::State::followTerminalSize(TerminalSize size) {
     if (size.lines == terminalRows && size.columns == terminalColumns) return false;
     terminalRows = size.lines;
